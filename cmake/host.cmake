@@ -1,0 +1,11 @@
+# The native build of the portable parts, under AddressSanitizer and UndefinedBehaviorSanitizer.
+set(JK_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+add_compile_options(${JK_SANITIZE_FLAGS})
+add_link_options(-fsanitize=address,undefined)
+
+include(cmake/googletest.cmake)
+
+add_subdirectory(convert)
+add_subdirectory(jksd7)
+add_subdirectory(tests/convert)
+add_subdirectory(tests/jksd7)

@@ -1,0 +1,197 @@
+// The call protocol between the control and the core library jksd7.dll: opcodes, node type codes,
+// position modes and the call records, byte for byte. Both modules compile against this header, so
+// the layout is checked here once, with a static_assert on every offset and size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace jk {
+
+// A node handle is an opaque 64-bit value; 0 means "no node".
+using NodeHandle = std::uint64_t;
+
+// Signature of the library's single entry point.
+using JkCallFn = std::int32_t (*)(std::uint32_t flags, std::uint32_t opcode, void* record);
+
+inline constexpr const char kCoreLibraryName[] = "jksd7.dll";
+inline constexpr const char kEntryName[] = "jk_call";
+inline constexpr const char kModuleInfoName[] = "jkmoduleinfo";
+inline constexpr const char kLiveCountName[] = "jk_live_count";
+
+// Versions: major, minor, release, build from the most significant byte down.
+inline constexpr std::int32_t kMinimumLibraryVersion = 0x07000000;  // 7.0.0.0
+inline constexpr std::int32_t kClientVersion = 0x07020A01;          // 7.2.10.1, announced by the control
+inline constexpr std::int32_t kLibraryVersion = 0x07020A03;         // 7.2.10.3, of our jksd7.dll
+
+enum Opcode : std::uint32_t {
+  OP_CLIENT_VERSION = 0x1000000F,
+  OP_LAST_ERROR_W = 0x10010000,
+  OP_LAST_ERROR = 0x10010001,
+  OP_SLOT_ALLOC = 0x10020005,
+  OP_SLOT_OPEN = 0x10020006,
+  OP_SLOT_CLOSE = 0x10020007,
+  OP_NODE_ADDREF = 0x10040000,
+  OP_NODE_RELEASE = 0x10040001,
+  OP_NODE_CREATE = 0x10040003,
+  OP_NODE_ASSIGN = 0x10040006,
+  OP_NODE_INFO = 0x10040007,
+  OP_NODE_READ = 0x10040008,
+  OP_ITEM_GET = 0x10040009,
+  OP_ITEM_INSERT = 0x1004000C,
+  OP_ITEM_REMOVE = 0x1004000D,
+  OP_CHILD_INSERT = 0x10040011,
+  OP_PATH_RESOLVE = 0x10040019,
+  OP_NODE_SET_ID = 0x1004001D,
+};
+
+enum NodeType : std::int32_t {
+  NT_EMPTY = 0,
+  NT_INT = 1,
+  NT_UINT = 2,
+  NT_REAL = 3,
+  NT_TIME = 4,
+  NT_INT_ARRAY = 65,
+  NT_UINT_ARRAY = 66,
+  NT_REAL_ARRAY = 67,
+  NT_TIME_ARRAY = 68,
+  NT_LIST = 128,
+  NT_BYTES = 129,
+  NT_STRING = 130,
+  NT_WSTRING = 131,
+};
+
+// Array codes are the scalar codes plus this offset.
+inline constexpr std::int32_t kArrayTypeOffset = 64;
+
+enum PositionMode : std::int32_t {
+  POS_INDEX = 2,
+  POS_LAST = 0x200,
+  POS_APPEND = 0x300,
+};
+
+// Error numbers: errno values, fixed here because the platforms' errno.h disagree on some of them.
+enum ErrorCode : std::int32_t {
+  JK_ESRCH = 3,    // a path that names no node
+  JK_ENOMEM = 12,  // out of memory or past a limit
+  JK_EFAULT = 14,  // storage that cannot be reached (control side)
+  JK_EINVAL = 22,  // a bad argument, handle, type, size or path syntax
+  JK_ERANGE = 34,  // an index or a value out of range
+  JK_ELOOP = 40,   // an insert that would make a cycle
+};
+inline constexpr std::int32_t kCannotLoadCode = 2;  // the gate's own code: jksd7.dll not usable
+
+// OP_NODE_CREATE, OP_NODE_ASSIGN, OP_NODE_READ, OP_NODE_INFO. INFO writes offsets 8..27 only and
+// callers may hand it a 32-byte block.
+struct NodeRecord {
+  NodeHandle handle;
+  std::int32_t id;
+  std::int32_t type;
+  std::int32_t size;
+  std::int32_t count;
+  union {
+    void* data;
+    std::int32_t children;  // OP_NODE_INFO: number of child nodes
+  };
+  std::int32_t capacity;  // OP_NODE_READ: bytes available at data
+  std::int32_t reserved;
+};
+inline constexpr std::size_t kNodeInfoBlockSize = 32;
+
+// OP_ITEM_GET, OP_ITEM_INSERT, OP_ITEM_REMOVE, OP_CHILD_INSERT.
+struct PositionRecord {
+  NodeHandle handle;
+  std::int32_t mode;
+  std::int32_t zero;  // always 0
+  std::int32_t index;
+  std::int32_t unused;
+  NodeHandle item;
+};
+
+// OP_LAST_ERROR (narrow text) and OP_LAST_ERROR_W (16-bit text).
+struct ErrorRecord {
+  std::int32_t code;
+  std::int32_t unused;
+  void* text;
+  std::int32_t textCapacity;  // characters (bytes for the narrow form)
+  std::int32_t unused2;
+};
+
+// OP_PATH_RESOLVE.
+struct PathRecord {
+  NodeHandle handle;
+  const char* path;
+  NodeHandle target;
+};
+
+// OP_SLOT_ALLOC and OP_SLOT_OPEN. OP_SLOT_CLOSE takes a pointer to a single int32 token.
+struct SlotRecord {
+  std::int32_t token;
+  std::int32_t unused;
+  void* slot;
+};
+inline constexpr std::size_t kSlotMemorySize = 16;
+
+// OP_NODE_SET_ID.
+struct IdRecord {
+  NodeHandle handle;
+  std::int32_t id;
+  std::int32_t unused;
+};
+
+// OP_CLIENT_VERSION.
+struct VersionRecord {
+  std::int32_t version;
+};
+
+// The library's "jkmoduleinfo" data export; the control reads only `version`.
+struct ModuleInfo {
+  std::int32_t structSize;
+  std::int32_t reserved;
+  std::int32_t version;
+  std::int32_t reserved2;
+};
+
+static_assert(sizeof(void*) == 8, "the call records carry 8-byte pointers");
+
+static_assert(sizeof(NodeRecord) == 40);
+static_assert(offsetof(NodeRecord, handle) == 0);
+static_assert(offsetof(NodeRecord, id) == 8);
+static_assert(offsetof(NodeRecord, type) == 12);
+static_assert(offsetof(NodeRecord, size) == 16);
+static_assert(offsetof(NodeRecord, count) == 20);
+static_assert(offsetof(NodeRecord, data) == 24);
+static_assert(offsetof(NodeRecord, children) == 24);
+static_assert(offsetof(NodeRecord, capacity) == 32);
+
+static_assert(sizeof(PositionRecord) == 32);
+static_assert(offsetof(PositionRecord, handle) == 0);
+static_assert(offsetof(PositionRecord, mode) == 8);
+static_assert(offsetof(PositionRecord, zero) == 12);
+static_assert(offsetof(PositionRecord, index) == 16);
+static_assert(offsetof(PositionRecord, item) == 24);
+
+static_assert(sizeof(ErrorRecord) == 24);
+static_assert(offsetof(ErrorRecord, code) == 0);
+static_assert(offsetof(ErrorRecord, text) == 8);
+static_assert(offsetof(ErrorRecord, textCapacity) == 16);
+
+static_assert(sizeof(PathRecord) == 24);
+static_assert(offsetof(PathRecord, handle) == 0);
+static_assert(offsetof(PathRecord, path) == 8);
+static_assert(offsetof(PathRecord, target) == 16);
+
+static_assert(sizeof(SlotRecord) == 16);
+static_assert(offsetof(SlotRecord, token) == 0);
+static_assert(offsetof(SlotRecord, slot) == 8);
+
+static_assert(sizeof(IdRecord) == 16);
+static_assert(offsetof(IdRecord, handle) == 0);
+static_assert(offsetof(IdRecord, id) == 8);
+
+static_assert(sizeof(VersionRecord) == 4);
+static_assert(offsetof(VersionRecord, version) == 0);
+
+static_assert(offsetof(ModuleInfo, version) == 8);
+
+}  // namespace jk
