@@ -1,0 +1,31 @@
+// The control's fixed identities. The type library, the registration and the control object all use
+// these; they never change.
+#pragma once
+
+#include <windows.h>
+
+namespace jk {
+
+// Type library JKVARIANT_OCXLib, version 1794.2563 (the module's file version 7.2.10.3).
+inline constexpr GUID LIBID_JKVARIANT_OCXLib = {
+    0xD46F0A09, 0x6416, 0x432D, {0xA0, 0xE8, 0xAD, 0x82, 0x1E, 0x54, 0x5D, 0x3F}};
+inline constexpr WORD kTypeLibMajor = 0x0702;
+inline constexpr WORD kTypeLibMinor = 0x0A03;
+
+// Dispatch interface _DJkVariantOCX.
+inline constexpr GUID DIID__DJkVariantOCX = {
+    0x77E69E86, 0x4E66, 0x40F5, {0x8B, 0x14, 0x08, 0xA7, 0x64, 0x4C, 0x36, 0x4D}};
+// Event interface _DJkVariantOCXEvents (no members).
+inline constexpr GUID DIID__DJkVariantOCXEvents = {
+    0x6CEF301B, 0x5A7D, 0x45C1, {0x9F, 0x42, 0x15, 0x9A, 0xCE, 0x6E, 0x2A, 0x46}};
+// Coclass JkVariantOCX: the control class.
+inline constexpr GUID CLSID_JkVariantCtrl = {
+    0xB648E6E3, 0x72A8, 0x4149, {0xA3, 0xC7, 0x33, 0x83, 0x0F, 0xA6, 0x73, 0xD7}};
+// The control's property page.
+inline constexpr GUID CLSID_JkVariantPropPage = {
+    0x58E62C85, 0xCFCA, 0x478D, {0x9E, 0xF6, 0xA6, 0x97, 0x2C, 0x35, 0xAF, 0xE7}};
+
+inline constexpr char kControlProgId[] = "JKVARIANTOCX.JkVariantCtrl.1";
+inline constexpr char kPropPageProgId[] = "JKVARIANTOCX.JkVariantPropPage.1";
+
+}  // namespace jk
