@@ -17,10 +17,10 @@ struct JkRecordedCall {
   char path[256];              // OP_PATH_RESOLVE: the path text, cut to 255 bytes
 };
 
-#ifdef _WIN32
+#ifndef JKREC_EXPORT
 #define JKREC_API extern "C" __declspec(dllimport)
 #else
-#define JKREC_API extern "C"
+#define JKREC_API JKREC_EXPORT
 #endif
 
 // Forgets the log and every pending fault.

@@ -1,0 +1,73 @@
+#include "model/ref_path_text.h"
+
+#include <gtest/gtest.h>
+
+namespace jk {
+namespace {
+
+TEST(RefPathText, RemoveSpaces) {
+  EXPECT_EQ(RemoveSpaces("a/b"), "a/b");
+  EXPECT_EQ(RemoveSpaces("a / b ,X=2"), "a/b,X=2");
+  EXPECT_EQ(RemoveSpaces("/a"), "/a");
+  EXPECT_EQ(RemoveSpaces(""), "");
+  EXPECT_EQ(RemoveSpaces(" a\t/ b\n"), "a\t/b\n");  // only spaces go
+}
+
+TEST(RefPathText, Up) {
+  const struct {
+    const char* before;
+    std::optional<std::string> up;
+  } kCases[] = {
+      {"", std::nullopt}, {"a", std::nullopt},      {"/a", std::nullopt},
+      {"a/b", "a"},       {"a/b,X=2/c", "a/b,X=2"}, {"a/b/", "a/b"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(PathUp(c.before), c.up) << c.before;
+}
+
+TEST(RefPathText, Down) {
+  const struct {
+    const char* before;
+    const char* addition;
+    const char* path;
+  } kCases[] = {
+      {"", "b", "b"},        {"", "//b", "b"},    {"a", "b", "a/b"},
+      {"a", "b/c", "a/b/c"}, {"a", "/b", "a//b"}, {"a", "", "a/"},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(PathDown(c.before, c.addition), c.path) << c.before << " + " << c.addition;
+}
+
+TEST(RefPathText, Next) {
+  const struct {
+    const char* before;
+    const char* path;
+  } kCases[] = {
+      {"a", "a,X=1"},          {"a/b", "a/b,X=1"},         {"a/", "a/X=1"},
+      {"a/b,X=1", "a/b,X=2"},  {"a/X=4", "a/X=5"},         {"a/b,X=2zz", "a/b,X=3zz"},
+      {"a/b,X=07", "a/b,X=8"}, {"a/b,X=-1", "a/b,X=0"},    {"a/b,X=", "a/b,X=1"},
+      {"a/b,X=z", "a/b,X=1z"}, {"a/b,x=3", "a/b,x=3,X=1"}, {"a,X=2/b", "a,X=2/b,X=1"},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(PathSibling(c.before, +1), std::optional<std::string>(c.path)) << c.before;
+}
+
+TEST(RefPathText, Previous) {
+  const struct {
+    const char* before;
+    std::optional<std::string> path;
+  } kCases[] = {
+      {"a", std::nullopt},      {"a/b,X=2", "a/b,X=1"},     {"a/b,X=1", "a/b,X=0"}, {"a/b,X=0", std::nullopt},
+      {"a/b,X=", std::nullopt}, {"X=3/b,X=1", "X=3/b,X=0"},  // earlier segments are never touched
+  };
+  for (const auto& c : kCases) EXPECT_EQ(PathSibling(c.before, -1), c.path) << c.before;
+}
+
+TEST(RefPathText, SiblingMovesStayInsideThe32BitRange) {
+  EXPECT_EQ(PathSibling("a,X=2147483647", +1), std::optional<std::string>("a,X=2147483647"));
+  EXPECT_EQ(PathSibling("a,X=99999999999", +1), std::optional<std::string>("a,X=2147483647"));
+  EXPECT_EQ(PathSibling("a,X=-2147483648", -1), std::nullopt);
+  EXPECT_EQ(PathSibling("a,X=-99999999999", +1), std::optional<std::string>("a,X=-2147483647"));
+}
+
+}  // namespace
+}  // namespace jk
