@@ -1,0 +1,121 @@
+#include "convert/safe_array_buffer.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/protocol.h"
+
+namespace jk {
+namespace {
+
+// Number of elements the storage really holds, over all dimensions; the count taken from the first
+// dimension never exceeds it (a second dimension of size 0 leaves no storage to read).
+std::int64_t StoredElements(const SAFEARRAY* array) {
+  std::int64_t total = 1;
+  for (USHORT d = 0; d < array->cDims; ++d) {
+    total *= array->rgsabound[d].cElements;
+    if (total == 0 || total > INT_MAX) return total > INT_MAX ? INT_MAX : 0;
+  }
+  return total;
+}
+
+}  // namespace
+
+template <typename T>
+int SafeArrayToBuffer(const VARIANT* value, VARTYPE wanted, SAFEARRAY** array, T** elements,
+                      std::int32_t* count, bool* direct) {
+  if (!array || !elements || !count || !direct) return JK_EINVAL;
+  *elements = nullptr;
+  *count = 0;
+  *array = nullptr;
+  *direct = false;
+  if (!value) return JK_EINVAL;
+  if (V_VT(value) == (VT_BYREF | VT_VARIANT)) {
+    value = V_VARIANTREF(value);
+    if (!value) return JK_EINVAL;
+  }
+  const bool typed = V_VT(value) == (VT_ARRAY | wanted);
+  if (!typed && V_VT(value) != (VT_ARRAY | VT_VARIANT)) return JK_EINVAL;
+
+  SAFEARRAY* sa = V_ARRAY(value);
+  void* storage = nullptr;
+  if (!sa || FAILED(SafeArrayAccessData(sa, &storage))) return JK_EFAULT;
+  *array = sa;
+  if (!storage) {
+    SafeArrayUnaccessData(sa);
+    *array = nullptr;
+    return JK_EFAULT;
+  }
+
+  int result = 0;
+  LONG lower = 0;
+  LONG upper = -1;
+  std::int64_t n = 0;
+  if (SUCCEEDED(SafeArrayGetLBound(sa, 1, &lower)) && SUCCEEDED(SafeArrayGetUBound(sa, 1, &upper)))
+    n = static_cast<std::int64_t>(upper) - lower + 1;
+  // An element size other than the buffer's would make the storage mean something else.
+  const ULONG expectedSize = typed ? sizeof(T) : sizeof(VARIANT);
+  if (SafeArrayGetElemsize(sa) != expectedSize) {
+    result = JK_EINVAL;
+  } else if (n <= 0 || n > INT_MAX || n > StoredElements(sa)) {
+    result = JK_ERANGE;
+  } else if (typed) {
+    *elements = static_cast<T*>(storage);
+    *count = static_cast<std::int32_t>(n);
+    *direct = true;
+    return 0;  // stays locked until ReleaseArrayBuffer
+  } else {
+    T* copy = static_cast<T*>(std::malloc(static_cast<std::size_t>(n) * sizeof(T)));
+    if (!copy) {
+      result = JK_ENOMEM;
+    } else {
+      const VARIANT* source = static_cast<const VARIANT*>(storage);
+      for (std::int64_t i = 0; i < n; ++i) {
+        VARIANT converted;
+        VariantInit(&converted);
+        if (FAILED(VariantChangeType(&converted, const_cast<VARIANT*>(&source[i]), 0, wanted))) {
+          result = JK_EFAULT;
+          break;
+        }
+        std::memcpy(&copy[i], &V_UI1(&converted), sizeof(T));  // every scalar starts the value area
+        VariantClear(&converted);
+      }
+      if (result == 0) {
+        *elements = copy;
+        *count = static_cast<std::int32_t>(n);
+      } else {
+        std::free(copy);
+      }
+    }
+  }
+  SafeArrayUnaccessData(sa);
+  if (result != 0) *array = nullptr;
+  return result;
+}
+
+template <typename T>
+void ReleaseArrayBuffer(T* elements, SAFEARRAY* array, bool direct) {
+  if (direct) {
+    if (array) SafeArrayUnaccessData(array);
+  } else {
+    std::free(elements);
+  }
+}
+
+#define JK_ARRAY_BUFFER_MEMBER(T)                                                                     \
+  template int SafeArrayToBuffer<T>(const VARIANT*, VARTYPE, SAFEARRAY**, T**, std::int32_t*, bool*); \
+  template void ReleaseArrayBuffer<T>(T*, SAFEARRAY*, bool);
+
+JK_ARRAY_BUFFER_MEMBER(std::int8_t)
+JK_ARRAY_BUFFER_MEMBER(std::uint8_t)
+JK_ARRAY_BUFFER_MEMBER(std::int16_t)
+JK_ARRAY_BUFFER_MEMBER(std::uint16_t)
+JK_ARRAY_BUFFER_MEMBER(std::int32_t)
+JK_ARRAY_BUFFER_MEMBER(std::uint32_t)
+JK_ARRAY_BUFFER_MEMBER(float)
+JK_ARRAY_BUFFER_MEMBER(double)
+
+#undef JK_ARRAY_BUFFER_MEMBER
+
+}  // namespace jk

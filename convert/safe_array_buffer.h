@@ -1,0 +1,46 @@
+// The elements of a one-dimensional SAFEARRAY as one contiguous buffer of a single element type:
+// either the array's own locked storage (an array of exactly that type) or a converted copy (an array
+// of VARIANTs). Results are errno numbers: 0, 22 (not such an array, or an out-parameter missing),
+// 14 (storage not lockable or absent, or an element that does not convert), 34 (no elements),
+// 12 (no memory for the copy).
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <cstdint>
+
+namespace jk {
+
+template <typename T>
+int SafeArrayToBuffer(const VARIANT* value, VARTYPE wanted, SAFEARRAY** array, T** elements,
+                      std::int32_t* count, bool* direct);
+
+// Gives back what a successful SafeArrayToBuffer holds: unlocks the array (direct) or frees the copy.
+template <typename T>
+void ReleaseArrayBuffer(T* elements, SAFEARRAY* array, bool direct);
+
+// Owner of one SafeArrayToBuffer result, released when it goes out of scope.
+template <typename T>
+class ArrayBuffer {
+ public:
+  ArrayBuffer(const VARIANT* value, VARTYPE wanted)
+      : error_(SafeArrayToBuffer<T>(value, wanted, &array_, &elements_, &count_, &direct_)) {}
+  ~ArrayBuffer() { ReleaseArrayBuffer<T>(elements_, array_, direct_); }
+  ArrayBuffer(const ArrayBuffer&) = delete;
+  ArrayBuffer& operator=(const ArrayBuffer&) = delete;
+
+  int error() const { return error_; }
+  T* elements() const { return elements_; }
+  std::int32_t count() const { return count_; }
+  bool direct() const { return direct_; }
+
+ private:
+  SAFEARRAY* array_ = nullptr;
+  T* elements_ = nullptr;
+  std::int32_t count_ = 0;
+  bool direct_ = false;
+  int error_;
+};
+
+}  // namespace jk
