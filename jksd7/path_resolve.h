@@ -1,0 +1,22 @@
+// OP_PATH_RESOLVE: the node a path names, starting from the record's node.
+//
+// A path is a sequence of segments separated by "/"; empty segments are skipped, so "", "/" and
+// "a//b" are paths, and a path of no segments names the starting node itself. A segment is a
+// comma-separated list of terms, each of which may appear at most once:
+//   - a bare integer, decimal (optionally negative, within the signed 32-bit range) or hex with
+//     "0x"/"0X" (1 to 8 digits, the 32 bits of the id): selects the members with that id;
+//   - "X=n", n a decimal or 0x hex integer of 0 to 2147483647: picks the n-th (0-based) of the
+//     selected members; without it the first is picked. Alone, it picks among all members.
+// Members are the node's list items, then its children. Anything else (spaces, empty terms, a term
+// given twice, other letters) is a syntax error (EINVAL); the whole path is checked before it is
+// followed. A path that leads to no node is refused with ESRCH. The node found is returned with a
+// reference for the caller, the starting node's own handle when the path names it.
+#pragma once
+
+#include <cstdint>
+
+namespace jksd7 {
+
+std::int32_t PathResolve(void* record);
+
+}  // namespace jksd7
