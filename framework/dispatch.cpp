@@ -1,0 +1,141 @@
+#include "framework/dispatch.h"
+
+#include <cstring>
+
+#include "framework/ole_control.h"
+
+namespace jk {
+namespace {
+
+wchar_t FoldAscii(wchar_t c) {
+  return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+}
+
+bool NameMatches(const char* name, const wchar_t* asked) {
+  for (; *name && *asked; ++name, ++asked) {
+    if (FoldAscii(static_cast<unsigned char>(*name)) != FoldAscii(*asked)) return false;
+  }
+  return *name == 0 && *asked == 0;
+}
+
+bool IsPut(WORD flags) {
+  return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+}
+
+// Checks the shape of the call against the entry and picks the handler; the argument codes, in
+// parameter order, go to codes.
+HRESULT SelectHandler(const DispatchEntry& entry, WORD flags, const DISPPARAMS& params,
+                      DispatchHandler* handler, const char** codes, std::size_t* codeCount,
+                      unsigned char* putCode) {
+  *codes = "";
+  *codeCount = 0;
+  *putCode = kParamNone;
+  if (IsPut(flags)) {
+    if (entry.kind != DispatchKind::kProperty || !(flags & DISPATCH_PROPERTYPUT))
+      return DISP_E_MEMBERNOTFOUND;
+    if (params.cArgs != 1) return DISP_E_BADPARAMCOUNT;
+    if (params.cNamedArgs != 1 || params.rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) {
+      return DISP_E_PARAMNOTOPTIONAL;
+    }
+    *handler = entry.put;
+    *putCode = entry.putParam;
+    return S_OK;
+  }
+  if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) return DISP_E_MEMBERNOTFOUND;
+  if (params.cNamedArgs != 0) return DISP_E_NONAMEDARGS;
+  if (entry.kind == DispatchKind::kMethod) {
+    *codes = entry.params;
+    *codeCount = std::strlen(entry.params);
+  }
+  if (params.cArgs != *codeCount) return DISP_E_BADPARAMCOUNT;
+  *handler = entry.get;
+  return S_OK;
+}
+
+void FillException(EXCEPINFO* exception, const wchar_t* source, const DispatchCall& call) {
+  *exception = EXCEPINFO{};
+  exception->scode = call.FailureCode();
+  exception->bstrSource = SysAllocString(source);
+  exception->bstrDescription = SysAllocString(call.FailureDescription().c_str());
+}
+
+}  // namespace
+
+const DispatchEntry* FindDispatchEntry(DispatchTable table, DISPID id) {
+  if (id < 1 || static_cast<std::size_t>(id) > table.size()) return nullptr;
+  const DispatchEntry& entry = table[static_cast<std::size_t>(id) - 1];
+  return entry.name ? &entry : nullptr;
+}
+
+HRESULT DispatchGetIDsOfNames(DispatchTable table, LPOLESTR* names, UINT count, DISPID* ids) {
+  if (!names || !ids) return E_POINTER;
+  if (count == 0) return E_INVALIDARG;
+  HRESULT hr = S_OK;
+  ids[0] = DISPID_UNKNOWN;
+  if (names[0]) {
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      if (table[i].name && NameMatches(table[i].name, names[0])) {
+        ids[0] = static_cast<DISPID>(i + 1);
+        break;
+      }
+    }
+  }
+  if (ids[0] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
+  // The table carries no parameter names.
+  for (UINT i = 1; i < count; ++i) {
+    ids[i] = DISPID_UNKNOWN;
+    hr = DISP_E_UNKNOWNNAME;
+  }
+  return hr;
+}
+
+HRESULT DispatchInvoke(DispatchTable table, COleControl& object, const wchar_t* source, DISPID id, WORD flags,
+                       DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception, UINT* argError) {
+  const DispatchEntry* entry = FindDispatchEntry(table, id);
+  if (!entry) return DISP_E_MEMBERNOTFOUND;
+  if (!params) return E_INVALIDARG;
+  if (params->cArgs && !params->rgvarg) return E_INVALIDARG;
+  if (params->cNamedArgs && !params->rgdispidNamedArgs) return E_INVALIDARG;
+
+  DispatchHandler handler = nullptr;
+  const char* codes;
+  std::size_t codeCount;
+  unsigned char putCode;
+  HRESULT hr = SelectHandler(*entry, flags, *params, &handler, &codes, &codeCount, &putCode);
+  if (FAILED(hr)) return hr;
+
+  DispatchCall call(entry->type);
+  // rgvarg holds the arguments last first; a put's value is rgvarg[0].
+  if (putCode != kParamNone) {
+    hr = call.AddArgument(putCode, &params->rgvarg[0]);
+    if (FAILED(hr)) {
+      if (argError) *argError = 0;
+      return hr;
+    }
+  }
+  for (std::size_t i = 0; i < codeCount; ++i) {
+    const UINT position = params->cArgs - 1 - static_cast<UINT>(i);
+    hr = call.AddArgument(static_cast<unsigned char>(codes[i]), &params->rgvarg[position]);
+    if (FAILED(hr)) {
+      if (argError) *argError = position;
+      return hr;
+    }
+  }
+
+  DispatchCall* outer = object.currentCall_;
+  object.currentCall_ = &call;
+  hr = handler(object, call);
+  object.currentCall_ = outer;
+  if (FAILED(hr)) return hr;
+
+  if (call.Failed()) {
+    if (!exception) return call.FailureCode();
+    FillException(exception, source, call);
+    return DISP_E_EXCEPTION;
+  }
+  call.WriteBack();
+  call.TakeResult(result);
+  return S_OK;
+}
+
+}  // namespace jk

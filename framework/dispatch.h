@@ -1,0 +1,47 @@
+// IDispatch served from a dispatch table: one entry per member, the n-th entry (from 1) having DISPID
+// n. Names match without regard to case; arguments are coerced to the parameters' types before the
+// handler runs; results leave as the member's automation type.
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <span>
+
+#include "framework/dispatch_call.h"
+
+namespace jk {
+
+class COleControl;
+
+enum class DispatchKind : unsigned char { kProperty, kMethod };
+
+// Runs one handler of the table for object. Entries get their handlers from dispatch_map.h.
+using DispatchHandler = HRESULT (*)(COleControl& object, DispatchCall& call);
+
+// A table entry with a null name reserves its DISPID: no member answers to it.
+struct DispatchEntry {
+  const char* name;  // external name (ASCII)
+  DispatchKind kind;
+  VARTYPE type;            // property type, or method result type
+  const char* params;      // methods: one parameter code a parameter
+  unsigned char putParam;  // properties: parameter code of the put's value (kParamNone: not converted)
+  DispatchHandler get;     // property get, or the method
+  DispatchHandler put;     // property put
+};
+
+using DispatchTable = std::span<const DispatchEntry>;
+
+// The entry of a DISPID, or null (no entry, or a reserved one).
+const DispatchEntry* FindDispatchEntry(DispatchTable table, DISPID id);
+
+// IDispatch::GetIDsOfNames over a table. Only member names resolve; names of parameters do not.
+HRESULT DispatchGetIDsOfNames(DispatchTable table, LPOLESTR* names, UINT count, DISPID* ids);
+
+// IDispatch::Invoke over a table, for object. A failure raised by the handler ends the Invoke with
+// DISP_E_EXCEPTION and exception information from source, or with the failure's own code when the
+// caller passes no EXCEPINFO.
+HRESULT DispatchInvoke(DispatchTable table, COleControl& object, const wchar_t* source, DISPID id, WORD flags,
+                       DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception, UINT* argError);
+
+}  // namespace jk

@@ -1,0 +1,174 @@
+#include "framework/dispatch_call.h"
+
+#include "framework/ansi_text.h"
+
+namespace jk {
+namespace {
+
+constexpr VARTYPE kByRefVariant = VT_BYREF | VT_VARIANT;
+
+// An argument the caller left out (VT_ERROR with DISP_E_PARAMNOTFOUND).
+bool IsMissing(const VARIANT* v) {
+  return V_VT(v) == VT_ERROR && V_ERROR(v) == DISP_E_PARAMNOTFOUND;
+}
+
+// Copies source, without its by-reference level, coerced to type, into target.
+HRESULT Coerce(const VARIANT* source, VARTYPE type, VARIANT* target) {
+  VariantClear(target);
+  HRESULT hr = VariantCopyInd(target, const_cast<VARIANT*>(source));
+  if (FAILED(hr)) return hr;
+  if (V_VT(target) == type) return S_OK;
+  return VariantChangeType(target, target, 0, type);
+}
+
+}  // namespace
+
+HRESULT DispatchCall::AddArgument(unsigned char code, VARIANT* source) {
+  if (count_ == args_.size() || !source) return E_INVALIDARG;
+  Argument& arg = args_[count_];
+  arg.Clear();
+  arg.code = code;
+  const VARTYPE type = code & ~kParamByRef;
+  const HRESULT hr = (code & kParamByRef) ? AddByReference(arg, type, source) : AddByValue(arg, type, source);
+  if (FAILED(hr)) {
+    arg.Clear();
+    return hr;
+  }
+  ++count_;
+  return S_OK;
+}
+
+void DispatchCall::Argument::Clear() {
+  code = kParamNone;
+  value.Put();
+  text.clear();
+  textIsNull = false;
+  i4 = 0;
+  bstr.Reset();
+  i4Ref = nullptr;
+  bstrRef = nullptr;
+  writeBack = nullptr;
+  variant = nullptr;
+}
+
+HRESULT DispatchCall::AddByValue(Argument& arg, VARTYPE type, const VARIANT* source) {
+  if (type == kParamVariant) {
+    arg.variant = V_VT(source) == kByRefVariant ? V_VARIANTREF(source) : source;
+    return arg.variant ? S_OK : E_INVALIDARG;
+  }
+  if (type == kParamAnsiText) {
+    HRESULT hr = Coerce(source, VT_BSTR, arg.value.Get());
+    if (FAILED(hr)) return hr;
+    const BSTR s = V_BSTR(arg.value.Get());
+    arg.textIsNull = s == nullptr;
+    if (s && !WideToAnsi(s, static_cast<int>(SysStringLen(s)), arg.text)) return E_OUTOFMEMORY;
+    return S_OK;
+  }
+  return Coerce(source, type, arg.value.Get());
+}
+
+HRESULT DispatchCall::AddByReference(Argument& arg, VARTYPE type, VARIANT* source) {
+  if (type != VT_I4 && type != VT_BSTR) return DISP_E_TYPEMISMATCH;
+  // The caller's own storage of exactly the parameter's type: the handler works on it directly.
+  if (V_VT(source) == (VT_BYREF | type)) {
+    if (type == VT_I4) {
+      arg.i4Ref = reinterpret_cast<std::int32_t*>(V_I4REF(source));
+    } else {
+      arg.bstrRef = V_BSTRREF(source);
+    }
+    return S_OK;
+  }
+  // Left out: the handler sees a null pointer.
+  if (IsMissing(source)) return S_OK;
+
+  // A variable held in a VARIANT (VT_BYREF|VT_VARIANT, as script engines pass them), or a plain
+  // value: the handler works on a local copy of the value, which goes back into the variable.
+  VARIANT* variable = nullptr;
+  const VARIANT* value = source;
+  if (V_VT(source) == kByRefVariant) {
+    variable = V_VARIANTREF(source);
+    if (!variable) return E_INVALIDARG;
+    value = variable;
+  }
+  VariantOwner coerced;
+  HRESULT hr = Coerce(value, type, coerced.Get());
+  if (FAILED(hr)) return hr;
+  if (type == VT_I4) {
+    arg.i4 = V_I4(coerced.Get());
+    arg.i4Ref = &arg.i4;
+  } else {
+    arg.bstr.Reset(V_BSTR(coerced.Get()));
+    V_VT(coerced.Get()) = VT_EMPTY;
+    arg.bstrRef = arg.bstr.Slot();
+  }
+  arg.writeBack = variable;
+  return S_OK;
+}
+
+void DispatchCall::WriteBack() {
+  for (std::size_t i = 0; i < count_; ++i) {
+    Argument& arg = args_[i];
+    if (!arg.writeBack) continue;
+    VariantClear(arg.writeBack);
+    if ((arg.code & ~kParamByRef) == VT_I4) {
+      V_VT(arg.writeBack) = VT_I4;
+      V_I4(arg.writeBack) = arg.i4;
+    } else {
+      V_VT(arg.writeBack) = VT_BSTR;
+      V_BSTR(arg.writeBack) = arg.bstr.Detach();
+    }
+    arg.writeBack = nullptr;
+  }
+}
+
+void DispatchCall::SetIntegerResult(std::int64_t value) {
+  VARIANT* r = result_.Put();
+  switch (resultType_) {
+    case VT_BOOL:
+      V_VT(r) = VT_BOOL;
+      V_BOOL(r) = value ? VARIANT_TRUE : VARIANT_FALSE;
+      break;
+    case VT_I8:
+      V_VT(r) = VT_I8;
+      V_I8(r) = value;
+      break;
+    default:
+      V_VT(r) = VT_I4;
+      V_I4(r) = static_cast<LONG>(value);
+      break;
+  }
+}
+
+void DispatchCall::SetRealResult(double value) {
+  VARIANT* r = result_.Put();
+  if (resultType_ == VT_DATE) {
+    V_VT(r) = VT_DATE;
+    V_DATE(r) = value;
+  } else {
+    V_VT(r) = VT_R8;
+    V_R8(r) = value;
+  }
+}
+
+void DispatchCall::SetBstrResult(BSTR value) {
+  VARIANT* r = result_.Put();
+  V_VT(r) = VT_BSTR;
+  V_BSTR(r) = value;
+}
+
+void DispatchCall::TakeResult(VARIANT* out) {
+  if (out) {
+    VariantInit(out);
+    result_.MoveTo(out);
+  } else {
+    result_.Put();
+  }
+}
+
+void DispatchCall::Fail(SCODE scode, std::wstring description) {
+  if (Failed()) return;
+  scode_ = scode;
+  description_ = std::move(description);
+}
+
+}  // namespace jk

@@ -1,0 +1,167 @@
+// Building the entries of a dispatch table from handler member functions. The builders check, when
+// the table is compiled, that each handler's C++ signature fits the automation type and the parameter
+// codes written in the table:
+//
+//   VT_I4 / kParamI4       std::int32_t          VT_BOOL (results)   BOOL
+//   VT_I8 / kParamI8       std::int64_t          VT_R8, VT_DATE      double
+//   VT_BSTR (results)      BSTR (owned by the client afterwards)
+//   kParamAnsiText         const char* (narrow text, null for a null BSTR)
+//   kParamVariant          const VARIANT&        kParamI4Ref / kParamBstrRef   std::int32_t* / BSTR*
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "framework/ole_control.h"
+
+namespace jk {
+namespace dispatch_detail {
+
+template <typename F>
+struct Member;
+template <typename C, typename R, typename... A>
+struct Member<R (C::*)(A...)> {
+  using Class = C;
+  using Result = R;
+  using Args = std::tuple<A...>;
+  static constexpr std::size_t kArity = sizeof...(A);
+};
+
+template <typename T>
+consteval bool ParamFits(unsigned char code) {
+  switch (code) {
+    case kParamI4:
+      return std::is_same_v<T, std::int32_t>;
+    case kParamI8:
+      return std::is_same_v<T, std::int64_t>;
+    case kParamR8:
+    case kParamDate:
+      return std::is_same_v<T, double>;
+    case kParamAnsiText:
+      return std::is_same_v<T, const char*>;
+    case kParamVariant:
+      return std::is_same_v<T, const VARIANT&>;
+    case kParamI4Ref:
+      return std::is_same_v<T, std::int32_t*>;
+    case kParamBstrRef:
+      return std::is_same_v<T, BSTR*>;
+    default:
+      return false;
+  }
+}
+
+template <typename R>
+consteval bool ResultFits(VARTYPE type) {
+  switch (type) {
+    case VT_I4:
+    case VT_BOOL:
+      return std::is_same_v<R, std::int32_t>;
+    case VT_I8:
+      return std::is_same_v<R, std::int64_t>;
+    case VT_R8:
+    case VT_DATE:
+      return std::is_same_v<R, double>;
+    case VT_BSTR:
+      return std::is_same_v<R, BSTR>;
+    default:
+      return false;
+  }
+}
+
+// The parameter code in which a property put receives its value.
+consteval unsigned char PutCode(VARTYPE type) {
+  switch (type) {
+    case VT_BSTR:
+      return kParamAnsiText;
+    case VT_VARIANT:
+      return kParamVariant;
+    default:
+      return static_cast<unsigned char>(type);
+  }
+}
+
+template <auto Fn>
+HRESULT Thunk(COleControl& object, DispatchCall& call) {
+  using M = Member<decltype(Fn)>;
+  auto& self = static_cast<typename M::Class&>(object);
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    if constexpr (std::is_void_v<typename M::Result>) {
+      (self.*Fn)(call.Get<std::tuple_element_t<I, typename M::Args>>(I)...);
+    } else {
+      call.SetResult((self.*Fn)(call.Get<std::tuple_element_t<I, typename M::Args>>(I)...));
+    }
+    return S_OK;
+  }
+  (std::make_index_sequence<M::kArity>{});
+}
+
+template <auto Fn, std::size_t... I>
+consteval bool ParamsFit(const char* codes, std::index_sequence<I...>) {
+  using Args = typename Member<decltype(Fn)>::Args;
+  return (ParamFits<std::tuple_element_t<I, Args>>(static_cast<unsigned char>(codes[I])) && ...);
+}
+
+consteval std::size_t CodeCount(const char* codes) {
+  std::size_t n = 0;
+  while (codes[n]) ++n;
+  return n;
+}
+
+}  // namespace dispatch_detail
+
+// A property with a get and a put handler.
+template <VARTYPE Type, auto Get, auto Put>
+consteval DispatchEntry DispProperty(const char* name) {
+  using G = dispatch_detail::Member<decltype(Get)>;
+  using P = dispatch_detail::Member<decltype(Put)>;
+  static_assert(G::kArity == 0 && dispatch_detail::ResultFits<typename G::Result>(Type),
+                "get handler does not fit the property's type");
+  static_assert(P::kArity == 1 && std::is_void_v<typename P::Result> &&
+                    dispatch_detail::ParamFits<std::tuple_element_t<0, typename P::Args>>(
+                        dispatch_detail::PutCode(Type)),
+                "put handler does not fit the property's type");
+  return {name,
+          DispatchKind::kProperty,
+          Type,
+          "",
+          dispatch_detail::PutCode(Type),
+          &dispatch_detail::Thunk<Get>,
+          &dispatch_detail::Thunk<Put>};
+}
+
+// A read-only property: its put handler is COleControl::SetNotSupported.
+template <VARTYPE Type, auto Get>
+consteval DispatchEntry DispReadOnlyProperty(const char* name) {
+  using G = dispatch_detail::Member<decltype(Get)>;
+  static_assert(G::kArity == 0 && dispatch_detail::ResultFits<typename G::Result>(Type),
+                "get handler does not fit the property's type");
+  return {name,
+          DispatchKind::kProperty,
+          Type,
+          "",
+          kParamNone,
+          &dispatch_detail::Thunk<Get>,
+          &dispatch_detail::Thunk<&COleControl::SetNotSupported>};
+}
+
+// A method with its result type and a string of parameter codes.
+template <VARTYPE Type, auto Fn>
+consteval DispatchEntry DispMethod(const char* name, const char* params) {
+  using M = dispatch_detail::Member<decltype(Fn)>;
+  static_assert(dispatch_detail::ResultFits<typename M::Result>(Type), "method result does not fit its type");
+  if (dispatch_detail::CodeCount(params) != M::kArity ||
+      !dispatch_detail::ParamsFit<Fn>(params, std::make_index_sequence<M::kArity>{})) {
+    throw "parameter codes do not fit the method's handler";
+  }
+  return {name, DispatchKind::kMethod, Type, params, kParamNone, &dispatch_detail::Thunk<Fn>, nullptr};
+}
+
+// A DISPID that no member answers to yet: GetIDsOfNames skips it, Invoke finds no member.
+consteval DispatchEntry DispReserved() {
+  return {nullptr, DispatchKind::kProperty, VT_EMPTY, "", kParamNone, nullptr, nullptr};
+}
+
+}  // namespace jk

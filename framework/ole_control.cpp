@@ -1,0 +1,117 @@
+#include "framework/ole_control.h"
+
+#include <new>
+
+#include "framework/control_module.h"
+#include "framework/variant_owner.h"
+
+namespace jk {
+
+COleControl::COleControl(IUnknown* outer) : inner_(*this), outer_(outer ? outer : &inner_) {
+  LockModule();
+}
+
+COleControl::~COleControl() {
+  UnlockModule();
+}
+
+void COleControl::InitializeIIDs(const IID* dispatchIid, const IID* eventIid) {
+  dispatchIid_ = dispatchIid ? dispatchIid : &IID_IDispatch;
+  eventIid_ = eventIid;
+}
+
+STDMETHODIMP COleControl::InnerUnknown::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  IUnknown* found = nullptr;
+  if (iid == IID_IUnknown) {
+    found = this;
+  } else if (iid == IID_IDispatch || iid == *owner_.dispatchIid_) {
+    found = static_cast<IDispatch*>(&owner_);
+  } else {
+    found = owner_.GetInterfaceHook(iid);
+  }
+  if (!found) return E_NOINTERFACE;
+  found->AddRef();
+  *out = found;
+  return S_OK;
+}
+
+STDMETHODIMP_(ULONG) COleControl::InnerUnknown::AddRef() {
+  return static_cast<ULONG>(InterlockedIncrement(&owner_.references_));
+}
+
+STDMETHODIMP_(ULONG) COleControl::InnerUnknown::Release() {
+  const LONG left = InterlockedDecrement(&owner_.references_);
+  if (left == 0) delete &owner_;
+  return static_cast<ULONG>(left);
+}
+
+STDMETHODIMP COleControl::QueryInterface(REFIID iid, void** out) {
+  return outer_->QueryInterface(iid, out);
+}
+STDMETHODIMP_(ULONG) COleControl::AddRef() {
+  return outer_->AddRef();
+}
+STDMETHODIMP_(ULONG) COleControl::Release() {
+  return outer_->Release();
+}
+
+IUnknown* COleControl::GetInterfaceHook(REFIID) {
+  return nullptr;
+}
+
+const wchar_t* COleControl::GetExceptionSource() const {
+  return L"ActiveX control";
+}
+
+STDMETHODIMP COleControl::GetTypeInfoCount(UINT* count) {
+  if (!count) return E_POINTER;
+  *count = 0;
+  return S_OK;
+}
+
+STDMETHODIMP COleControl::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+  if (!info) return E_POINTER;
+  *info = nullptr;
+  return DISP_E_BADINDEX;
+}
+
+STDMETHODIMP COleControl::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+  if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+  return DispatchGetIDsOfNames(GetDispatchMap(), names, count, ids);
+}
+
+STDMETHODIMP COleControl::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                 EXCEPINFO* exception, UINT* argError) {
+  if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+  try {
+    return DispatchInvoke(GetDispatchMap(), *this, GetExceptionSource(), id, flags, params, result, exception,
+                          argError);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+BOOL COleControl::AmbientUserMode() {
+  if (!site_) return TRUE;
+  ComPtr<IDispatch> ambient;
+  if (FAILED(site_->QueryInterface(IID_IDispatch, ambient.PutVoid())) || !ambient) return TRUE;
+  DISPPARAMS none{};
+  VariantOwner answer;
+  if (FAILED(ambient->Invoke(DISPID_AMBIENT_USERMODE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
+                             &none, answer.Get(), nullptr, nullptr))) {
+    return TRUE;
+  }
+  if (FAILED(VariantChangeType(answer.Get(), answer.Get(), 0, VT_BOOL))) return TRUE;
+  return V_BOOL(answer.Get()) != VARIANT_FALSE ? TRUE : FALSE;
+}
+
+void COleControl::SetNotSupported() {
+  if (currentCall_)
+    currentCall_->Fail(CTL_E_SETNOTSUPPORTED, L"Set not supported: the property is read-only.");
+}
+
+}  // namespace jk

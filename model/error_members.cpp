@@ -1,0 +1,25 @@
+// The error members: GetError, GetErrorString, GetErrorCode. They report the error slot and never
+// change it.
+#include "model/ansi_to_bstr.h"
+#include "shell/jkvariant_ctrl.h"
+
+namespace jk {
+
+BOOL CJkVariantCtrl::GetError(std::int32_t* errcode, BSTR* errmsg) {
+  if (errcode) *errcode = errorCode;
+  if (!errmsg) return TRUE;
+  return AnsiToBstr(errmsg, errorText) ? TRUE : FALSE;
+}
+
+BSTR CJkVariantCtrl::GetErrorString() {
+  std::int32_t code = 0;
+  BSTR text = nullptr;
+  GetError(&code, &text);
+  return text;
+}
+
+std::int32_t CJkVariantCtrl::GetErrorCode() {
+  return errorCode;
+}
+
+}  // namespace jk

@@ -1,0 +1,150 @@
+// The properties that replace the root with a scalar, read it back, and describe it: Int, Int64,
+// Double, String, Id, Type, Size, NItems, NChildren. Puts do nothing in design mode.
+#include <cstring>
+
+#include "convert/scalar_readers.h"
+#include "core/call_core.h"
+#include "shell/jkvariant_ctrl.h"
+
+namespace jk {
+namespace {
+
+// Reads node as a signed integer of sizeof(T) bytes into value; false when the library refuses.
+template <typename T>
+bool ReadInteger(NodeHandle node, T& value) {
+  NodeRecord r{};
+  r.handle = node;
+  r.type = NT_INT;
+  r.size = sizeof(T);
+  r.count = 1;
+  r.data = &value;
+  r.capacity = sizeof(T);
+  return CallCore(0, OP_NODE_READ, &r) != 0;
+}
+
+}  // namespace
+
+void CJkVariantCtrl::CreateRoot(NodeRecord& record) {
+  record.handle = 0;
+  if (CallCore(0, OP_NODE_CREATE, &record)) {
+    ReplaceRoot(record.handle);
+  } else {
+    RecordLastError();
+  }
+}
+
+bool CJkVariantCtrl::RootInfo(NodeRecord& record) {
+  if (!rootNode) return false;
+  record = NodeRecord{};
+  record.handle = rootNode;
+  if (CallCore(0, OP_NODE_INFO, &record)) return true;
+  RecordLastError();
+  return false;
+}
+
+std::int32_t CJkVariantCtrl::GetInt() {
+  if (!rootNode) return 0;
+  std::int32_t value = 0;
+  if (ReadInteger(rootNode, value)) return value;
+  RecordLastError();
+  return 0;
+}
+
+std::int64_t CJkVariantCtrl::GetInt64() {
+  if (!rootNode) return 0;
+  std::int64_t value = 0;
+  if (ReadInteger(rootNode, value)) return value;
+  RecordLastError();
+  return 0;
+}
+
+double CJkVariantCtrl::GetDouble() {
+  return ReadNodeDouble(*this, rootNode);
+}
+
+BSTR CJkVariantCtrl::GetString() {
+  return ReadNodeString(rootNode);
+}
+
+void CJkVariantCtrl::SetInt(std::int32_t value) {
+  if (!AmbientUserMode()) return;
+  NodeRecord r{};
+  r.id = nodeId;
+  r.type = NT_INT;
+  r.size = sizeof value;
+  r.count = 1;
+  r.data = &value;
+  CreateRoot(r);
+}
+
+void CJkVariantCtrl::SetInt64(std::int64_t value) {
+  if (!AmbientUserMode()) return;
+  NodeRecord r{};
+  r.id = nodeId;
+  r.type = NT_INT;
+  r.size = sizeof value;
+  r.count = 1;
+  r.data = &value;
+  CreateRoot(r);
+}
+
+void CJkVariantCtrl::SetDouble(double value) {
+  if (!AmbientUserMode()) return;
+  NodeRecord r{};
+  r.id = nodeId;
+  r.type = NT_REAL;
+  r.size = sizeof value;
+  r.count = 1;
+  r.data = &value;
+  CreateRoot(r);
+}
+
+void CJkVariantCtrl::SetString(const char* text) {
+  if (!AmbientUserMode()) return;
+  NodeRecord r{};
+  r.id = nodeId;
+  r.type = NT_STRING;
+  // The terminating zero is counted; null text makes a string node without data.
+  r.size = text ? static_cast<std::int32_t>(std::strlen(text) + 1) : 0;
+  r.count = 1;
+  r.data = const_cast<char*>(text);
+  CreateRoot(r);
+}
+
+std::int32_t CJkVariantCtrl::GetId() {
+  return nodeId;
+}
+
+void CJkVariantCtrl::SetId(std::int32_t id) {
+  if (!AmbientUserMode()) return;
+  if (rootNode) {
+    IdRecord r{};
+    r.handle = rootNode;
+    r.id = id;
+    CallCore(0, OP_NODE_SET_ID, &r);
+    nodeId = id;
+  }
+  SetModifiedFlag(TRUE);
+}
+
+std::int32_t CJkVariantCtrl::GetType() {
+  NodeRecord r;
+  return RootInfo(r) ? r.type : 0;
+}
+
+std::int32_t CJkVariantCtrl::GetSize() {
+  NodeRecord r;
+  return RootInfo(r) ? r.size : 0;
+}
+
+std::int32_t CJkVariantCtrl::GetNItems() {
+  NodeRecord r;
+  return RootInfo(r) ? r.count : 0;
+}
+
+std::int32_t CJkVariantCtrl::GetNChildren() {
+  NodeRecord r;
+  return RootInfo(r) ? r.children : 0;
+}
+
+}  // namespace jk
