@@ -124,7 +124,9 @@ __declspec(dllexport) std::int32_t jk_call(std::uint32_t flags, std::uint32_t op
   return entry.result;
 }
 
-__declspec(dllexport) std::int32_t jk_live_count(std::int32_t what) { return jksd7::LiveCount(what); }
+__declspec(dllexport) std::int32_t jk_live_count(std::int32_t what) {
+  return jksd7::LiveCount(what);
+}
 
 }  // extern "C"
 
