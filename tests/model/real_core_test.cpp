@@ -1,0 +1,96 @@
+// The control with the real jksd7.dll beside it: what a user of the root scalars sees.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "core/protocol.h"
+#include "shell/jkvariant_ctrl.h"
+
+namespace jk {
+namespace {
+
+std::wstring TakeBstr(BSTR s) {
+  std::wstring text(s ? s : L"", s ? SysStringLen(s) : 0);
+  SysFreeString(s);
+  return text;
+}
+
+std::int32_t LiveNodes() {
+  using LiveCountFn = std::int32_t (*)(std::int32_t);
+  HMODULE core = GetModuleHandleA(kCoreLibraryName);
+  if (!core) return -1;
+  auto fn = reinterpret_cast<LiveCountFn>(reinterpret_cast<void*>(GetProcAddress(core, kLiveCountName)));
+  return fn ? fn(0) : -1;
+}
+
+struct Control {
+  CJkVariantCtrl* c = new CJkVariantCtrl();
+  ~Control() { c->GetInnerUnknown()->Release(); }
+  CJkVariantCtrl* operator->() const { return c; }
+};
+
+TEST(RealCore, RootScalarsRoundTrip) {
+  struct Case {
+    const char* name;
+    std::function<void(CJkVariantCtrl&)> put;
+    std::function<void(CJkVariantCtrl&)> check;
+  };
+  const Case cases[] = {
+      {"Int = 5", [](CJkVariantCtrl& c) { c.SetInt(5); },
+       [](CJkVariantCtrl& c) {
+         EXPECT_EQ(c.GetType(), 1);
+         EXPECT_EQ(c.GetSize(), 4);
+         EXPECT_EQ(c.GetNItems(), 1);
+         EXPECT_EQ(c.GetNChildren(), 0);
+       }},
+      {"Int64 = 5", [](CJkVariantCtrl& c) { c.SetInt64(5); },
+       [](CJkVariantCtrl& c) {
+         EXPECT_EQ(c.GetType(), 1);
+         EXPECT_EQ(c.GetSize(), 8);
+         EXPECT_EQ(c.GetInt64(), 5);
+       }},
+      {"String = 42", [](CJkVariantCtrl& c) { c.SetString("42"); },
+       [](CJkVariantCtrl& c) {
+         EXPECT_EQ(c.GetInt(), 42);
+         EXPECT_EQ(c.GetType(), 130);
+         EXPECT_EQ(c.GetSize(), 3);
+       }},
+      {"Double = 2.5", [](CJkVariantCtrl& c) { c.SetDouble(2.5); },
+       [](CJkVariantCtrl& c) {
+         EXPECT_EQ(TakeBstr(c.GetString()), L"2.5");
+         EXPECT_EQ(c.GetDouble(), 2.5);
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    {
+      Control c;
+      k.put(*c.c);
+      EXPECT_NE(c->RootNode(), 0u);
+      k.check(*c.c);
+      EXPECT_EQ(c->GetErrorCode(), 0);
+    }
+    EXPECT_EQ(LiveNodes(), 0);
+  }
+}
+
+TEST(RealCore, ALibraryRefusalReachesTheErrorMembers) {
+  {
+    Control c;
+    c->SetString("abc");
+    EXPECT_EQ(c->GetInt(), 0);
+    EXPECT_EQ(c->GetErrorCode(), 22);
+    const std::wstring text = TakeBstr(c->GetErrorString());
+    EXPECT_EQ(text.rfind(L"jksd7: ", 0), 0u);
+    c->SetInt(1);
+    EXPECT_EQ(c->GetErrorCode(), 22);
+    EXPECT_EQ(TakeBstr(c->GetErrorString()), text);
+  }
+  EXPECT_EQ(LiveNodes(), 0);
+}
+
+}  // namespace
+}  // namespace jk

@@ -1,0 +1,80 @@
+// Support for the model tests that run against the call-recording jksd7.dll: the log of calls, the
+// records as they crossed, and a fixture that checks no node outlives a test.
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/protocol.h"
+#include "shell/jkvariant_ctrl.h"
+#include "tests/recording_core/recording_api.h"
+
+namespace jk::test {
+
+std::vector<JkRecordedCall> RecordedCalls();
+std::vector<std::uint32_t> RecordedOpcodes();
+
+template <typename R>
+R Before(const JkRecordedCall& call) {
+  static_assert(sizeof(R) <= sizeof call.before);
+  R r;
+  std::memcpy(&r, call.before, sizeof r);
+  return r;
+}
+
+template <typename R>
+R After(const JkRecordedCall& call) {
+  static_assert(sizeof(R) <= sizeof call.after);
+  R r;
+  std::memcpy(&r, call.after, sizeof r);
+  return r;
+}
+
+// Live nodes of the loaded core library (its jk_live_count export).
+std::int32_t LiveNodes();
+
+// Straight to the library, not through a control: a new node the caller owns.
+NodeHandle CreateIntNode(std::int32_t value, std::int32_t id = 0);
+NodeHandle CreateNode(std::int32_t type, std::int32_t size, std::int32_t count, const void* data);
+void ReleaseNode(NodeHandle node);
+
+// The text of a BSTR, which the call frees.
+std::wstring TakeBstr(BSTR s);
+
+// A control created for the test and destroyed with its owner (or earlier, by Destroy).
+class ControlOwner {
+ public:
+  ControlOwner() : control_(new CJkVariantCtrl()) {}
+  ControlOwner(const ControlOwner&) = delete;
+  ControlOwner& operator=(const ControlOwner&) = delete;
+  ~ControlOwner() { Destroy(); }
+
+  CJkVariantCtrl* operator->() const { return control_; }
+  CJkVariantCtrl& operator*() const { return *control_; }
+  void Destroy() {
+    if (control_) control_->GetInnerUnknown()->Release();
+    control_ = nullptr;
+  }
+
+ private:
+  CJkVariantCtrl* control_;
+};
+
+// The library is loaded (and has seen the control's version) before the first test; each test starts
+// with an empty log and no pending fault, and ends with no live node.
+class RecordingTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+};
+
+}  // namespace jk::test
