@@ -66,7 +66,9 @@ class Owned {
   NodeHandle get() const { return h_; }
   NodeHandle release() { return std::exchange(h_, 0); }
   void Reset() {
-    if (h_) EXPECT_EQ(Release(h_), 1);
+    if (h_) {
+      EXPECT_EQ(Release(h_), 1);
+    }
     h_ = 0;
   }
   explicit operator bool() const { return h_ != 0; }
