@@ -57,9 +57,20 @@ HRESULT DispatchCall::AddByValue(Argument& arg, VARTYPE type, const VARIANT* sou
     return arg.variant ? S_OK : E_INVALIDARG;
   }
   if (type == kParamAnsiText) {
-    HRESULT hr = Coerce(source, VT_BSTR, arg.value.Get());
-    if (FAILED(hr)) return hr;
-    const BSTR s = V_BSTR(arg.value.Get());
+    // A BSTR is narrowed as it is (copying it would turn a null BSTR into an empty one); anything
+    // else is coerced to a BSTR first.
+    const VARIANT* plain = V_VT(source) == kByRefVariant ? V_VARIANTREF(source) : source;
+    if (!plain) return E_INVALIDARG;
+    BSTR s = nullptr;
+    if (V_VT(plain) == VT_BSTR) {
+      s = V_BSTR(plain);
+    } else if (V_VT(plain) == (VT_BYREF | VT_BSTR)) {
+      s = V_BSTRREF(plain) ? *V_BSTRREF(plain) : nullptr;
+    } else {
+      HRESULT hr = Coerce(plain, VT_BSTR, arg.value.Get());
+      if (FAILED(hr)) return hr;
+      s = V_BSTR(arg.value.Get());
+    }
     arg.textIsNull = s == nullptr;
     if (s && !WideToAnsi(s, static_cast<int>(SysStringLen(s)), arg.text)) return E_OUTOFMEMORY;
     return S_OK;
@@ -80,6 +91,9 @@ HRESULT DispatchCall::AddByReference(Argument& arg, VARTYPE type, VARIANT* sourc
   }
   // Left out: the handler sees a null pointer.
   if (IsMissing(source)) return S_OK;
+
+  // Storage of another type cannot take the result.
+  if ((V_VT(source) & VT_BYREF) && V_VT(source) != kByRefVariant) return DISP_E_TYPEMISMATCH;
 
   // A variable held in a VARIANT (VT_BYREF|VT_VARIANT, as script engines pass them), or a plain
   // value: the handler works on a local copy of the value, which goes back into the variable.

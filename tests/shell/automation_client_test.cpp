@@ -1,0 +1,346 @@
+// A late-binding automation client of the registered control: created by ProgID, driven through
+// GetIDsOfNames and Invoke only. It runs beside the real jksd7.dll.
+#include <windows.h>
+#include <oleauto.h>
+#include <olectl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/guids.h"
+#include "tests/shell/dispatch_client.h"
+
+namespace jk::test {
+namespace {
+
+std::string Narrow(const std::wstring& s) {
+  return std::string(s.begin(), s.end());
+}
+
+class AutomationClient : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK); }
+  static void TearDownTestSuite() { CoUninitialize(); }
+
+  void SetUp() override {
+    CLSID clsid;
+    ASSERT_EQ(CLSIDFromProgID(L"JKVARIANTOCX.JkVariantCtrl.1", &clsid), S_OK) << "control not registered";
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                               reinterpret_cast<void**>(&dispatch_)),
+              S_OK);
+  }
+  void TearDown() override {
+    if (dispatch_) dispatch_->Release();
+  }
+
+  DispatchClient client() const { return DispatchClient(dispatch_); }
+
+  // Puts value into the property and expects success.
+  void PutOk(const std::wstring& name, VARIANT value) {
+    Answer a = client().Put(name, &value);
+    VariantClear(&value);
+    ASSERT_EQ(a.hr, S_OK) << "put " << Narrow(name);
+  }
+
+  // Makes the control fail once: an Int read of the text "abc".
+  void MakeAFailure() {
+    PutOk(L"String", Bstr(L"abc"));
+    ASSERT_EQ(client().Get(L"Int").hr, S_OK);
+    ASSERT_EQ(client().Get(L"GetErrorCode").i4(), 22);
+  }
+
+  IDispatch* dispatch_ = nullptr;
+};
+
+TEST_F(AutomationClient, ProgIdNamesTheControlClass) {
+  CLSID clsid;
+  ASSERT_EQ(CLSIDFromProgID(L"JKVARIANTOCX.JkVariantCtrl.1", &clsid), S_OK);
+  EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_JkVariantCtrl));
+  IUnknown* a = nullptr;
+  IUnknown* b = nullptr;
+  IDispatch* primary = nullptr;
+  ASSERT_EQ(dispatch_->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&a)), S_OK);
+  ASSERT_EQ(dispatch_->QueryInterface(DIID__DJkVariantOCX, reinterpret_cast<void**>(&primary)), S_OK);
+  ASSERT_EQ(primary->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&b)), S_OK);
+  EXPECT_EQ(a, b) << "one identity";
+  a->Release();
+  b->Release();
+  primary->Release();
+}
+
+TEST_F(AutomationClient, NamesResolveToTheirDispidsWhateverTheirCase) {
+  const struct {
+    const wchar_t* name;
+    DISPID id;
+  } cases[] = {
+      {L"Int", 2},       {L"Double", 3},          {L"String", 4},        {L"Id", 18},
+      {L"Type", 19},     {L"Size", 20},           {L"NItems", 21},       {L"NChildren", 22},
+      {L"GetError", 38}, {L"GetErrorString", 39}, {L"GetErrorCode", 40}, {L"Int64", 43},
+      {L"int", 2},       {L"DOUBLE", 3},          {L"nchildren", 22},    {L"GETERRORSTRING", 39},
+      {L"iNT64", 43},    {L"getError", 38},
+  };
+  for (const auto& k : cases) {
+    DISPID id = DISPID_UNKNOWN;
+    EXPECT_EQ(client().IdOf(k.name, &id), S_OK) << Narrow(k.name);
+    EXPECT_EQ(id, k.id);
+  }
+}
+
+TEST_F(AutomationClient, UnknownNamesAreRefused) {
+  for (const wchar_t* name : {L"NoSuchMember", L"", L"Int6", L"Int64x", L"In t"}) {
+    DISPID id = 1234;
+    EXPECT_EQ(client().IdOf(name, &id), DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(id, DISPID_UNKNOWN);
+  }
+  // A member name with a parameter name: the member resolves, the parameter does not.
+  LPOLESTR names[] = {const_cast<LPOLESTR>(L"GetError"), const_cast<LPOLESTR>(L"errcode")};
+  DISPID ids[2] = {0, 0};
+  EXPECT_EQ(dispatch_->GetIDsOfNames(IID_NULL, names, 2, LOCALE_USER_DEFAULT, ids), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(ids[0], 38);
+  EXPECT_EQ(ids[1], DISPID_UNKNOWN);
+}
+
+TEST_F(AutomationClient, DispidsWithoutAMemberAreNotFound) {
+  for (DISPID id : {0, -1, 45, 1000}) {
+    EXPECT_EQ(client().Call(id, DISPATCH_PROPERTYGET | DISPATCH_METHOD, {}).hr, DISP_E_MEMBERNOTFOUND) << id;
+  }
+}
+
+TEST_F(AutomationClient, ResultsCarryTheMembersTypes) {
+  PutOk(L"Int", I4(5));
+  PutOk(L"Id", I4(6));
+  const struct {
+    const wchar_t* name;
+    VARTYPE type;
+  } cases[] = {
+      {L"Int", VT_I4},          {L"Int64", VT_I8},
+      {L"Double", VT_R8},       {L"String", VT_BSTR},
+      {L"Id", VT_I4},           {L"Type", VT_I4},
+      {L"Size", VT_I4},         {L"NItems", VT_I4},
+      {L"NChildren", VT_I4},    {L"GetErrorString", VT_BSTR},
+      {L"GetErrorCode", VT_I4},
+  };
+  for (const auto& k : cases) {
+    Answer a = client().Get(k.name);
+    ASSERT_EQ(a.hr, S_OK);
+    EXPECT_EQ(V_VT(&a.result), k.type) << Narrow(k.name);
+  }
+  EXPECT_EQ(client().Get(L"Int").i4(), 5);
+  EXPECT_EQ(client().Get(L"Int64").i8(), 5);
+  EXPECT_EQ(client().Get(L"Double").r8(), 5.0);
+  EXPECT_EQ(client().Get(L"String").text(), L"5");
+  EXPECT_EQ(client().Get(L"Id").i4(), 6);
+  EXPECT_EQ(client().Get(L"Type").i4(), 1);
+  EXPECT_EQ(client().Get(L"Size").i4(), 4);
+
+  VARIANT code = I4(0);
+  VARIANT text = Bstr(nullptr);
+  V_VT(&code) = VT_I4 | VT_BYREF;
+  LONG codeValue = -1;
+  V_I4REF(&code) = &codeValue;
+  BSTR textValue = nullptr;
+  V_VT(&text) = VT_BSTR | VT_BYREF;
+  V_BSTRREF(&text) = &textValue;
+  Answer a = client().Method(L"GetError", {&code, &text});
+  ASSERT_EQ(a.hr, S_OK);
+  EXPECT_EQ(V_VT(&a.result), VT_BOOL);
+  EXPECT_EQ(V_BOOL(&a.result), VARIANT_TRUE);
+  SysFreeString(textValue);
+}
+
+TEST_F(AutomationClient, PutValuesAreCoercedToThePropertysType) {
+  const struct {
+    const wchar_t* name;
+    VARIANT value;
+    const wchar_t* asString;
+  } cases[] = {
+      {L"Int", Bstr(L"12"), L"12"},
+      {L"Int", R8(2.5), L"2"},  // coercion rounds half to even
+      {L"Int64", Bstr(L"1099511627776"), L"1099511627776"},
+      {L"Double", I4(3), L"3"},
+      {L"String", R8(2.5), L"2.5"},
+      {L"String", I8(-7), L"-7"},
+  };
+  for (const auto& k : cases) {
+    VARIANT v = k.value;
+    Answer put = client().Put(k.name, &v);
+    VariantClear(&v);
+    ASSERT_EQ(put.hr, S_OK);
+    Answer s = client().Get(L"String");
+    EXPECT_STREQ(V_BSTR(&s.result), k.asString);
+  }
+}
+
+TEST_F(AutomationClient, ArgumentsThatCannotBeCoercedAreRefusedBeforeTheHandler) {
+  PutOk(L"Int", I4(1));
+  const struct {
+    const wchar_t* name;
+    VARIANT value;
+    HRESULT hr;
+  } cases[] = {
+      {L"Int", Bstr(L"abc"), DISP_E_TYPEMISMATCH},
+      {L"Double", Bstr(L"x1"), DISP_E_TYPEMISMATCH},
+      {L"Int", R8(1099511627776.0), DISP_E_OVERFLOW},
+  };
+  for (const auto& k : cases) {
+    VARIANT v = k.value;
+    Answer a = client().Put(k.name, &v);
+    VariantClear(&v);
+    EXPECT_EQ(a.hr, k.hr);
+    EXPECT_EQ(a.argError, 0u);
+  }
+  EXPECT_EQ(client().Get(L"Int").i4(), 1) << "the root is unchanged";
+  EXPECT_EQ(client().Get(L"GetErrorCode").i4(), 0) << "no error recorded";
+
+  // A by-reference parameter of another type: the position of the argument in rgvarg is reported.
+  SHORT small = 0;
+  VARIANT code;
+  VariantInit(&code);
+  V_VT(&code) = VT_I2 | VT_BYREF;
+  V_I2REF(&code) = &small;
+  VARIANT text = Missing();
+  Answer a = client().Method(L"GetError", {&code, &text});
+  EXPECT_EQ(a.hr, DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(a.argError, 1u);
+}
+
+TEST_F(AutomationClient, CallsOfTheWrongShapeAreRefused) {
+  VARIANT one = I4(1);
+  VARIANT two = I4(2);
+  const DispatchClient c = client();
+  EXPECT_EQ(c.Call(c.Id(L"GetError"), DISPATCH_METHOD, {&one}).hr, DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(c.Call(c.Id(L"GetErrorCode"), DISPATCH_METHOD, {&one}).hr, DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(c.Call(c.Id(L"Int"), DISPATCH_PROPERTYGET, {&one}).hr, DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(c.Call(c.Id(L"Int"), DISPATCH_PROPERTYPUT, {&one, &two}).hr, DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(c.Call(c.Id(L"GetErrorCode"), DISPATCH_PROPERTYPUT, {&one}).hr, DISP_E_MEMBERNOTFOUND);
+
+  // A put without the DISPID_PROPERTYPUT named argument.
+  DISPPARAMS params{&one, nullptr, 1, 0};
+  VARIANT result;
+  VariantInit(&result);
+  EXPECT_EQ(
+      dispatch_->Invoke(c.Id(L"Int"), IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr),
+      DISP_E_PARAMNOTOPTIONAL);
+  // Named arguments on a method.
+  DISPID named = 0;
+  DISPPARAMS namedParams{&one, &named, 1, 1};
+  EXPECT_EQ(dispatch_->Invoke(c.Id(L"GetErrorCode"), IID_NULL, 0, DISPATCH_METHOD, &namedParams, &result,
+                              nullptr, nullptr),
+            DISP_E_NONAMEDARGS);
+  // Interface ids other than IID_NULL.
+  DISPPARAMS none{};
+  EXPECT_EQ(dispatch_->Invoke(c.Id(L"Int"), IID_IDispatch, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr,
+                              nullptr),
+            DISP_E_UNKNOWNINTERFACE);
+  VariantClear(&result);
+}
+
+TEST_F(AutomationClient, PutsOnReadOnlyPropertiesFailWithSetNotSupported) {
+  PutOk(L"String", Bstr(L"abc"));
+  for (const wchar_t* name : {L"Type", L"Size", L"NItems", L"NChildren"}) {
+    SCOPED_TRACE(Narrow(name));
+    VARIANT v = I4(3);
+    Answer with = client().Put(name, &v, true);
+    EXPECT_EQ(with.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(with.exception.scode, CTL_E_SETNOTSUPPORTED);
+    ASSERT_NE(with.exception.bstrDescription, nullptr);
+    EXPECT_NE(std::wstring(with.exception.bstrDescription).find(L"read-only"), std::wstring::npos);
+    Answer without = client().Put(name, &v, false);
+    EXPECT_EQ(without.hr, CTL_E_SETNOTSUPPORTED);
+    // Refused whatever the value: even one that could not be coerced.
+    VARIANT text = Bstr(L"not a number");
+    EXPECT_EQ(client().Put(name, &text, false).hr, CTL_E_SETNOTSUPPORTED);
+    VariantClear(&text);
+  }
+  EXPECT_EQ(client().Get(L"Type").i4(), 130);
+  EXPECT_EQ(client().Get(L"Size").i4(), 4);
+  EXPECT_EQ(client().Get(L"GetErrorCode").i4(), 0);
+}
+
+TEST_F(AutomationClient, GetErrorFillsExactByReferenceArguments) {
+  MakeAFailure();
+  LONG code = 0;
+  BSTR text = SysAllocString(L"held by the caller before");
+  VARIANT codeArg;
+  VARIANT textArg;
+  VariantInit(&codeArg);
+  VariantInit(&textArg);
+  V_VT(&codeArg) = VT_I4 | VT_BYREF;
+  V_I4REF(&codeArg) = &code;
+  V_VT(&textArg) = VT_BSTR | VT_BYREF;
+  V_BSTRREF(&textArg) = &text;
+  Answer a = client().Method(L"GetError", {&codeArg, &textArg});
+  ASSERT_EQ(a.hr, S_OK);
+  EXPECT_EQ(V_BOOL(&a.result), VARIANT_TRUE);
+  EXPECT_EQ(code, 22);
+  Answer s = client().Method(L"GetErrorString", {});
+  EXPECT_STREQ(text, V_BSTR(&s.result));
+  EXPECT_EQ(std::wstring(text).rfind(L"jksd7: ", 0), 0u);
+  SysFreeString(text);
+}
+
+TEST_F(AutomationClient, GetErrorFillsVariablesPassedAsVariants) {
+  MakeAFailure();
+  // What a script engine passes for GetError(code, msg): its variables, by reference.
+  VARIANT codeVar;
+  VARIANT textVar;
+  VariantInit(&codeVar);  // never assigned: Empty
+  textVar = I4(99);       // holds a number before
+  VARIANT codeArg;
+  VARIANT textArg;
+  VariantInit(&codeArg);
+  VariantInit(&textArg);
+  V_VT(&codeArg) = VT_VARIANT | VT_BYREF;
+  V_VARIANTREF(&codeArg) = &codeVar;
+  V_VT(&textArg) = VT_VARIANT | VT_BYREF;
+  V_VARIANTREF(&textArg) = &textVar;
+  Answer a = client().Method(L"GetError", {&codeArg, &textArg});
+  ASSERT_EQ(a.hr, S_OK);
+  EXPECT_EQ(V_BOOL(&a.result), VARIANT_TRUE);
+  ASSERT_EQ(V_VT(&codeVar), VT_I4);
+  EXPECT_EQ(V_I4(&codeVar), 22);
+  ASSERT_EQ(V_VT(&textVar), VT_BSTR);
+  Answer s = client().Method(L"GetErrorString", {});
+  EXPECT_STREQ(V_BSTR(&textVar), V_BSTR(&s.result));
+  VariantClear(&textVar);
+}
+
+TEST_F(AutomationClient, GetErrorAcceptsValuesAndLeftOutArguments) {
+  MakeAFailure();
+  VARIANT code = I4(5);
+  VARIANT text = Bstr(L"x");
+  Answer byValue = client().Method(L"GetError", {&code, &text});
+  EXPECT_EQ(byValue.hr, S_OK);
+  EXPECT_EQ(V_BOOL(&byValue.result), VARIANT_TRUE);
+  EXPECT_EQ(V_I4(&code), 5) << "a value is not written to";
+  VariantClear(&text);
+
+  // Left out: the handler gets null pointers and fills nothing.
+  VARIANT missingCode = Missing();
+  VARIANT textVar;
+  VariantInit(&textVar);
+  VARIANT textArg;
+  V_VT(&textArg) = VT_VARIANT | VT_BYREF;
+  V_VARIANTREF(&textArg) = &textVar;
+  Answer partly = client().Method(L"GetError", {&missingCode, &textArg});
+  EXPECT_EQ(partly.hr, S_OK);
+  EXPECT_EQ(V_VT(&textVar), VT_BSTR);
+  VariantClear(&textVar);
+}
+
+TEST_F(AutomationClient, TextCrossesAsTheAnsiCodePage) {
+  ASSERT_EQ(GetACP(), 1252u) << "the Wine runner pins code page 1252";
+  PutOk(L"String", Bstr(L"caf\u00e9 \u20ac"));
+  EXPECT_EQ(client().Get(L"Size").i4(), 7) << "six narrow bytes and the terminator";
+  EXPECT_EQ(client().Get(L"String").text(), L"caf\u00e9 \u20ac");
+  PutOk(L"String", Bstr(L"\u4e2d"));  // no form in code page 1252
+  EXPECT_EQ(client().Get(L"String").text(), L"?");
+  PutOk(L"String", Bstr(nullptr));
+  EXPECT_EQ(client().Get(L"Type").i4(), 130);
+  EXPECT_EQ(client().Get(L"Size").i4(), 0);
+  EXPECT_EQ(client().Get(L"String").text(), L"");
+}
+
+}  // namespace
+}  // namespace jk::test

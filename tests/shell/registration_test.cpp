@@ -1,0 +1,157 @@
+// The module's own exports, loaded as a plain DLL: class objects, unloading, and the registry keys
+// that DllRegisterServer writes and DllUnregisterServer removes. Ends with the control registered.
+#include <windows.h>
+#include <objbase.h>
+#include <olectl.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "shell/guids.h"
+
+namespace {
+
+using Fn = HRESULT(STDAPICALLTYPE*)();
+using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+
+std::wstring Clsid() {
+  wchar_t text[40];
+  StringFromGUID2(jk::CLSID_JkVariantCtrl, text, 40);
+  return text;
+}
+
+std::wstring Libid() {
+  wchar_t text[40];
+  StringFromGUID2(jk::LIBID_JKVARIANT_OCXLib, text, 40);
+  return text;
+}
+
+bool KeyExists(const std::wstring& key) {
+  HKEY k;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+  RegCloseKey(k);
+  return true;
+}
+
+// The string value name (null: the default value) of key, or nothing when it is not there.
+std::optional<std::wstring> Value(const std::wstring& key, const wchar_t* name = nullptr) {
+  wchar_t buffer[1024];
+  DWORD size = sizeof buffer;
+  DWORD type = 0;
+  if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_SZ, &type, buffer, &size) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return std::wstring(buffer);
+}
+
+class Module : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    module_ = LoadLibraryW(L"JKVARIANT.OCX");
+    ASSERT_NE(module_, nullptr);
+  }
+  static void TearDownTestSuite() { FreeLibrary(module_); }
+
+  template <typename F>
+  static F Export(const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+  }
+
+  static std::wstring ModulePath() {
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(module_, path, MAX_PATH);
+    return path;
+  }
+
+  static HMODULE module_;
+};
+
+HMODULE Module::module_ = nullptr;
+
+TEST_F(Module, ExportsTheFourEntryPoints) {
+  for (const char* name :
+       {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer"}) {
+    EXPECT_NE(GetProcAddress(module_, name), nullptr) << name;
+  }
+}
+
+TEST_F(Module, ClassObjectsAndUnloading) {
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  auto getClassObject = Export<GetClassObjectFn>("DllGetClassObject");
+  auto canUnloadNow = Export<Fn>("DllCanUnloadNow");
+  ASSERT_NE(getClassObject, nullptr);
+  ASSERT_NE(canUnloadNow, nullptr);
+  EXPECT_EQ(canUnloadNow(), S_OK);
+
+  IClassFactory* factory = nullptr;
+  void* none = &factory;
+  EXPECT_EQ(getClassObject(jk::DIID__DJkVariantOCX, IID_IClassFactory, &none), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(none, nullptr);
+  ASSERT_EQ(getClassObject(jk::CLSID_JkVariantCtrl, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+            S_OK);
+  EXPECT_EQ(canUnloadNow(), S_FALSE) << "a client holds the class object";
+
+  IDispatch* control = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&control)), S_OK);
+  IUnknown* outer = reinterpret_cast<IUnknown*>(control);
+  void* aggregated = nullptr;
+  EXPECT_EQ(factory->CreateInstance(outer, IID_IDispatch, &aggregated), CLASS_E_NOAGGREGATION)
+      << "an aggregate asks for IUnknown only";
+  factory->Release();
+  EXPECT_EQ(canUnloadNow(), S_FALSE) << "a control is alive";
+  control->Release();
+  EXPECT_EQ(canUnloadNow(), S_OK);
+
+  ASSERT_EQ(getClassObject(jk::CLSID_JkVariantCtrl, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+            S_OK);
+  EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+  factory->Release();
+  EXPECT_EQ(canUnloadNow(), S_FALSE) << "locked";
+  ASSERT_EQ(getClassObject(jk::CLSID_JkVariantCtrl, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+            S_OK);
+  EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+  factory->Release();
+  EXPECT_EQ(canUnloadNow(), S_OK);
+  CoUninitialize();
+}
+
+TEST_F(Module, RegistrationWritesTheControlClassAndUnregistrationRemovesIt) {
+  auto registerServer = Export<Fn>("DllRegisterServer");
+  auto unregisterServer = Export<Fn>("DllUnregisterServer");
+  const std::wstring clsidKey = L"CLSID\\" + Clsid();
+  const std::wstring progId = L"JKVARIANTOCX.JkVariantCtrl.1";
+
+  ASSERT_EQ(registerServer(), S_OK);
+  EXPECT_EQ(Value(clsidKey), L"JkVariant Control");
+  EXPECT_EQ(Value(clsidKey + L"\\InprocServer32"), ModulePath());
+  EXPECT_EQ(Value(clsidKey + L"\\InprocServer32", L"ThreadingModel"), L"Apartment");
+  EXPECT_EQ(Value(clsidKey + L"\\ProgID"), progId);
+  EXPECT_TRUE(KeyExists(clsidKey + L"\\Control"));
+  EXPECT_FALSE(KeyExists(clsidKey + L"\\Insertable"));
+  EXPECT_EQ(Value(clsidKey + L"\\MiscStatus"), L"0");
+  EXPECT_EQ(Value(clsidKey + L"\\MiscStatus\\1"), L"132241");
+  EXPECT_EQ(Value(clsidKey + L"\\ToolboxBitmap32"), ModulePath() + L", 1");
+  EXPECT_EQ(Value(clsidKey + L"\\TypeLib"), Libid());
+  EXPECT_EQ(Value(clsidKey + L"\\Version"), L"1794.2563");
+  EXPECT_EQ(Value(progId), L"JkVariant Control");
+  EXPECT_EQ(Value(progId + L"\\CLSID"), Clsid());
+  CLSID clsid;
+  ASSERT_EQ(CLSIDFromProgID(progId.c_str(), &clsid), S_OK);
+  EXPECT_TRUE(IsEqualCLSID(clsid, jk::CLSID_JkVariantCtrl));
+
+  EXPECT_EQ(registerServer(), S_OK) << "registering twice";
+
+  ASSERT_EQ(unregisterServer(), S_OK);
+  EXPECT_FALSE(KeyExists(clsidKey));
+  EXPECT_FALSE(KeyExists(progId));
+  EXPECT_NE(CLSIDFromProgID(progId.c_str(), &clsid), S_OK);
+  EXPECT_EQ(unregisterServer(), S_OK) << "nothing left to remove";
+
+  // Leave the control registered for the tests that create it.
+  EXPECT_EQ(registerServer(), S_OK);
+}
+
+}  // namespace
