@@ -19,6 +19,8 @@ inline constexpr ErrorKind kNullRecord{jk::JK_EINVAL, "jksd7: null record"};
 inline constexpr ErrorKind kUnknownOperation{jk::JK_EINVAL, "jksd7: unknown operation"};
 inline constexpr ErrorKind kNullHandle{jk::JK_EINVAL, "jksd7: null node handle"};
 inline constexpr ErrorKind kInvalidHandle{jk::JK_EINVAL, "jksd7: invalid or stale node handle"};
+inline constexpr ErrorKind kNoCallerReference{jk::JK_EINVAL,
+                                              "jksd7: no caller holds a reference to this node"};
 inline constexpr ErrorKind kNullItem{jk::JK_EINVAL, "jksd7: null item handle"};
 inline constexpr ErrorKind kInvalidItem{jk::JK_EINVAL, "jksd7: invalid or stale item handle"};
 inline constexpr ErrorKind kUnknownType{jk::JK_EINVAL, "jksd7: unknown node type"};

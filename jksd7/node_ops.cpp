@@ -120,6 +120,10 @@ std::int32_t NodeRelease(void* handle) {
   std::lock_guard<std::mutex> lock(table.Mutex());
   NodeIndex index;
   if (const ErrorKind* e = table.Find(HandleArgument(handle), &index)) return Fail(*e);
+  // The references of lists and parents are theirs: a release beyond the callers' own would free a
+  // node that a container still holds.
+  const Node& n = table.At(index);
+  if (n.refs <= n.holders) return Fail(err::kNoCallerReference);
   table.Release(index);
   return 1;
 }

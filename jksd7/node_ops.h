@@ -5,7 +5,8 @@
 //   handle stays valid and its children stay; the items of a list value it had are released.
 //   OP_NODE_INFO: writes id, type, size, count (the number of items for a list) and the number of
 //   children, offsets 8 to 27 of the record and nothing else.
-//   OP_NODE_ADDREF, OP_NODE_RELEASE: the handle is the record argument itself.
+//   OP_NODE_ADDREF, OP_NODE_RELEASE: the handle is the record argument itself. A release is refused
+//   when only containers hold the node: their references are not the callers' to drop.
 #pragma once
 
 #include <cstdint>

@@ -139,5 +139,23 @@ TEST_F(Handles, ContainersHoldTheirOwnReferences) {
   EXPECT_EQ(Call(jk::OP_NODE_INFO, &r), 0);
 }
 
+TEST_F(Handles, ReleasingAContainersReferenceIsRefused) {
+  Owned list = MakeList();
+  Owned parent = MakeEmpty();
+  NodeHandle item = MakeInt(1).release();
+  ASSERT_EQ(InsertItem(list.get(), item), 1);
+  ASSERT_EQ(InsertChild(parent.get(), item), 1);
+  ASSERT_EQ(Release(item), 1);  // the caller's own reference
+  // What is left belongs to the list and the parent: an extra release would free a held node.
+  EXPECT_EQ(Release(item), 0);
+  LastError e = GetLastError();
+  EXPECT_EQ(e.code, jk::JK_EINVAL);
+  EXPECT_EQ(e.text, "jksd7: no caller holds a reference to this node");
+  EXPECT_EQ(ReadText(list.get()), "[1]");
+  // A reference handed out again may be dropped again.
+  Owned got = GetItem(list.get(), 0);
+  EXPECT_EQ(got.get(), item);
+}
+
 }  // namespace
 }  // namespace jksd7test
