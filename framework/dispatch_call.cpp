@@ -96,7 +96,9 @@ HRESULT DispatchCall::AddByReference(Argument& arg, VARTYPE type, VARIANT* sourc
   if ((V_VT(source) & VT_BYREF) && V_VT(source) != kByRefVariant) return DISP_E_TYPEMISMATCH;
 
   // A variable held in a VARIANT (VT_BYREF|VT_VARIANT, as script engines pass them), or a plain
-  // value: the handler works on a local copy of the value, which goes back into the variable.
+  // value: the handler works on a local copy of the value, which goes back into the variable. A
+  // value of another type is only a starting point: one that cannot be coerced starts the local at
+  // 0 or a null BSTR, so that a variable reused for an output never fails the call.
   VARIANT* variable = nullptr;
   const VARIANT* value = source;
   if (V_VT(source) == kByRefVariant) {
@@ -105,14 +107,13 @@ HRESULT DispatchCall::AddByReference(Argument& arg, VARTYPE type, VARIANT* sourc
     value = variable;
   }
   VariantOwner coerced;
-  HRESULT hr = Coerce(value, type, coerced.Get());
-  if (FAILED(hr)) return hr;
+  const bool usable = SUCCEEDED(Coerce(value, type, coerced.Get()));
   if (type == VT_I4) {
-    arg.i4 = V_I4(coerced.Get());
+    arg.i4 = usable ? V_I4(coerced.Get()) : 0;
     arg.i4Ref = &arg.i4;
   } else {
-    arg.bstr.Reset(V_BSTR(coerced.Get()));
-    V_VT(coerced.Get()) = VT_EMPTY;
+    arg.bstr.Reset(usable ? V_BSTR(coerced.Get()) : nullptr);
+    if (usable) V_VT(coerced.Get()) = VT_EMPTY;
     arg.bstrRef = arg.bstr.Slot();
   }
   arg.writeBack = variable;

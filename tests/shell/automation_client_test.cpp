@@ -283,10 +283,8 @@ TEST_F(AutomationClient, GetErrorFillsExactByReferenceArguments) {
 TEST_F(AutomationClient, GetErrorFillsVariablesPassedAsVariants) {
   MakeAFailure();
   // What a script engine passes for GetError(code, msg): its variables, by reference.
-  VARIANT codeVar;
-  VARIANT textVar;
-  VariantInit(&codeVar);  // never assigned: Empty
-  textVar = I4(99);       // holds a number before
+  VARIANT codeVar = Bstr(L"text that is no number");  // reused for the output
+  VARIANT textVar = I4(99);                           // holds a number before
   VARIANT codeArg;
   VARIANT textArg;
   VariantInit(&codeArg);
@@ -304,6 +302,20 @@ TEST_F(AutomationClient, GetErrorFillsVariablesPassedAsVariants) {
   Answer s = client().Method(L"GetErrorString", {});
   EXPECT_STREQ(V_BSTR(&textVar), V_BSTR(&s.result));
   VariantClear(&textVar);
+
+  // Variables never assigned (Empty) are filled the same way.
+  VARIANT emptyCode;
+  VariantInit(&emptyCode);
+  V_VARIANTREF(&codeArg) = &emptyCode;
+  VARIANT emptyText;
+  VariantInit(&emptyText);
+  V_VARIANTREF(&textArg) = &emptyText;
+  ASSERT_EQ(client().Method(L"GetError", {&codeArg, &textArg}).hr, S_OK);
+  EXPECT_EQ(V_VT(&emptyCode), VT_I4);
+  EXPECT_EQ(V_I4(&emptyCode), 22);
+  EXPECT_EQ(V_VT(&emptyText), VT_BSTR);
+  EXPECT_STREQ(V_BSTR(&emptyText), V_BSTR(&s.result));
+  VariantClear(&emptyText);
 }
 
 TEST_F(AutomationClient, GetErrorAcceptsValuesAndLeftOutArguments) {
