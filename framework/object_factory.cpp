@@ -29,7 +29,12 @@ COleObjectFactory::~COleObjectFactory() {
 BOOL COleObjectFactory::UpdateRegistryAll(BOOL bRegister) {
   BOOL ok = TRUE;
   for (COleObjectFactory* f = g_factories; f; f = f->next_) {
-    if (!f->UpdateRegistry(bRegister)) ok = FALSE;
+    // Registration runs inside DllRegisterServer: nothing may leave it as an exception.
+    try {
+      if (!f->UpdateRegistry(bRegister)) ok = FALSE;
+    } catch (...) {
+      ok = FALSE;
+    }
   }
   return ok;
 }
