@@ -1,0 +1,63 @@
+// Narrow text in a double-byte code page (932): it crosses the dispatch interface, the library and
+// the error slot unchanged. Run with the Wine runner's locale set to Japanese.
+#include <windows.h>
+#include <oleauto.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "convert/scalar_readers.h"
+#include "core/call_core.h"
+#include "shell/jkvariant_ctrl.h"
+#include "tests/shell/dispatch_client.h"
+
+namespace jk::test {
+namespace {
+
+class CodePage932 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(GetACP(), 932u) << "run with JK_LANG=ja_JP.UTF-8";
+    IUnknown* inner = CJkVariantCtrl::CreateObject(nullptr);
+    ASSERT_EQ(inner->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch_)), S_OK);
+    inner->Release();
+  }
+  void TearDown() override {
+    if (dispatch_) dispatch_->Release();
+  }
+  IDispatch* dispatch_ = nullptr;
+};
+
+TEST_F(CodePage932, StringsKeepTheirDoubleByteCharacters) {
+  DispatchClient c(dispatch_);
+  VARIANT v = Bstr(L"\u65e5\u672c\u8a9e abc");
+  ASSERT_EQ(c.Put(L"String", &v).hr, S_OK);
+  VariantClear(&v);
+  EXPECT_EQ(c.Get(L"Size").i4(), 11) << "three double-byte characters, four single, the terminator";
+  EXPECT_EQ(c.Get(L"String").text(), L"\u65e5\u672c\u8a9e abc");
+}
+
+TEST_F(CodePage932, WideTextComesBackThroughTheCodePage) {
+  const char16_t text[] = u"\u65e5\u672c";
+  NodeRecord r{};
+  r.type = NT_WSTRING;
+  r.size = 2;
+  r.count = 1;
+  r.data = const_cast<char16_t*>(text);
+  ASSERT_NE(CallCore(0, OP_NODE_CREATE, &r), 0);
+  BSTR s = ReadNodeString(r.handle);
+  EXPECT_STREQ(s, L"\u65e5\u672c");
+  SysFreeString(s);
+  CallCoreWithHandle(OP_NODE_RELEASE, r.handle);
+}
+
+TEST_F(CodePage932, ErrorTextsConvertFromTheCodePage) {
+  auto* control = static_cast<CJkVariantCtrl*>(dispatch_);
+  control->SetLocalError("\x93\xfa\x96\x7b");  // two characters in code page 932
+  DispatchClient c(dispatch_);
+  EXPECT_EQ(c.Method(L"GetErrorString", {}).text(), L"\u65e5\u672c");
+}
+
+}  // namespace
+}  // namespace jk::test
