@@ -13,13 +13,20 @@
 
 namespace {
 
+// An exported function, cast through void (*)(), the one cast between function types that is not
+// suspect.
+template <typename Fn>
+Fn Export(HMODULE module, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
 class Dll : public ::testing::Test {
  protected:
   void SetUp() override {
     module_ = LoadLibraryA(jk::kCoreLibraryName);
     ASSERT_NE(module_, nullptr) << "LoadLibrary failed: " << GetLastError();
-    call_ = reinterpret_cast<jk::JkCallFn>(GetProcAddress(module_, jk::kEntryName));
-    live_ = reinterpret_cast<std::int32_t (*)(std::int32_t)>(GetProcAddress(module_, jk::kLiveCountName));
+    call_ = Export<jk::JkCallFn>(module_, jk::kEntryName);
+    live_ = Export<std::int32_t (*)(std::int32_t)>(module_, jk::kLiveCountName);
     info_ = reinterpret_cast<const jk::ModuleInfo*>(GetProcAddress(module_, jk::kModuleInfoName));
     ASSERT_NE(call_, nullptr);
     ASSERT_NE(live_, nullptr);
