@@ -1,0 +1,59 @@
+// Narrow text under a double-byte ANSI code page (932, run with a Japanese locale): wide text becomes
+// Shift-JIS, Shift-JIS becomes wide text, and cuts never split a two-byte character.
+#include <windows.h>
+
+#include <string>
+
+#include "tests/jksd7/test_client.h"
+
+namespace jksd7test {
+namespace {
+
+class CodePage932 : public LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    ASSERT_EQ(GetACP(), 932u) << "this program is meant to run with the ja_JP locale";
+  }
+};
+
+// The narrow text read with `capacity`, as far as its terminator or the capacity.
+std::string ReadNarrow(NodeHandle h, std::int32_t capacity) {
+  std::string buf(static_cast<std::size_t>(capacity) + 4, '#');
+  jk::NodeRecord r = Record(jk::NT_STRING, 0, 1, buf.data());
+  r.handle = h;
+  r.capacity = capacity;
+  EXPECT_EQ(Call(jk::OP_NODE_READ, &r), 1);
+  EXPECT_EQ(buf.substr(static_cast<std::size_t>(capacity)), "####");
+  const std::size_t end = buf.find('\0');
+  return buf.substr(0, end < static_cast<std::size_t>(capacity) ? end : static_cast<std::size_t>(capacity));
+}
+
+TEST_F(CodePage932, WideTextBecomesShiftJis) {
+  Owned node = MakeWide(u"a\u65e5\u672c");  // a, "Japan"
+  EXPECT_EQ(ReadNarrow(node.get(), 16), "a\x93\xfa\x96\x7b");
+  EXPECT_EQ(ReadNarrow(node.get(), 5), "a\x93\xfa\x96\x7b");  // fits exactly
+  EXPECT_EQ(ReadNarrow(node.get(), 4), "a\x93\xfa");
+  EXPECT_EQ(ReadNarrow(node.get(), 3), "a");  // the second character would leave no room for the zero
+  EXPECT_EQ(ReadNarrow(node.get(), 2), "a");
+}
+
+TEST_F(CodePage932, ShiftJisTextIsCutOnCharacterBoundaries) {
+  Owned node = MakeText("\x93\xfa\x96\x7b");
+  EXPECT_EQ(ReadNarrow(node.get(), 4), "\x93\xfa\x96\x7b");
+  EXPECT_EQ(ReadNarrow(node.get(), 3), "\x93\xfa");
+  EXPECT_EQ(ReadNarrow(node.get(), 2), "");
+}
+
+TEST_F(CodePage932, ShiftJisTextReadsAsWideText) {
+  Owned node = MakeText("\x93\xfa\x96\x7b!");
+  char16_t buf[8] = {};
+  jk::NodeRecord r = Record(jk::NT_WSTRING, 0, 1, buf);
+  r.handle = node.get();
+  r.capacity = sizeof buf;
+  ASSERT_EQ(Call(jk::OP_NODE_READ, &r), 1);
+  EXPECT_EQ(std::u16string(buf), u"\u65e5\u672c!");
+}
+
+}  // namespace
+}  // namespace jksd7test
