@@ -70,13 +70,17 @@ std::int32_t Call(std::uint32_t /*flags*/, std::uint32_t opcode, void* record) {
 }
 
 std::int32_t LiveCount(std::int32_t what) {
-  switch (what) {
-    case 0:
-      return NodeTable::Instance().LiveNodes();
-    case 1:
-      return LiveSlots();
-    default:
-      return -1;
+  try {
+    switch (what) {
+      case 0:
+        return NodeTable::Instance().LiveNodes();
+      case 1:
+        return LiveSlots();
+      default:
+        return -1;
+    }
+  } catch (...) {
+    return -1;  // a lock the system could not give: no answer
   }
 }
 
