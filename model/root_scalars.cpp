@@ -7,22 +7,6 @@
 #include "shell/jkvariant_ctrl.h"
 
 namespace jk {
-namespace {
-
-// Reads node as a signed integer of sizeof(T) bytes into value; false when the library refuses.
-template <typename T>
-bool ReadInteger(NodeHandle node, T& value) {
-  NodeRecord r{};
-  r.handle = node;
-  r.type = NT_INT;
-  r.size = sizeof(T);
-  r.count = 1;
-  r.data = &value;
-  r.capacity = sizeof(T);
-  return CallCore(0, OP_NODE_READ, &r) != 0;
-}
-
-}  // namespace
 
 void CJkVariantCtrl::CreateRoot(NodeRecord& record) {
   record.handle = 0;
@@ -33,29 +17,12 @@ void CJkVariantCtrl::CreateRoot(NodeRecord& record) {
   }
 }
 
-bool CJkVariantCtrl::RootInfo(NodeRecord& record) {
-  if (!rootNode) return false;
-  record = NodeRecord{};
-  record.handle = rootNode;
-  if (CallCore(0, OP_NODE_INFO, &record)) return true;
-  RecordLastError();
-  return false;
-}
-
 std::int32_t CJkVariantCtrl::GetInt() {
-  if (!rootNode) return 0;
-  std::int32_t value = 0;
-  if (ReadInteger(rootNode, value)) return value;
-  RecordLastError();
-  return 0;
+  return ReadInteger<std::int32_t>(rootNode);
 }
 
 std::int64_t CJkVariantCtrl::GetInt64() {
-  if (!rootNode) return 0;
-  std::int64_t value = 0;
-  if (ReadInteger(rootNode, value)) return value;
-  RecordLastError();
-  return 0;
+  return ReadInteger<std::int64_t>(rootNode);
 }
 
 double CJkVariantCtrl::GetDouble() {
@@ -129,22 +96,22 @@ void CJkVariantCtrl::SetId(std::int32_t id) {
 
 std::int32_t CJkVariantCtrl::GetType() {
   NodeRecord r;
-  return RootInfo(r) ? r.type : 0;
+  return NodeInfo(rootNode, r) ? r.type : 0;
 }
 
 std::int32_t CJkVariantCtrl::GetSize() {
   NodeRecord r;
-  return RootInfo(r) ? r.size : 0;
+  return NodeInfo(rootNode, r) ? r.size : 0;
 }
 
 std::int32_t CJkVariantCtrl::GetNItems() {
   NodeRecord r;
-  return RootInfo(r) ? r.count : 0;
+  return NodeInfo(rootNode, r) ? r.count : 0;
 }
 
 std::int32_t CJkVariantCtrl::GetNChildren() {
   NodeRecord r;
-  return RootInfo(r) ? r.children : 0;
+  return NodeInfo(rootNode, r) ? r.children : 0;
 }
 
 }  // namespace jk

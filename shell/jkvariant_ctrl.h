@@ -78,6 +78,55 @@ class CJkVariantCtrl : public COleControl {
   BSTR GetErrorString();
   std::int32_t GetErrorCode();
 
+  // Dates (model/date_members.cpp). ---------------------------------------------------------------
+  double GetDate();
+  void SetDate(double value);
+  double GetRefDate();
+  void SetRefDate(double value);
+
+  // The reference cursor (model/reference_cursor.cpp). -------------------------------------------
+  BOOL SetRefPath(const char* path);
+  BOOL RefMoveUp();
+  BOOL RefMoveDown(const char* pathAddition);
+  BOOL RefMoveNext();
+  BOOL RefMovePrevious();
+
+  // Scalars at the reference (model/reference_scalars.cpp). --------------------------------------
+  // Assigns a value to the reference node in place, keeping its id (asked for first); marks the
+  // control modified on success, records the error on failure.
+  BOOL AssignAtReference(std::int32_t type, std::int32_t size, std::int32_t count, const void* data);
+  std::int32_t GetRefInt();
+  void SetRefInt(std::int32_t value);
+  std::int64_t GetRefInt64();
+  void SetRefInt64(std::int64_t value);
+  double GetRefDouble();
+  void SetRefDouble(double value);
+  BSTR GetRefString();
+  void SetRefString(const char* text);
+  std::int32_t GetRefId();
+  void SetRefId(std::int32_t id);
+  std::int32_t GetRefType();
+  std::int32_t GetRefSize();
+  std::int32_t GetRefNItems();
+  std::int32_t GetRefNChildren();
+
+  // Children and list items (model/children_items.cpp). ------------------------------------------
+  BOOL CreateList();
+  BOOL RefCreateList();
+  BOOL AddChild(std::int32_t ix);
+  BOOL RefAddChild(std::int32_t ix);
+  BOOL AddListItem(std::int32_t ix);
+  BOOL RefAddListItem(std::int32_t ix);
+  BOOL RemoveChild(std::int32_t ix);
+  BOOL RefRemoveChild(std::int32_t ix);
+  BOOL RemoveListItem(std::int32_t ix);
+  BOOL RefRemoveListItem(std::int32_t ix);
+
+  // Token exchange (model/token_exchange.cpp). ---------------------------------------------------
+  std::int32_t GetJkvar();
+  void SetJkvar(std::int32_t token);
+  std::int32_t GetRefJkvar();
+
  protected:
   ~CJkVariantCtrl() override;
 
@@ -88,9 +137,19 @@ class CJkVariantCtrl : public COleControl {
   // Creates a new root from a filled node record (OP_NODE_CREATE); on failure records the error and
   // leaves root, reference and modified flag as they were.
   void CreateRoot(NodeRecord& record);
-  // OP_NODE_INFO on the root into record; false (after recording the error) when it fails, or
-  // when there is no root (without calling the core library).
-  bool RootInfo(NodeRecord& record);
+  // OP_NODE_INFO on node into record; false (after recording the error) when it fails, or when
+  // node is null (without calling the core library). (model/node_queries.cpp)
+  bool NodeInfo(NodeHandle node, NodeRecord& record);
+  // node read as a signed integer of sizeof(T) bytes; 0 for a null handle (no call) or when the
+  // library refuses (recorded). T is std::int32_t or std::int64_t.
+  template <typename T>
+  T ReadInteger(NodeHandle node);
+  // Creates an empty node and inserts it into target with insertOpcode at ix; releases it after.
+  BOOL AddMember(NodeHandle target, std::int32_t ix, std::uint32_t insertOpcode);
+  // OP_ITEM_REMOVE at ix of target.
+  BOOL RemoveMember(NodeHandle target, std::int32_t ix);
+  // A token for node (0 for none): a new slot carrying TOKEN_MAGIC and the borrowed handle.
+  std::int32_t IssueToken(NodeHandle node);
   // Releases the reference, when it differs from the root, then the root.
   void ReleaseHandles();
 

@@ -123,6 +123,14 @@ const PutCase kPuts[] = {
     {"Double", [](CJkVariantCtrl& c) { c.SetDouble(5); }, RootIsFive},
     {"String", [](CJkVariantCtrl& c) { c.SetString("5"); }, RootIsFive},
     {"Id", [](CJkVariantCtrl& c) { c.SetId(5); }, [](CJkVariantCtrl& c) { return c.GetId() == 5; }},
+    {"Date", [](CJkVariantCtrl& c) { c.SetDate(5.0); }, [](CJkVariantCtrl& c) { return c.GetDate() == 5.0; }},
+    {"RefInt", [](CJkVariantCtrl& c) { c.SetRefInt(5); }, RootIsFive},
+    {"RefInt64", [](CJkVariantCtrl& c) { c.SetRefInt64(5); }, RootIsFive},
+    {"RefDouble", [](CJkVariantCtrl& c) { c.SetRefDouble(5); }, RootIsFive},
+    {"RefString", [](CJkVariantCtrl& c) { c.SetRefString("5"); }, RootIsFive},
+    {"RefDate", [](CJkVariantCtrl& c) { c.SetRefDate(5.0); },
+     [](CJkVariantCtrl& c) { return c.GetDate() == 5.0; }},
+    {"RefId", [](CJkVariantCtrl& c) { c.SetRefId(5); }, [](CJkVariantCtrl& c) { return c.GetRefId() == 5; }},
 };
 
 TEST_F(DesignMode, PutsChangeNothing) {
@@ -169,6 +177,44 @@ TEST_F(DesignMode, PutsWorkWhenTheSiteRunsTheControl) {
     EXPECT_TRUE(p.tookEffect(*c));
     c.Destroy();
   }
+}
+
+TEST_F(DesignMode, TokenIsNotRedeemedAndStaysRedeemable) {
+  ControlOwner giver;
+  giver->SetInt(5);
+  const std::int32_t token = giver->GetJkvar();
+  AmbientSite site(true, S_OK, VT_BOOL, 0);
+  ControlOwner c;
+  c->SetInt(1);
+  c->SetModifiedFlag(FALSE);
+  c->AttachClientSite(&site);
+  jkrec_reset();
+  c->SetJkvar(token);
+  EXPECT_EQ(jkrec_call_count(), 0);
+  EXPECT_FALSE(c->IsModified());
+  EXPECT_EQ(c->GetInt(), 1);
+  c.Destroy();
+
+  ControlOwner later;
+  later->SetJkvar(token);
+  EXPECT_EQ(later->GetInt(), 5);
+}
+
+TEST_F(DesignMode, MethodsStillWork) {
+  AmbientSite site(true, S_OK, VT_BOOL, 0);
+  ControlOwner c;
+  c->AttachClientSite(&site);
+  EXPECT_TRUE(c->CreateList());
+  EXPECT_TRUE(c->AddListItem(-1));
+  EXPECT_TRUE(c->AddChild(-1));
+  EXPECT_TRUE(c->SetRefPath("X=0"));
+  EXPECT_TRUE(c->RefCreateList());
+  EXPECT_TRUE(c->RefAddListItem(-1));
+  EXPECT_EQ(c->GetRefNItems(), 1);
+  EXPECT_TRUE(c->RefMoveUp());
+  EXPECT_TRUE(c->RemoveChild(-1));
+  EXPECT_TRUE(c->IsModified());  // CreateList and RefCreateList mark it
+  c.Destroy();
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+// Date and RefDate: the root, or the node at the reference, as an OLE date. Puts do nothing in
+// design mode.
+#include "convert/node_time_reader.h"
+#include "core/call_core.h"
+#include "shell/jkvariant_ctrl.h"
+
+namespace jk {
+
+OleDate CJkVariantCtrl::GetDate() {
+  return ReadNodeTime(*this, rootNode);
+}
+
+void CJkVariantCtrl::SetDate(OleDate value) {
+  if (!AmbientUserMode()) return;
+  PackedTime packed = PackTime(value);
+  NodeRecord r{};
+  r.id = nodeId;
+  r.type = NT_TIME;
+  r.size = sizeof packed;
+  r.count = 1;
+  r.data = &packed;
+  CreateRoot(r);
+}
+
+OleDate CJkVariantCtrl::GetRefDate() {
+  return ReadNodeTime(*this, refNode);
+}
+
+void CJkVariantCtrl::SetRefDate(OleDate value) {
+  if (!AmbientUserMode()) return;
+  PackedTime packed = PackTime(value);
+  AssignAtReference(NT_TIME, sizeof packed, 1, &packed);
+}
+
+}  // namespace jk

@@ -1,0 +1,244 @@
+// Handing nodes between controls by token.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "core/call_core.h"
+#include "tests/model/recording_log.h"
+#include "tests/model/tree_fixture.h"
+
+namespace jk::test {
+namespace {
+
+constexpr std::uint32_t kTokenMagic = 0x6E4DA7A5;
+
+std::int32_t LiveSlots() {
+  using LiveCountFn = std::int32_t (*)(std::int32_t);
+  auto fn = reinterpret_cast<LiveCountFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(kCoreLibraryName), kLiveCountName)));
+  return fn(1);
+}
+
+// Opens the token's slot directly, to look at what a control wrote there.
+const unsigned char* OpenSlot(std::int32_t token) {
+  SlotRecord r{};
+  r.token = token;
+  return CallCore(0, OP_SLOT_OPEN, &r) ? static_cast<const unsigned char*>(r.slot) : nullptr;
+}
+
+void CloseSlot(std::int32_t token) {
+  CallCore(0, OP_SLOT_CLOSE, &token);
+}
+
+class TokenExchange : public RecordingTest {
+ protected:
+  void TearDown() override {
+    a.Destroy();
+    b.Destroy();
+    EXPECT_EQ(LiveSlots(), 0) << "a slot was left open";
+    RecordingTest::TearDown();
+  }
+  ControlOwner a;
+  ControlOwner b;
+};
+
+TEST_F(TokenExchange, NoRootNoToken) {
+  EXPECT_EQ(a->GetJkvar(), 0);
+  EXPECT_EQ(a->GetRefJkvar(), 0);
+  EXPECT_TRUE(RecordedCalls().empty());
+  EXPECT_EQ(a->GetErrorCode(), 0);
+}
+
+TEST_F(TokenExchange, EachReadAllocatesASlotCarryingTheBorrowedHandle) {
+  a->SetInt(42);
+  jkrec_reset();
+  std::int32_t first = a->GetJkvar();
+  std::int32_t second = a->GetJkvar();
+  EXPECT_NE(first, 0);
+  EXPECT_NE(second, 0);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(RecordedOpcodes(), (std::vector<std::uint32_t>{OP_SLOT_ALLOC, OP_SLOT_ALLOC}));  // no ADDREF
+  for (std::int32_t token : {first, second}) {
+    const unsigned char* slot = OpenSlot(token);
+    ASSERT_NE(slot, nullptr);
+    std::uint32_t magic;
+    NodeHandle handle;
+    std::memcpy(&magic, slot, sizeof magic);
+    std::memcpy(&handle, slot + 8, sizeof handle);
+    EXPECT_EQ(magic, kTokenMagic);
+    EXPECT_EQ(handle, a->RootNode());
+    CloseSlot(token);
+  }
+}
+
+TEST_F(TokenExchange, RedeemingMakesTheNodeTheReceiversRoot) {
+  BuildTree(*a);
+  ASSERT_TRUE(a->SetRefPath("5"));
+  b->SetInt(1);
+  std::int32_t token = a->GetRefJkvar();
+  jkrec_reset();
+  b->SetModifiedFlag(FALSE);
+  b->SetJkvar(token);
+  EXPECT_EQ(b->RootNode(), a->RefNode());
+  EXPECT_EQ(b->RefNode(), b->RootNode());
+  EXPECT_EQ(b->RefPath(), "");
+  EXPECT_EQ(b->GetId(), 5);  // nodeId follows the received node
+  EXPECT_TRUE(b->IsModified());
+
+  // Open, close, the added reference, then the old root, then the id query.
+  std::vector<JkRecordedCall> calls = RecordedCalls();
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[0].opcode, OP_SLOT_OPEN);
+  EXPECT_EQ(calls[1].opcode, OP_SLOT_CLOSE);
+  EXPECT_EQ(calls[2].opcode, OP_NODE_ADDREF);
+  EXPECT_EQ(calls[2].argument, a->RefNode());
+  EXPECT_EQ(calls[3].opcode, OP_NODE_RELEASE);
+  EXPECT_EQ(calls[4].opcode, OP_NODE_INFO);
+
+  // One node, two holders: a change through either is seen by the other.
+  ASSERT_TRUE(b->SetRefPath("7"));
+  b->SetRefInt(777);
+  ASSERT_TRUE(a->SetRefPath("5/7"));
+  EXPECT_EQ(a->GetRefInt(), 777);
+  a->SetRefString("from a");
+  EXPECT_EQ(TakeBstr(b->GetRefString()), L"from a");
+
+  // The subtree outlives the tree it came from.
+  a.Destroy();
+  EXPECT_EQ(b->GetNChildren(), 1);
+}
+
+TEST_F(TokenExchange, RedeemingTheOwnRootKeepsIt) {
+  a->SetInt(3);
+  a->SetId(12);
+  NodeHandle root = a->RootNode();
+  a->SetJkvar(a->GetJkvar());
+  EXPECT_EQ(a->RootNode(), root);
+  EXPECT_EQ(a->GetInt(), 3);
+  EXPECT_EQ(a->GetId(), 12);
+  EXPECT_EQ(LiveNodes(), 1);
+  a.Destroy();
+  EXPECT_EQ(LiveNodes(), 0);  // and no reference was left over
+}
+
+TEST_F(TokenExchange, RedeemingANodeInsideTheOwnTree) {
+  BuildTree(*a);
+  ASSERT_TRUE(a->SetRefPath("5"));
+  a->SetJkvar(a->GetRefJkvar());
+  EXPECT_EQ(a->GetId(), 5);
+  EXPECT_EQ(a->GetNChildren(), 1);
+  EXPECT_EQ(a->RefPath(), "");
+  EXPECT_EQ(LiveNodes(), 2);  // child 5 and its child 7; the rest of the tree is gone
+}
+
+TEST_F(TokenExchange, ATokenIsRedeemedOnce) {
+  a->SetInt(1);
+  std::int32_t token = a->GetJkvar();
+  b->SetJkvar(token);
+  NodeHandle root = b->RootNode();
+  b->SetModifiedFlag(FALSE);
+  b->SetJkvar(token);
+  EXPECT_EQ(b->GetErrorCode(), 22);
+  EXPECT_STREQ(b->ErrorText(), "jksd7: no live slot has this token");
+  EXPECT_EQ(b->RootNode(), root);
+  EXPECT_FALSE(b->IsModified());
+}
+
+TEST_F(TokenExchange, WrongTagIsNotAVariantObject) {
+  b->SetInt(1);
+  b->SetId(4);
+  SlotRecord r{};
+  ASSERT_NE(CallCore(0, OP_SLOT_ALLOC, &r), 0);
+  const std::uint32_t other = 0x12345678;
+  std::memcpy(r.slot, &other, sizeof other);
+  NodeHandle root = b->RootNode();
+  b->SetModifiedFlag(FALSE);
+  b->SetJkvar(r.token);
+  EXPECT_EQ(b->GetErrorCode(), 22);
+  EXPECT_STREQ(b->ErrorText(), "Not a variant object");
+  EXPECT_EQ(b->RootNode(), root);
+  EXPECT_EQ(b->GetId(), 4);
+  EXPECT_TRUE(b->IsModified());
+  EXPECT_EQ(LiveSlots(), 0);  // the slot was closed
+}
+
+TEST_F(TokenExchange, ZeroOnlyMarksModified) {
+  b->SetModifiedFlag(FALSE);
+  b->SetJkvar(0);
+  EXPECT_TRUE(RecordedCalls().empty());
+  EXPECT_TRUE(b->IsModified());
+}
+
+TEST_F(TokenExchange, ATokenWhoseNodeIsGoneIsNotAttached) {
+  a->SetInt(1);
+  std::int32_t token = a->GetJkvar();
+  a->SetInt(2);  // the node behind the token is freed
+  b->SetInt(9);
+  NodeHandle root = b->RootNode();
+  b->SetModifiedFlag(FALSE);
+  b->SetJkvar(token);
+  EXPECT_EQ(b->RootNode(), root);
+  EXPECT_EQ(b->GetInt(), 9);
+  EXPECT_EQ(b->GetErrorCode(), 22);
+  EXPECT_STREQ(b->ErrorText(), "jksd7: invalid or stale node handle");
+  EXPECT_FALSE(b->IsModified());
+}
+
+TEST_F(TokenExchange, FailingAllocationIsRecorded) {
+  a->SetInt(1);
+  jkrec_fail(OP_SLOT_ALLOC, 1, 12, "jksd7: too many live slots");
+  EXPECT_EQ(a->GetJkvar(), 0);
+  EXPECT_EQ(a->GetErrorCode(), 12);
+}
+
+// Two controls in two single-threaded apartments share one node: each sees what the other wrote.
+TEST_F(TokenExchange, AcrossApartments) {
+  HANDLE tokenReady = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE bChanged = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE aChanged = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE bDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::int32_t token = 0;
+  std::int32_t seenByA = 0;
+  std::int32_t seenByB = 0;
+
+  std::thread first([&] {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+      ControlOwner c;
+      c->CreateList();
+      c->AddListItem(-1);
+      c->SetRefPath("X=0");
+      token = c->GetRefJkvar();
+      SetEvent(tokenReady);
+      WaitForSingleObject(bChanged, INFINITE);
+      seenByA = c->GetRefInt();
+      c->SetRefInt(62);
+      SetEvent(aChanged);
+      WaitForSingleObject(bDone, INFINITE);
+    }
+    CoUninitialize();
+  });
+  std::thread second([&] {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+      ControlOwner c;
+      WaitForSingleObject(tokenReady, INFINITE);
+      c->SetJkvar(token);
+      c->SetRefInt(31);
+      SetEvent(bChanged);
+      WaitForSingleObject(aChanged, INFINITE);
+      seenByB = c->GetInt();
+    }
+    CoUninitialize();
+    SetEvent(bDone);
+  });
+  first.join();
+  second.join();
+  for (HANDLE h : {tokenReady, bChanged, aChanged, bDone}) CloseHandle(h);
+  EXPECT_EQ(seenByA, 31);
+  EXPECT_EQ(seenByB, 62);
+}
+
+}  // namespace
+}  // namespace jk::test
