@@ -35,8 +35,8 @@ PackedFields SplitPackedTime(PackedTime p) {
 PackedTime JoinPackedTime(const PackedFields& f) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.century)) & 0x7FF) |
          (static_cast<std::uint64_t>(f.yearInCentury & 0x7F) << 11) |
-         (static_cast<std::uint64_t>(f.month & 0xF) << 18) | (static_cast<std::uint64_t>(f.day & 0x1F) << 22) |
-         ((f.timeOfDay & kTimeOfDayUnset) << 27);
+         (static_cast<std::uint64_t>(f.month & 0xF) << 18) |
+         (static_cast<std::uint64_t>(f.day & 0x1F) << 22) | ((f.timeOfDay & kTimeOfDayUnset) << 27);
 }
 
 bool PackedTimeHasDate(PackedTime p) {
@@ -44,7 +44,9 @@ bool PackedTimeHasDate(PackedTime p) {
   return f.century != 0 && f.yearInCentury != 127 && f.month != 0 && f.day != 0;
 }
 
-bool PackedTimeHasTime(PackedTime p) { return SplitPackedTime(p).timeOfDay != kTimeOfDayUnset; }
+bool PackedTimeHasTime(PackedTime p) {
+  return SplitPackedTime(p).timeOfDay != kTimeOfDayUnset;
+}
 
 PackedTime MicrosecondsToPackedTime(std::int64_t us) {
   PackedFields f = SplitPackedTime(PACKED_TIME_UNSET);

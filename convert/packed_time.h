@@ -17,7 +17,7 @@ inline constexpr std::int64_t kDaysToOleEpoch = 693593;  // 0001-01-01 to 1899-1
 inline constexpr std::uint64_t kTimeOfDayUnset = (1ull << 37) - 1;
 
 struct PackedFields {
-  std::int32_t century;        // 11 bits, signed
+  std::int32_t century;         // 11 bits, signed
   std::uint32_t yearInCentury;  // 7 bits; 127 means no date
   std::uint32_t month;          // 4 bits; 0 means no date
   std::uint32_t day;            // 5 bits; 0 means no date

@@ -62,6 +62,9 @@ class DispatchCall {
     }
   }
 
+  // The result VARIANT itself, emptied, for handlers that build a VARIANT result in place.
+  VARIANT* ResultSlot() { return result_.Put(); }
+
   // After the handler: writes by-reference results back into the caller's VARIANTs.
   void WriteBack();
   // Gives the result to the caller's VARIANT (or frees it when the caller wants none).

@@ -7,6 +7,8 @@
 //   VT_BSTR (results)      BSTR (owned by the client afterwards)
 //   kParamAnsiText         const char* (narrow text, null for a null BSTR)
 //   kParamVariant          const VARIANT&        kParamI4Ref / kParamBstrRef   std::int32_t* / BSTR*
+//   VT_VARIANT (results)   HRESULT (VARIANT* result): the handler fills the result in place; a failure
+//                          (lack of memory) ends the Invoke with that HRESULT
 #pragma once
 
 #include <cstddef>
@@ -83,19 +85,28 @@ consteval unsigned char PutCode(VARTYPE type) {
   }
 }
 
+// A get handler that builds its VARIANT result in place.
+template <typename M>
+inline constexpr bool kFillsVariant =
+    std::is_same_v<typename M::Result, HRESULT>&& std::is_same_v<typename M::Args, std::tuple<VARIANT*>>;
+
 template <auto Fn>
 HRESULT Thunk(COleControl& object, DispatchCall& call) {
   using M = Member<decltype(Fn)>;
   auto& self = static_cast<typename M::Class&>(object);
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    if constexpr (std::is_void_v<typename M::Result>) {
-      (self.*Fn)(call.Get<std::tuple_element_t<I, typename M::Args>>(I)...);
-    } else {
-      call.SetResult((self.*Fn)(call.Get<std::tuple_element_t<I, typename M::Args>>(I)...));
+  if constexpr (kFillsVariant<M>) {
+    return (self.*Fn)(call.ResultSlot());
+  } else {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+      if constexpr (std::is_void_v<typename M::Result>) {
+        (self.*Fn)(call.Get<std::tuple_element_t<I, typename M::Args>>(I)...);
+      } else {
+        call.SetResult((self.*Fn)(call.Get<std::tuple_element_t<I, typename M::Args>>(I)...));
+      }
+      return S_OK;
     }
-    return S_OK;
+    (std::make_index_sequence<M::kArity>{});
   }
-  (std::make_index_sequence<M::kArity>{});
 }
 
 template <auto Fn, std::size_t... I>
@@ -117,8 +128,12 @@ template <VARTYPE Type, auto Get, auto Put>
 consteval DispatchEntry DispProperty(const char* name) {
   using G = dispatch_detail::Member<decltype(Get)>;
   using P = dispatch_detail::Member<decltype(Put)>;
-  static_assert(G::kArity == 0 && dispatch_detail::ResultFits<typename G::Result>(Type),
-                "get handler does not fit the property's type");
+  if constexpr (Type == VT_VARIANT) {
+    static_assert(dispatch_detail::kFillsVariant<G>, "a VARIANT get handler is HRESULT (VARIANT* result)");
+  } else {
+    static_assert(G::kArity == 0 && dispatch_detail::ResultFits<typename G::Result>(Type),
+                  "get handler does not fit the property's type");
+  }
   static_assert(P::kArity == 1 && std::is_void_v<typename P::Result> &&
                     dispatch_detail::ParamFits<std::tuple_element_t<0, typename P::Args>>(
                         dispatch_detail::PutCode(Type)),

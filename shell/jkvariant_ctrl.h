@@ -122,6 +122,15 @@ class CJkVariantCtrl : public COleControl {
   BOOL RemoveListItem(std::int32_t ix);
   BOOL RefRemoveListItem(std::int32_t ix);
 
+  // Whole values (model/variant_members.cpp). ----------------------------------------------------
+  // The getters fill result (emptied by the caller) and fail only for lack of memory.
+  HRESULT GetVariant(VARIANT* result);
+  void SetVariant(const VARIANT& newValue);
+  HRESULT GetRefVariant(VARIANT* result);
+  void SetRefVariant(const VARIANT& newValue);
+  BOOL SetArray(const char* type, const VARIANT& newValue);
+  BOOL SetRefArray(const char* type, const VARIANT& newValue);
+
   // Token exchange (model/token_exchange.cpp). ---------------------------------------------------
   std::int32_t GetJkvar();
   void SetJkvar(std::int32_t token);

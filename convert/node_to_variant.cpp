@@ -1,0 +1,255 @@
+#include "convert/node_to_variant.h"
+
+#include <limits>
+
+#include "convert/nesting_limit.h"
+#include "convert/node_time_reader.h"
+#include "convert/scalar_readers.h"
+#include "core/call_core.h"
+#include "shell/jkvariant_ctrl.h"
+
+namespace jk {
+namespace {
+
+constexpr SCODE kUnknownTypeScode = 120;
+
+// The element VARTYPE of an array node of the given type and element size; VT_EMPTY when there is
+// none (the array is then returned as Empty).
+VARTYPE ArrayElementType(std::int32_t type, std::int32_t size) {
+  switch (type) {
+    case NT_INT_ARRAY:
+      return size == 1 ? VT_I1 : size == 2 ? VT_I2 : size == 4 ? VT_I4 : size == 8 ? VT_I8 : VT_EMPTY;
+    case NT_UINT_ARRAY:
+      return size == 1 ? VT_UI1 : size == 2 ? VT_UI2 : size == 4 ? VT_UI4 : size == 8 ? VT_UI8 : VT_EMPTY;
+    case NT_REAL_ARRAY:
+      return size == 4 ? VT_R4 : size == 8 ? VT_R8 : VT_EMPTY;
+    case NT_TIME_ARRAY:
+      return VT_DATE;
+    default:
+      return VT_EMPTY;
+  }
+}
+
+VARTYPE ScalarIntegerType(std::int32_t type, std::int32_t size) {
+  const bool isSigned = type == NT_INT;
+  switch (size) {
+    case 1:
+      return isSigned ? VT_I1 : VT_UI1;
+    case 2:
+      return isSigned ? VT_I2 : VT_UI2;
+    case 8:
+      return isSigned ? VT_I8 : VT_UI8;
+    default:
+      return isSigned ? VT_I4 : VT_UI4;
+  }
+}
+
+// Owner of a SAFEARRAY under construction; destroyed unless handed to a VARIANT.
+class ArrayUnderConstruction {
+ public:
+  ArrayUnderConstruction(VARTYPE vt, std::int32_t count) {
+    SAFEARRAYBOUND bound{static_cast<ULONG>(count > 0 ? count : 0), 0};
+    array_ = SafeArrayCreate(vt, 1, &bound);
+  }
+  ~ArrayUnderConstruction() {
+    if (array_) SafeArrayDestroy(array_);
+  }
+  ArrayUnderConstruction(const ArrayUnderConstruction&) = delete;
+  ArrayUnderConstruction& operator=(const ArrayUnderConstruction&) = delete;
+
+  SAFEARRAY* get() const { return array_; }
+  void HandTo(VARIANT* out, VARTYPE vt) {
+    V_VT(out) = VT_ARRAY | vt;
+    V_ARRAY(out) = array_;
+    array_ = nullptr;
+  }
+
+ private:
+  SAFEARRAY* array_ = nullptr;
+};
+
+// Holds a SAFEARRAY's storage locked for the length of a scope. An array with no elements may have
+// no storage at all.
+class StorageLock {
+ public:
+  StorageLock(SAFEARRAY* array, std::int32_t count) : array_(array) {
+    if (FAILED(SafeArrayAccessData(array_, &data_))) {
+      array_ = nullptr;
+      data_ = nullptr;
+    }
+    usable_ = array_ && (data_ || count == 0);
+  }
+  ~StorageLock() {
+    if (array_) SafeArrayUnaccessData(array_);
+  }
+  StorageLock(const StorageLock&) = delete;
+  StorageLock& operator=(const StorageLock&) = delete;
+  bool usable() const { return usable_; }
+  void* data() const { return data_; }
+
+ private:
+  SAFEARRAY* array_;
+  void* data_ = nullptr;
+  bool usable_ = false;
+};
+
+class Converter {
+ public:
+  explicit Converter(CJkVariantCtrl& control) : control_(control) {}
+
+  HRESULT Convert(NodeHandle node, VARIANT* out, int depth) {
+    if (!node) return S_OK;
+    NodeRecord info{};
+    info.handle = node;
+    if (!CallCore(0, OP_NODE_INFO, &info)) return S_OK;  // no error recorded
+
+    switch (info.type) {
+      case NT_EMPTY:
+        V_VT(out) = VT_NULL;
+        return S_OK;
+      case NT_INT:
+      case NT_UINT:
+        return ScalarInteger(node, info, out);
+      case NT_REAL: {
+        double value = ReadNodeDouble(control_, node);
+        if (info.size == 4) {
+          V_VT(out) = VT_R4;
+          V_R4(out) = static_cast<float>(value);
+        } else {
+          V_VT(out) = VT_R8;
+          V_R8(out) = value;
+        }
+        return S_OK;
+      }
+      case NT_TIME:
+        V_VT(out) = VT_DATE;
+        V_DATE(out) = ReadNodeTime(control_, node);
+        return S_OK;
+      case NT_INT_ARRAY:
+      case NT_UINT_ARRAY:
+      case NT_REAL_ARRAY:
+      case NT_TIME_ARRAY:
+        return NumericArray(node, info, out);
+      case NT_LIST:
+        return List(node, info, out, depth);
+      case NT_BYTES:
+        return Bytes(node, info, out);
+      case NT_STRING:
+      case NT_WSTRING:
+        V_VT(out) = VT_BSTR;
+        V_BSTR(out) = ReadNodeString(node);
+        return V_BSTR(out) ? S_OK : E_OUTOFMEMORY;
+      default:
+        V_VT(out) = VT_ERROR;
+        V_ERROR(out) = kUnknownTypeScode;
+        return S_OK;
+    }
+  }
+
+ private:
+  HRESULT ScalarInteger(NodeHandle node, const NodeRecord& info, VARIANT* out) {
+    V_VT(out) = ScalarIntegerType(info.type, info.size);
+    // The value is written at the start of the value area; it never holds more than 8 bytes.
+    const std::int32_t width = info.size == 1 || info.size == 2 || info.size == 8 ? info.size : 4;
+    NodeRecord r{};
+    r.handle = node;
+    r.type = info.type;
+    r.size = width;
+    r.count = info.count;
+    r.data = &V_UI1(out);
+    r.capacity = width;
+    if (!CallCore(0, OP_NODE_READ, &r)) control_.RecordLastError();
+    return S_OK;
+  }
+
+  HRESULT NumericArray(NodeHandle node, const NodeRecord& info, VARIANT* out) {
+    const VARTYPE element = ArrayElementType(info.type, info.size);
+    if (element == VT_EMPTY) return S_OK;
+    const std::int32_t count = info.count > 0 ? info.count : 0;
+    ArrayUnderConstruction array(element, count);
+    if (!array.get()) return E_OUTOFMEMORY;
+    {
+      StorageLock lock(array.get(), count);
+      if (!lock.usable()) return E_OUTOFMEMORY;
+      // Time elements are asked for as reals, which the library gives as OLE dates.
+      const std::int32_t elementSize = static_cast<std::int32_t>(SafeArrayGetElemsize(array.get()));
+      const std::int64_t bytes = static_cast<std::int64_t>(count) * elementSize;
+      if (count > 0 && bytes <= std::numeric_limits<std::int32_t>::max()) {
+        NodeRecord r{};
+        r.handle = node;
+        r.type = info.type == NT_TIME_ARRAY ? NT_REAL_ARRAY : info.type;
+        r.size = info.size;
+        r.count = count;
+        r.data = lock.data();
+        r.capacity = static_cast<std::int32_t>(bytes);
+        CallCore(0, OP_NODE_READ, &r);  // elements left unwritten stay zero
+      }
+    }
+    array.HandTo(out, element);
+    return S_OK;
+  }
+
+  HRESULT List(NodeHandle node, const NodeRecord& info, VARIANT* out, int depth) {
+    const std::int32_t count = info.count > 0 ? info.count : 0;
+    if (depth >= kMaxNesting) {
+      control_.SetLocalError(kNestingTooDeep);
+      return S_OK;
+    }
+    ArrayUnderConstruction array(VT_VARIANT, count);
+    if (!array.get()) return E_OUTOFMEMORY;
+    {
+      StorageLock lock(array.get(), count);
+      if (!lock.usable()) return E_OUTOFMEMORY;
+      auto* elements = static_cast<VARIANT*>(lock.data());
+      for (std::int32_t i = 0; i < count; ++i) {
+        PositionRecord r{};
+        r.handle = node;
+        r.mode = POS_INDEX;
+        r.index = i;
+        if (!CallCore(0, OP_ITEM_GET, &r)) continue;  // that element stays Empty
+        HRESULT hr = Convert(r.item, &elements[i], depth + 1);
+        CallCoreWithHandle(OP_NODE_RELEASE, r.item);
+        if (FAILED(hr)) return hr;  // the array and what it holds are freed
+      }
+    }
+    array.HandTo(out, VT_VARIANT);
+    return S_OK;
+  }
+
+  HRESULT Bytes(NodeHandle node, const NodeRecord& info, VARIANT* out) {
+    const std::int32_t size = info.size > 0 ? info.size : 0;
+    ArrayUnderConstruction array(VT_UI1, size);
+    if (!array.get()) return E_OUTOFMEMORY;
+    {
+      StorageLock lock(array.get(), size);
+      if (!lock.usable()) return E_OUTOFMEMORY;
+      // Straight into the array's storage, which SafeArrayCreate zeroed; the capacity is the
+      // storage's own size, never more.
+      if (size > 0) {
+        NodeRecord r{};
+        r.handle = node;
+        r.type = NT_BYTES;
+        r.size = info.size;
+        r.count = info.count;
+        r.data = lock.data();
+        r.capacity = size;
+        CallCore(0, OP_NODE_READ, &r);  // bytes left unwritten stay zero
+      }
+    }
+    array.HandTo(out, VT_UI1);
+    return S_OK;
+  }
+
+  CJkVariantCtrl& control_;
+};
+
+}  // namespace
+
+HRESULT NodeToVariant(CJkVariantCtrl& control, NodeHandle node, VARIANT* out) {
+  VariantClear(out);
+  HRESULT hr = Converter(control).Convert(node, out, 0);
+  if (FAILED(hr)) VariantClear(out);
+  return hr;
+}
+
+}  // namespace jk

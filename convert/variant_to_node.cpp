@@ -1,0 +1,291 @@
+#include "convert/variant_to_node.h"
+
+#include <climits>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "convert/nesting_limit.h"
+#include "convert/packed_time.h"
+#include "convert/safe_array_buffer.h"
+#include "core/call_core.h"
+#include "shell/jkvariant_ctrl.h"
+
+namespace jk {
+namespace {
+
+// Scalar VARTYPEs: node type and width; the value is taken from the start of the value area.
+struct ScalarRow {
+  VARTYPE vt;
+  std::int32_t nodeType;
+  std::int32_t size;
+};
+constexpr ScalarRow kScalarRows[] = {
+    {VT_I1, NT_INT, 1},   {VT_I2, NT_INT, 2},    {VT_BOOL, NT_INT, 2}, {VT_I4, NT_INT, 4},
+    {VT_INT, NT_INT, 4},  {VT_ERROR, NT_INT, 4}, {VT_I8, NT_INT, 8},   {VT_CY, NT_INT, 8},
+    {VT_UI1, NT_UINT, 1}, {VT_UI2, NT_UINT, 2},  {VT_UI4, NT_UINT, 4}, {VT_UINT, NT_UINT, 4},
+    {VT_UI8, NT_UINT, 8}, {VT_R4, NT_REAL, 4},   {VT_R8, NT_REAL, 8},
+};
+
+// Typed arrays: element VARTYPE, node type and element width; the elements come from the array's
+// own storage.
+struct ArrayRow {
+  VARTYPE element;
+  std::int32_t nodeType;
+  std::int32_t size;
+};
+constexpr ArrayRow kArrayRows[] = {
+    {VT_I1, NT_INT_ARRAY, 1},   {VT_I2, NT_INT_ARRAY, 2},    {VT_I4, NT_INT_ARRAY, 4},
+    {VT_INT, NT_INT_ARRAY, 4},  {VT_UI1, NT_UINT_ARRAY, 1},  {VT_UI2, NT_UINT_ARRAY, 2},
+    {VT_UI4, NT_UINT_ARRAY, 4}, {VT_UINT, NT_UINT_ARRAY, 4}, {VT_R4, NT_REAL_ARRAY, 4},
+    {VT_R8, NT_REAL_ARRAY, 8},
+};
+
+const ScalarRow* FindScalar(VARTYPE vt) {
+  for (const auto& row : kScalarRows)
+    if (row.vt == vt) return &row;
+  return nullptr;
+}
+
+const ArrayRow* FindArray(VARTYPE vt) {
+  if (!(vt & VT_ARRAY) || (vt & VT_BYREF)) return nullptr;
+  for (const auto& row : kArrayRows)
+    if ((VT_ARRAY | row.element) == vt) return &row;
+  return nullptr;
+}
+
+// Calls use(count, elements) with the typed array's own storage (count 0 and null after a failed
+// conversion), locked for the length of the call.
+template <typename Use>
+void WithTypedElements(const VARIANT* value, const ArrayRow& row, Use use) {
+  auto run = [&](auto tag) {
+    using T = decltype(tag);
+    ArrayBuffer<T> buffer(value, row.element);
+    use(buffer.count(), static_cast<const void*>(buffer.elements()));
+  };
+  switch (row.size) {
+    case 1:
+      run(std::uint8_t{});
+      break;
+    case 2:
+      run(std::uint16_t{});
+      break;
+    case 4:
+      run(std::uint32_t{});
+      break;
+    default:
+      run(double{});
+      break;
+  }
+}
+
+// The DATE elements of value as packed date-times; empty after a failed conversion. Throws
+// std::bad_alloc when memory runs out (the dispatch layer turns that into E_OUTOFMEMORY).
+std::vector<PackedTime> PackedDates(const VARIANT* value) {
+  ArrayBuffer<double> dates(value, VT_DATE);
+  std::vector<PackedTime> packed(static_cast<std::size_t>(dates.count()), PACKED_TIME_UNSET);
+  for (std::int32_t i = 0; i < dates.count(); ++i)
+    packed[static_cast<std::size_t>(i)] = PackTime(dates.elements()[i]);
+  return packed;
+}
+
+// An array of VARIANTs with its storage locked for the length of a scope.
+class VariantElements {
+ public:
+  explicit VariantElements(const VARIANT* value) : array_(V_ARRAY(value)) {
+    void* data = nullptr;
+    if (!array_ || FAILED(SafeArrayAccessData(array_, &data))) {
+      array_ = nullptr;
+      return;
+    }
+    if (!data || SafeArrayGetElemsize(array_) != sizeof(VARIANT)) return;  // usable() stays false
+    LONG lower = 0;
+    LONG upper = -1;
+    if (FAILED(SafeArrayGetLBound(array_, 1, &lower)) || FAILED(SafeArrayGetUBound(array_, 1, &upper)))
+      return;
+    const long long n = static_cast<long long>(upper) - lower + 1;
+    if (n < 0 || n > StoredElements()) return;
+    elements_ = static_cast<const VARIANT*>(data);
+    count_ = static_cast<std::int32_t>(n);
+    usable_ = true;
+  }
+  ~VariantElements() {
+    if (array_) SafeArrayUnaccessData(array_);
+  }
+  VariantElements(const VariantElements&) = delete;
+  VariantElements& operator=(const VariantElements&) = delete;
+
+  bool usable() const { return usable_; }
+  std::int32_t count() const { return count_; }
+  const VARIANT* at(std::int32_t i) const { return &elements_[i]; }
+
+ private:
+  long long StoredElements() const {
+    long long total = 1;
+    for (USHORT d = 0; d < array_->cDims && total > 0; ++d) {
+      total *= array_->rgsabound[d].cElements;
+      if (total > INT_MAX) total = INT_MAX;
+    }
+    return total;
+  }
+
+  SAFEARRAY* array_;
+  const VARIANT* elements_ = nullptr;
+  std::int32_t count_ = 0;
+  bool usable_ = false;
+};
+
+// Creates (target null) or assigns (target set) one node value.
+class NodeWriter {
+ public:
+  NodeWriter(CJkVariantCtrl& control) : control_(control) {}
+
+  NodeHandle Create(std::int32_t id, const VARIANT* value, int depth) {
+    value = Unwrapped(value);
+    const VARTYPE vt = V_VT(value);
+    if (vt == VT_EMPTY || vt == VT_NULL) return CreateNode(0, NT_EMPTY, 0, 0, nullptr);
+    if (const ScalarRow* row = FindScalar(vt))
+      return CreateNode(id, row->nodeType, row->size, 1, &V_UI1(value));
+    if (vt == VT_DATE) {
+      PackedTime packed = PackTime(V_DATE(value));
+      return CreateNode(0, NT_TIME, sizeof packed, 1, &packed);
+    }
+    if (vt == VT_BSTR) {
+      const BSTR text = V_BSTR(value);
+      return CreateNode(0, NT_WSTRING, WideLength(text), 1, text);
+    }
+    if (const ArrayRow* row = FindArray(vt)) {
+      NodeHandle node = 0;
+      WithTypedElements(value, *row, [&](std::int32_t count, const void* elements) {
+        node = CreateNode(id, row->nodeType, row->size, count, elements);
+      });
+      return node;
+    }
+    if (vt == (VT_ARRAY | VT_DATE)) {
+      std::vector<PackedTime> packed = PackedDates(value);
+      return CreateNode(id, NT_TIME_ARRAY, sizeof(PackedTime), static_cast<std::int32_t>(packed.size()),
+                        packed.empty() ? nullptr : packed.data());
+    }
+    if (vt == (VT_ARRAY | VT_VARIANT)) {
+      if (depth >= kMaxNesting) {
+        control_.SetLocalError(kNestingTooDeep);
+        return 0;
+      }
+      VariantElements elements(value);
+      if (!elements.usable()) return 0;
+      NodeHandle list = CreateNode(id, NT_LIST, 0, 0, nullptr);
+      if (list) FillList(list, elements, depth);
+      return list;
+    }
+    control_.SetLocalError(kUnsupportedVariantType);
+    return 0;
+  }
+
+  // The RefVariant rules: see AssignVariant.
+  bool Assign(NodeHandle node, std::int32_t nodeId, const VARIANT* value) {
+    value = Unwrapped(value);
+    const VARTYPE vt = V_VT(value);
+    if (vt == VT_DATE) return false;
+    if (vt == VT_EMPTY) {
+      AssignNode(node, 0, NT_EMPTY, 0, 0, nullptr);
+    } else if (const ScalarRow* row = FindScalar(vt)) {
+      AssignNode(node, nodeId, row->nodeType, row->size, 1, &V_UI1(value));
+    } else if (vt == VT_BSTR) {
+      const BSTR text = V_BSTR(value);
+      AssignNode(node, nodeId, NT_WSTRING, WideLength(text), 1, text);
+    } else if (const ArrayRow* row = FindArray(vt)) {
+      WithTypedElements(value, *row, [&](std::int32_t count, const void* elements) {
+        AssignNode(node, nodeId, row->nodeType, row->size, count, elements);
+      });
+    } else if (vt == (VT_ARRAY | VT_DATE)) {
+      std::vector<PackedTime> packed = PackedDates(value);
+      AssignNode(node, nodeId, NT_TIME_ARRAY, sizeof(PackedTime), static_cast<std::int32_t>(packed.size()),
+                 packed.empty() ? nullptr : packed.data());
+    } else if (vt == (VT_ARRAY | VT_VARIANT)) {
+      VariantElements elements(value);
+      if (elements.usable() && AssignNode(node, nodeId, NT_LIST, 0, 0, nullptr)) FillList(node, elements, 0);
+    } else {
+      control_.SetLocalError(kUnsupportedVariantType);
+    }
+    return true;
+  }
+
+ private:
+  static std::int32_t WideLength(BSTR text) {
+    if (!text) return 0;  // a null BSTR is an empty string
+    std::size_t n = 0;
+    const UINT limit = SysStringLen(text);
+    while (n < limit && text[n] != 0) ++n;
+    return static_cast<std::int32_t>(n);
+  }
+
+  NodeHandle CreateNode(std::int32_t id, std::int32_t type, std::int32_t size, std::int32_t count,
+                        const void* data) {
+    NodeRecord r{};
+    r.id = id;
+    r.type = type;
+    r.size = size;
+    r.count = count;
+    r.data = const_cast<void*>(data);
+    return CallCore(0, OP_NODE_CREATE, &r) ? r.handle : 0;  // a refused create records nothing
+  }
+
+  bool AssignNode(NodeHandle node, std::int32_t id, std::int32_t type, std::int32_t size, std::int32_t count,
+                  const void* data) {
+    NodeRecord r{};
+    r.handle = node;
+    r.id = id;
+    r.type = type;
+    r.size = size;
+    r.count = count;
+    r.data = const_cast<void*>(data);
+    return CallCore(0, OP_NODE_ASSIGN, &r) != 0;  // a refused assignment records nothing
+  }
+
+  // Items get id 0 and keep their positions; an element that makes no node is left out.
+  void FillList(NodeHandle list, const VariantElements& elements, int depth) {
+    for (std::int32_t i = 0; i < elements.count(); ++i) {
+      NodeHandle item = Create(0, elements.at(i), depth + 1);
+      if (!item) continue;
+      PositionRecord r{};
+      r.handle = list;
+      r.mode = POS_INDEX;
+      r.index = i;
+      r.item = item;
+      CallCore(0, OP_ITEM_INSERT, &r);  // the list takes its own reference
+      CallCoreWithHandle(OP_NODE_RELEASE, item);
+    }
+  }
+
+  CJkVariantCtrl& control_;
+};
+
+}  // namespace
+
+const VARIANT* Unwrapped(const VARIANT* value) {
+  if (V_VT(value) == (VT_BYREF | VT_VARIANT) && V_VARIANTREF(value)) return V_VARIANTREF(value);
+  return value;
+}
+
+NodeHandle VariantToNode(CJkVariantCtrl& control, std::int32_t id, const VARIANT* value) {
+  return NodeWriter(control).Create(id, value, 0);
+}
+
+bool AssignVariant(CJkVariantCtrl& control, NodeHandle node, std::int32_t nodeId, const VARIANT* value) {
+  return NodeWriter(control).Assign(node, nodeId, value);
+}
+
+bool ArrayKindFromText(const char* text, ArrayKind* kind) {
+  if (!text || !text[0]) return false;
+  if ((text[0] == 'I' || text[0] == 'i') && text[1] == '4') {
+    *kind = {VT_I4, NT_INT_ARRAY, 4};
+    return true;
+  }
+  if ((text[0] == 'U' || text[0] == 'u') && text[1] == '1') {
+    *kind = {VT_UI1, NT_UINT_ARRAY, 1};
+    return true;
+  }
+  return false;
+}
+
+}  // namespace jk

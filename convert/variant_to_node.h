@@ -1,0 +1,44 @@
+// Automation values as node values: a VARIANT becomes a new node (VariantToNode) or is written into
+// an existing node in place (AssignVariant). Scalars, strings and dates become scalar nodes,
+// one-dimensional typed SAFEARRAYs array nodes read straight from their locked storage, and arrays
+// of VARIANTs lists, recursively.
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <cstdint>
+
+#include "core/protocol.h"
+
+namespace jk {
+
+class CJkVariantCtrl;
+
+inline constexpr char kUnsupportedVariantType[] = "unsupported variant type";
+inline constexpr char kUnknownBufferType[] = "Unknown type of the buffer.";
+
+// A new node made from value, with one reference for the caller; null when no node was made. Empty,
+// date and string nodes get id 0, every other node id. An unsupported VARTYPE records
+// "unsupported variant type" in control's error slot; a refused create records nothing.
+NodeHandle VariantToNode(CJkVariantCtrl& control, std::int32_t id, const VARIANT* value);
+
+// Writes value into node in place with OP_NODE_ASSIGN, keeping the node's id (Empty assigns id 0),
+// as the RefVariant property does. Null is refused as unsupported; dates are not handled here
+// (returns false for them, untouched). A refused assignment records nothing. Returns true when the
+// VARTYPE was handled (assigned, refused, or recorded as unsupported).
+bool AssignVariant(CJkVariantCtrl& control, NodeHandle node, std::int32_t nodeId, const VARIANT* value);
+
+// The element kind that SetArray and SetRefArray name by text: "I4" (any case of the letter,
+// further characters ignored) or "U1". False for any other text.
+struct ArrayKind {
+  VARTYPE wanted;
+  std::int32_t nodeType;
+  std::int32_t size;
+};
+bool ArrayKindFromText(const char* text, ArrayKind* kind);
+
+// The VARIANT behind one level of VT_BYREF|VT_VARIANT, or value itself.
+const VARIANT* Unwrapped(const VARIANT* value);
+
+}  // namespace jk
