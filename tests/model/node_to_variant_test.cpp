@@ -1,0 +1,255 @@
+// Nodes as VARIANTs: the VARTYPE for every node type and size, arrays read straight into their
+// storage, lists, byte buffers and the failure cases.
+#include <gtest/gtest.h>
+
+#include "convert/nesting_limit.h"
+#include "convert/node_to_variant.h"
+#include "convert/packed_time.h"
+#include "core/call_core.h"
+#include "tests/model/recording_log.h"
+#include "tests/model/variant_values.h"
+
+namespace jk::test {
+namespace {
+
+class NodeToVariantTest : public RecordingTest {
+ protected:
+  void TearDown() override {
+    control.Destroy();
+    RecordingTest::TearDown();
+  }
+
+  // The node converted, and the node released again.
+  Var Convert(NodeHandle node) {
+    Var v;
+    EXPECT_EQ(NodeToVariant(*control, node, v.get()), S_OK);
+    ReleaseNode(node);
+    return v;
+  }
+
+  ControlOwner control;
+};
+
+template <typename T>
+NodeHandle Scalar(std::int32_t type, T value) {
+  return CreateNode(type, sizeof value, 1, &value);
+}
+
+template <typename T>
+NodeHandle Array(std::int32_t type, std::vector<T> values) {
+  return CreateNode(type, sizeof(T), static_cast<std::int32_t>(values.size()), values.data());
+}
+
+void Insert(NodeHandle list, NodeHandle item) {
+  PositionRecord r{};
+  r.handle = list;
+  r.mode = POS_APPEND;
+  r.item = item;
+  EXPECT_NE(CallCore(0, OP_ITEM_INSERT, &r), 0);
+  ReleaseNode(item);
+}
+
+TEST_F(NodeToVariantTest, Scalars) {
+  const struct {
+    const char* what;
+    NodeHandle node;
+    VARTYPE vt;
+    std::int64_t bits;  // the value area's first 8 bytes
+  } kCases[] = {
+      {"int 1", Scalar<std::int8_t>(NT_INT, -5), VT_I1, static_cast<std::uint8_t>(-5)},
+      {"int 2", Scalar<std::int16_t>(NT_INT, -300), VT_I2, static_cast<std::uint16_t>(-300)},
+      {"int 4", Scalar<std::int32_t>(NT_INT, -70000), VT_I4, static_cast<std::uint32_t>(-70000)},
+      {"int 8", Scalar<std::int64_t>(NT_INT, -(1ll << 40)), VT_I8, -(1ll << 40)},
+      {"uint 1", Scalar<std::uint8_t>(NT_UINT, 200), VT_UI1, 200},
+      {"uint 2", Scalar<std::uint16_t>(NT_UINT, 60000), VT_UI2, 60000},
+      {"uint 4", Scalar<std::uint32_t>(NT_UINT, 4000000000u), VT_UI4, 4000000000ll},
+      {"uint 8", Scalar<std::uint64_t>(NT_UINT, 1ull << 63), VT_UI8, static_cast<std::int64_t>(1ull << 63)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Var v = Convert(c.node);
+    EXPECT_EQ(v.vt(), c.vt);
+    std::int64_t bits = 0;
+    std::memcpy(&bits, &V_UI1(v.get()), 8);
+    EXPECT_EQ(bits, c.bits);
+  }
+
+  Var empty = Convert(CreateNode(NT_EMPTY, 0, 0, nullptr));
+  EXPECT_EQ(empty.vt(), VT_NULL);
+  Var r4 = Convert(Scalar<float>(NT_REAL, 1.5f));
+  EXPECT_EQ(r4.vt(), VT_R4);
+  EXPECT_EQ(V_R4(r4.get()), 1.5f);
+  Var r8 = Convert(Scalar<double>(NT_REAL, 0.1));
+  EXPECT_EQ(r8.vt(), VT_R8);
+  EXPECT_EQ(V_R8(r8.get()), 0.1);
+  Var date = Convert(Scalar<PackedTime>(NT_TIME, PackTime(41026.5)));
+  EXPECT_EQ(date.vt(), VT_DATE);
+  EXPECT_EQ(V_DATE(date.get()), 41026.5);
+  Var narrow = Convert(CreateNode(NT_STRING, 4, 1, "abc"));
+  EXPECT_EQ(Text(narrow.ref()), L"abc");
+  const char16_t wide[] = u"x\u00e9\u0100";  // the last one has no place in code page 1252
+  Var widened = Convert(CreateNode(NT_WSTRING, 3, 1, wide));
+  ASSERT_EQ(widened.vt(), VT_BSTR);
+  EXPECT_EQ(Text(widened.ref()).substr(0, 2), L"x\u00e9");
+  EXPECT_NE(Text(widened.ref()), L"x\u00e9\u0100");
+}
+
+// The bytes of {1, -2, 3} as elements of T (-2 wraps for the unsigned types).
+template <typename T>
+std::vector<std::uint8_t> RawOf() {
+  const T values[] = {static_cast<T>(1), static_cast<T>(-2), static_cast<T>(3)};
+  std::vector<std::uint8_t> raw(sizeof values);
+  std::memcpy(raw.data(), values, sizeof values);
+  return raw;
+}
+
+TEST_F(NodeToVariantTest, NumericArraysAreReadOnceStraightIntoTheirStorage) {
+  const struct {
+    const char* what;
+    std::int32_t type;
+    std::int32_t width;
+    VARTYPE element;
+    std::vector<std::uint8_t> raw;
+  } kCases[] = {
+      {"int 1", NT_INT_ARRAY, 1, VT_I1, RawOf<std::int8_t>()},
+      {"int 2", NT_INT_ARRAY, 2, VT_I2, RawOf<std::int16_t>()},
+      {"int 4", NT_INT_ARRAY, 4, VT_I4, RawOf<std::int32_t>()},
+      {"int 8", NT_INT_ARRAY, 8, VT_I8, RawOf<std::int64_t>()},
+      {"uint 1", NT_UINT_ARRAY, 1, VT_UI1, RawOf<std::uint8_t>()},
+      {"uint 2", NT_UINT_ARRAY, 2, VT_UI2, RawOf<std::uint16_t>()},
+      {"uint 4", NT_UINT_ARRAY, 4, VT_UI4, RawOf<std::uint32_t>()},
+      {"uint 8", NT_UINT_ARRAY, 8, VT_UI8, RawOf<std::uint64_t>()},
+      {"real 4", NT_REAL_ARRAY, 4, VT_R4, RawOf<float>()},
+      {"real 8", NT_REAL_ARRAY, 8, VT_R8, RawOf<double>()},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    NodeHandle node = CreateNode(c.type, c.width, 3, c.raw.data());
+    jkrec_reset();
+    Var v = Convert(node);
+    ASSERT_EQ(v.vt(), VT_ARRAY | c.element);
+    EXPECT_EQ(LowerBound(v.ref()), 0);
+    EXPECT_EQ(SafeArrayGetElemsize(V_ARRAY(v.get())), static_cast<UINT>(c.width));
+    EXPECT_EQ(Elements<std::uint8_t>(v.ref()).size(), 3u);
+    std::vector<std::uint8_t> stored(c.raw.size());
+    std::memcpy(stored.data(), V_ARRAY(v.get())->pvData, stored.size());
+    EXPECT_EQ(stored, c.raw);
+    int reads = 0;
+    for (const JkRecordedCall& call : RecordedCalls()) {
+      if (call.opcode != OP_NODE_READ) continue;
+      ++reads;
+      NodeRecord r = Before<NodeRecord>(call);
+      EXPECT_EQ(r.data, V_ARRAY(v.get())->pvData);
+      EXPECT_EQ(r.capacity, 3 * c.width);
+      EXPECT_EQ(r.count, 3);
+    }
+    EXPECT_EQ(reads, 1);
+  }
+}
+
+TEST_F(NodeToVariantTest, TimeArraysBecomeDateArraysReadAsReals) {
+  std::vector<PackedTime> times = {PackTime(41026.5), PackTime(-1.25), PackTime(36526.0)};
+  NodeHandle node = Array<PackedTime>(NT_TIME_ARRAY, times);
+  jkrec_reset();
+  Var v = Convert(node);
+  ASSERT_EQ(v.vt(), VT_ARRAY | VT_DATE);
+  EXPECT_EQ(Elements<double>(v.ref()), (std::vector<double>{41026.5, -1.25, 36526.0}));
+  NodeRecord read = Before<NodeRecord>(RecordedCalls().at(1));
+  EXPECT_EQ(read.type, NT_REAL_ARRAY);
+  EXPECT_EQ(read.size, 8);
+}
+
+TEST_F(NodeToVariantTest, ByteBuffersBecomeByteArrays) {
+  const unsigned char bytes[] = {0, 1, 0xFE, 0xFF};
+  Var v = Convert(CreateNode(NT_BYTES, 4, 1, bytes));
+  ASSERT_EQ(v.vt(), VT_ARRAY | VT_UI1);
+  EXPECT_EQ(Elements<std::uint8_t>(v.ref()), (std::vector<std::uint8_t>{0, 1, 0xFE, 0xFF}));
+}
+
+TEST_F(NodeToVariantTest, ListsNest) {
+  NodeHandle inner = CreateNode(NT_LIST, 0, 0, nullptr);
+  Insert(inner, Scalar<std::int32_t>(NT_INT, 2));
+  Insert(inner, CreateNode(NT_STRING, 2, 1, "b"));
+  NodeHandle outer = CreateNode(NT_LIST, 0, 0, nullptr);
+  Insert(outer, Scalar<double>(NT_REAL, 1.5));
+  Insert(outer, inner);
+  Insert(outer, CreateNode(NT_LIST, 0, 0, nullptr));
+  Var v = Convert(outer);
+  ASSERT_EQ(v.vt(), VT_ARRAY | VT_VARIANT);
+  SAFEARRAY* sa = V_ARRAY(v.get());
+  auto* items = static_cast<VARIANT*>(sa->pvData);
+  ASSERT_EQ(sa->rgsabound[0].cElements, 3u);
+  EXPECT_EQ(V_VT(&items[0]), VT_R8);
+  ASSERT_EQ(V_VT(&items[1]), VT_ARRAY | VT_VARIANT);
+  auto* nested = static_cast<VARIANT*>(V_ARRAY(&items[1])->pvData);
+  EXPECT_EQ(V_VT(&nested[0]), VT_I4);
+  EXPECT_EQ(V_I4(&nested[0]), 2);
+  EXPECT_EQ(Text(nested[1]), L"b");
+  ASSERT_EQ(V_VT(&items[2]), VT_ARRAY | VT_VARIANT);
+  EXPECT_EQ(V_ARRAY(&items[2])->rgsabound[0].cElements, 0u);
+}
+
+TEST_F(NodeToVariantTest, AnItemThatCannotBeFetchedStaysEmpty) {
+  NodeHandle list = CreateNode(NT_LIST, 0, 0, nullptr);
+  for (std::int32_t i = 0; i < 3; ++i) Insert(list, Scalar<std::int32_t>(NT_INT, i));
+  jkrec_fail(OP_ITEM_GET, 2, 34, "jksd7: injected");
+  control->SetLocalError("earlier");
+  Var v = Convert(list);
+  auto* items = static_cast<VARIANT*>(V_ARRAY(v.get())->pvData);
+  EXPECT_EQ(V_I4(&items[0]), 0);
+  EXPECT_EQ(V_VT(&items[1]), VT_EMPTY);
+  EXPECT_EQ(V_I4(&items[2]), 2);
+  EXPECT_STREQ(control->ErrorText(), "earlier");  // a failed fetch records nothing
+}
+
+TEST_F(NodeToVariantTest, NothingToConvert) {
+  Var none;
+  EXPECT_EQ(NodeToVariant(*control, 0, none.get()), S_OK);
+  EXPECT_EQ(none.vt(), VT_EMPTY);
+  NodeHandle node = Scalar<std::int32_t>(NT_INT, 1);
+  jkrec_fail(OP_NODE_INFO, 1, 12, "jksd7: injected");
+  Var failed = Convert(node);
+  EXPECT_EQ(failed.vt(), VT_EMPTY);
+  EXPECT_EQ(control->GetErrorCode(), 0);
+}
+
+TEST_F(NodeToVariantTest, FailedScalarReadKeepsTheTypeAndRecords) {
+  NodeHandle node = Scalar<std::int16_t>(NT_INT, 5);
+  jkrec_fail(OP_NODE_READ, 1, 34, "jksd7: injected");
+  Var v = Convert(node);
+  EXPECT_EQ(v.vt(), VT_I2);
+  EXPECT_EQ(V_I2(v.get()), 0);
+  EXPECT_EQ(control->GetErrorCode(), 34);
+}
+
+// Lists nested deeper than the limit are cut there with an error instead of exhausting the stack.
+TEST_F(NodeToVariantTest, DeepListsStopAtTheNestingLimit) {
+  constexpr int kDepth = 10000;
+  NodeHandle top = CreateNode(NT_LIST, 0, 0, nullptr);
+  NodeHandle current = top;
+  for (int i = 1; i < kDepth; ++i) {
+    NodeHandle next = CreateNode(NT_LIST, 0, 0, nullptr);
+    PositionRecord r{};
+    r.handle = current;
+    r.mode = POS_APPEND;
+    r.item = next;
+    ASSERT_NE(CallCore(0, OP_ITEM_INSERT, &r), 0);
+    if (current != top) ReleaseNode(current);
+    current = next;
+  }
+  ReleaseNode(current);
+  Var v = Convert(top);
+  EXPECT_EQ(control->GetErrorCode(), 22);
+  EXPECT_STREQ(control->ErrorText(), kNestingTooDeep);
+  int depth = 0;
+  const VARIANT* level = v.get();
+  while (V_VT(level) == (VT_ARRAY | VT_VARIANT) && V_ARRAY(level)->rgsabound[0].cElements == 1) {
+    level = static_cast<const VARIANT*>(V_ARRAY(level)->pvData);
+    ++depth;
+  }
+  EXPECT_EQ(depth, kMaxNesting);
+  EXPECT_EQ(V_VT(level), VT_EMPTY);
+}
+
+}  // namespace
+}  // namespace jk::test

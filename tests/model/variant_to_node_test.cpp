@@ -1,0 +1,473 @@
+// VARIANTs as nodes: what Variant, RefVariant, SetArray and SetRefArray ask the library for.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "convert/nesting_limit.h"
+#include "convert/packed_time.h"
+#include "core/call_core.h"
+#include "tests/model/recording_log.h"
+#include "tests/model/variant_values.h"
+
+namespace jk::test {
+namespace {
+
+class VariantToNodeTest : public RecordingTest {
+ protected:
+  void TearDown() override {
+    control.Destroy();
+    RecordingTest::TearDown();
+  }
+
+  // The record of the first call with this opcode since the last reset.
+  static NodeRecord First(std::uint32_t opcode) {
+    for (const JkRecordedCall& c : RecordedCalls())
+      if (c.opcode == opcode) return Before<NodeRecord>(c);
+    ADD_FAILURE() << "no call of opcode " << std::hex << opcode;
+    return NodeRecord{};
+  }
+
+  ControlOwner control;
+};
+
+struct ScalarCase {
+  const char* what;
+  Var value;
+  std::int32_t type;
+  std::int32_t size;
+  bool takesId;
+  std::int64_t stored;  // the first 8 bytes handed to the library (0 when there is no data)
+};
+
+std::vector<ScalarCase> ScalarCases() {
+  std::vector<ScalarCase> cases;
+  auto add = [&](const char* what, Var v, std::int32_t type, std::int32_t size, bool takesId,
+                 std::int64_t stored) {
+    cases.push_back({what, std::move(v), type, size, takesId, stored});
+  };
+  add("Empty", Var(), NT_EMPTY, 0, false, 0);
+  add("Null", MakeScalar<std::int64_t>(VT_NULL, 0), NT_EMPTY, 0, false, 0);
+  add("I1", MakeScalar<std::int8_t>(VT_I1, -3), NT_INT, 1, true, static_cast<std::uint8_t>(-3));
+  add("I2", MakeScalar<std::int16_t>(VT_I2, -300), NT_INT, 2, true, static_cast<std::uint16_t>(-300));
+  add("Boolean", MakeScalar<VARIANT_BOOL>(VT_BOOL, VARIANT_TRUE), NT_INT, 2, true, 0xFFFF);
+  add("I4", MakeI4(-70000), NT_INT, 4, true, static_cast<std::uint32_t>(-70000));
+  add("INT", MakeScalar<INT>(VT_INT, 12), NT_INT, 4, true, 12);
+  add("ERROR", MakeScalar<SCODE>(VT_ERROR, 0x80020004), NT_INT, 4, true, 0x80020004);
+  add("I8", MakeScalar<std::int64_t>(VT_I8, 1ll << 40), NT_INT, 8, true, 1ll << 40);
+  add("Currency 1.5", MakeScalar<std::int64_t>(VT_CY, 15000), NT_INT, 8, true, 15000);
+  add("UI1", MakeScalar<std::uint8_t>(VT_UI1, 200), NT_UINT, 1, true, 200);
+  add("UI2", MakeScalar<std::uint16_t>(VT_UI2, 60000), NT_UINT, 2, true, 60000);
+  add("UI4", MakeScalar<std::uint32_t>(VT_UI4, 4000000000u), NT_UINT, 4, true, 4000000000ll);
+  add("UINT", MakeScalar<UINT>(VT_UINT, 7), NT_UINT, 4, true, 7);
+  add("UI8", MakeScalar<std::uint64_t>(VT_UI8, 5), NT_UINT, 8, true, 5);
+  add("R4", MakeScalar<float>(VT_R4, 1.5f), NT_REAL, 4, true, 0x3FC00000);
+  add("R8", MakeR8(2.5), NT_REAL, 8, true, 0x4004000000000000ll);
+  add("Date", MakeDate(41026.5), NT_TIME, 8, false, static_cast<std::int64_t>(PackTime(41026.5)));
+  return cases;
+}
+
+TEST_F(VariantToNodeTest, ScalarsAreCreatedAsTheTableSays) {
+  control->SetInt(0);
+  control->SetId(9);
+  for (ScalarCase& c : ScalarCases()) {
+    SCOPED_TRACE(c.what);
+    jkrec_reset();
+    control->SetVariant(c.value.ref());
+    NodeRecord create = First(OP_NODE_CREATE);
+    EXPECT_EQ(create.type, c.type);
+    EXPECT_EQ(create.size, c.size);
+    EXPECT_EQ(create.id, c.takesId ? 9 : 0);
+    EXPECT_EQ(create.count, c.size ? 1 : 0);
+    EXPECT_EQ(create.data == nullptr, c.size == 0);
+    EXPECT_EQ(control->GetType(), c.type);
+    if (c.size) {
+      std::int64_t stored = 0;
+      Var back;
+      // The value read back as the library holds it.
+      NodeRecord read{};
+      read.handle = control->RootNode();
+      read.type = c.type;
+      read.size = c.size;
+      read.count = 1;
+      read.data = &stored;
+      read.capacity = 8;
+      ASSERT_NE(CallCore(0, OP_NODE_READ, &read), 0);
+      EXPECT_EQ(stored, c.stored);
+    }
+    control->SetId(9);  // a received node's id would have changed it; keep it for the next row
+  }
+}
+
+TEST_F(VariantToNodeTest, TextBecomesAWideStringWithIdZero) {
+  control->SetInt(0);
+  control->SetId(9);
+  const struct {
+    Var value;
+    std::int32_t size;
+  } kCases[] = {{MakeText(L"abc"), 3}, {MakeText(L""), 0}, {MakeText(nullptr), 0}};
+  for (const auto& c : kCases) {
+    jkrec_reset();
+    control->SetVariant(c.value.ref());
+    NodeRecord create = First(OP_NODE_CREATE);
+    EXPECT_EQ(create.type, NT_WSTRING);
+    EXPECT_EQ(create.size, c.size);
+    EXPECT_EQ(create.id, 0);
+    EXPECT_EQ(control->GetType(), NT_WSTRING);
+  }
+  // Text stops at the first zero character.
+  Var embedded;
+  V_VT(embedded.get()) = VT_BSTR;
+  V_BSTR(embedded.get()) = SysAllocStringLen(L"ab\0cd", 5);
+  control->SetVariant(embedded.ref());
+  EXPECT_EQ(control->GetSize(), 2);
+}
+
+TEST_F(VariantToNodeTest, TypedArraysComeStraightFromTheirStorage) {
+  Var bytes = MakeArray<std::uint8_t>(VT_UI1, {1, 2, 3});
+  Var ints = MakeArray<std::int32_t>(VT_I4, {10, 20, 30, 40}, 5);
+  Var reals = MakeArray<double>(VT_R8, {0.5});
+  Var shorts = MakeArray<std::int16_t>(VT_I2, {-1, 2});
+  Var floats = MakeArray<float>(VT_R4, {1.5f, 2.5f});
+  Var empty = MakeArray<std::int32_t>(VT_I4, {});
+  const struct {
+    const char* what;
+    Var* value;
+    std::int32_t type;
+    std::int32_t size;
+    std::int32_t count;
+  } kCases[] = {
+      {"bytes", &bytes, NT_UINT_ARRAY, 1, 3}, {"I4 from 5", &ints, NT_INT_ARRAY, 4, 4},
+      {"R8", &reals, NT_REAL_ARRAY, 8, 1},    {"I2", &shorts, NT_INT_ARRAY, 2, 2},
+      {"R4", &floats, NT_REAL_ARRAY, 4, 2},   {"empty", &empty, NT_INT_ARRAY, 4, 0},
+  };
+  control->SetId(3);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    jkrec_reset();
+    control->SetVariant(c.value->ref());
+    NodeRecord create = First(OP_NODE_CREATE);
+    EXPECT_EQ(create.type, c.type);
+    EXPECT_EQ(create.size, c.size);
+    EXPECT_EQ(create.count, c.count);
+    if (c.count) {
+      EXPECT_EQ(create.data, V_ARRAY(c.value->get())->pvData);  // no copy
+    }
+    EXPECT_EQ(V_ARRAY(c.value->get())->cLocks, 0u);  // given back after the create
+    EXPECT_EQ(control->GetNItems(), c.count);
+  }
+  // The first element is the one at the lower bound.
+  control->SetVariant(ints.ref());
+  Var back;
+  ASSERT_EQ(control->GetVariant(back.get()), S_OK);
+  EXPECT_EQ(Elements<std::int32_t>(back.ref()), (std::vector<std::int32_t>{10, 20, 30, 40}));
+}
+
+TEST_F(VariantToNodeTest, DateArraysArePacked) {
+  Var dates = MakeArray<double>(VT_DATE, {41026.5, -1.25});
+  control->SetVariant(dates.ref());
+  EXPECT_EQ(control->GetType(), NT_TIME_ARRAY);
+  EXPECT_EQ(control->GetSize(), 8);
+  Var back;
+  ASSERT_EQ(control->GetVariant(back.get()), S_OK);
+  ASSERT_EQ(back.vt(), VT_ARRAY | VT_DATE);
+  EXPECT_EQ(Elements<double>(back.ref()), (std::vector<double>{41026.5, -1.25}));
+}
+
+TEST_F(VariantToNodeTest, TwoDimensionsGiveTheFirstDimension) {
+  SAFEARRAYBOUND bounds[2] = {{3, 0}, {2, 0}};
+  Var grid;
+  V_VT(grid.get()) = VT_ARRAY | VT_I4;
+  V_ARRAY(grid.get()) = SafeArrayCreate(VT_I4, 2, bounds);
+  LONG lower = 0, upper = 0;
+  SafeArrayGetLBound(V_ARRAY(grid.get()), 1, &lower);
+  SafeArrayGetUBound(V_ARRAY(grid.get()), 1, &upper);
+  control->SetVariant(grid.ref());
+  EXPECT_EQ(control->GetNItems(), upper - lower + 1);
+}
+
+TEST_F(VariantToNodeTest, ArraysOfVariantsBecomeLists) {
+  control->SetInt(0);
+  control->SetId(4);
+  std::vector<Var> items;
+  items.push_back(MakeI4(1));
+  items.push_back(MakeText(L"x"));
+  items.push_back(MakeR8(2.5));
+  Var list = MakeList(std::move(items));
+  jkrec_reset();
+  control->SetVariant(list.ref());
+  EXPECT_EQ(control->GetType(), NT_LIST);
+  EXPECT_EQ(control->GetId(), 4);
+  EXPECT_EQ(control->GetNItems(), 3);
+  std::vector<std::int32_t> types, indexes;
+  for (const JkRecordedCall& c : RecordedCalls()) {
+    if (c.opcode == OP_NODE_CREATE) types.push_back(Before<NodeRecord>(c).type);
+    if (c.opcode == OP_ITEM_INSERT) {
+      EXPECT_EQ(Before<PositionRecord>(c).mode, POS_INDEX);
+      indexes.push_back(Before<PositionRecord>(c).index);
+    }
+  }
+  EXPECT_EQ(types, (std::vector<std::int32_t>{NT_LIST, NT_INT, NT_WSTRING, NT_REAL}));
+  EXPECT_EQ(indexes, (std::vector<std::int32_t>{0, 1, 2}));
+  ASSERT_TRUE(control->SetRefPath("X=1"));
+  EXPECT_EQ(control->GetRefId(), 0);
+  EXPECT_EQ(TakeBstr(control->GetRefString()), L"x");
+}
+
+TEST_F(VariantToNodeTest, AnUnsupportedElementIsLeftOut) {
+  std::vector<Var> items;
+  items.push_back(MakeI4(1));
+  Var object;
+  V_VT(object.get()) = VT_DISPATCH;
+  V_DISPATCH(object.get()) = nullptr;
+  items.push_back(std::move(object));
+  items.push_back(MakeI4(3));
+  Var list = MakeList(std::move(items));
+  jkrec_reset();
+  control->SetVariant(list.ref());
+  EXPECT_EQ(control->GetType(), NT_LIST);
+  EXPECT_EQ(control->GetNItems(), 2);
+  EXPECT_EQ(control->GetErrorCode(), 22);
+  EXPECT_STREQ(control->ErrorText(), "unsupported variant type");
+  std::vector<std::int32_t> indexes;
+  for (const JkRecordedCall& c : RecordedCalls())
+    if (c.opcode == OP_ITEM_INSERT) indexes.push_back(Before<PositionRecord>(c).index);
+  EXPECT_EQ(indexes, (std::vector<std::int32_t>{0, 2}));
+}
+
+TEST_F(VariantToNodeTest, RefusedTypesLeaveTheRoot) {
+  control->SetInt(8);
+  Var decimal;
+  V_VT(decimal.get()) = VT_DECIMAL;
+  Var object;
+  V_VT(object.get()) = VT_UNKNOWN;
+  V_UNKNOWN(object.get()) = nullptr;
+  Var longs = MakeArray<std::int64_t>(VT_I8, {1, 2});
+  Var texts;
+  {
+    SAFEARRAYBOUND b{1, 0};
+    V_VT(texts.get()) = VT_ARRAY | VT_BSTR;
+    V_ARRAY(texts.get()) = SafeArrayCreate(VT_BSTR, 1, &b);
+  }
+  LONG i4 = 5;
+  Var byRefI4;
+  V_VT(byRefI4.get()) = VT_BYREF | VT_I4;
+  V_I4REF(byRefI4.get()) = &i4;
+  for (Var* v : {&decimal, &object, &longs, &texts, &byRefI4}) {
+    SCOPED_TRACE(v->vt());
+    control->SetLocalError("reset");
+    NodeHandle root = control->RootNode();
+    control->SetVariant(v->ref());
+    EXPECT_EQ(control->RootNode(), root);
+    EXPECT_STREQ(control->ErrorText(), "unsupported variant type");
+  }
+  V_I4REF(byRefI4.get()) = nullptr;
+  V_VT(byRefI4.get()) = VT_EMPTY;
+}
+
+TEST_F(VariantToNodeTest, ByReferenceVariantStandsForItsTarget) {
+  Var inner = MakeI4(77);
+  Var ref;
+  V_VT(ref.get()) = VT_BYREF | VT_VARIANT;
+  V_VARIANTREF(ref.get()) = inner.get();
+  control->SetVariant(ref.ref());
+  EXPECT_EQ(control->GetInt(), 77);
+  V_VT(ref.get()) = VT_EMPTY;
+}
+
+// Nested deeper than the limit: the levels beyond it are refused with an error, nothing crashes and
+// nothing leaks. The input is built and freed level by level.
+TEST_F(VariantToNodeTest, DeeplyNestedInput) {
+  constexpr int kDepth = 10000;
+  std::vector<SAFEARRAY*> levels;
+  SAFEARRAYBOUND one{1, 0};
+  for (int i = 0; i < kDepth; ++i) levels.push_back(SafeArrayCreate(VT_VARIANT, 1, &one));
+  for (int i = 0; i + 1 < kDepth; ++i) {
+    auto* element = static_cast<VARIANT*>(levels[i]->pvData);
+    V_VT(element) = VT_ARRAY | VT_VARIANT;
+    V_ARRAY(element) = levels[i + 1];
+  }
+  VARIANT top;
+  V_VT(&top) = VT_ARRAY | VT_VARIANT;
+  V_ARRAY(&top) = levels[0];
+
+  control->SetVariant(top);
+  EXPECT_EQ(control->GetType(), NT_LIST);
+  EXPECT_STREQ(control->ErrorText(), kNestingTooDeep);
+  std::string path;
+  for (int i = 0; i + 1 < kMaxNesting; ++i) path += "X=0/";
+  EXPECT_TRUE(control->SetRefPath(path.c_str()));
+  EXPECT_EQ(control->GetRefNItems(), 0);  // the level past the limit was left out
+
+  for (int i = kDepth - 1; i >= 0; --i) {
+    auto* element = static_cast<VARIANT*>(levels[i]->pvData);
+    VariantInit(element);  // unlink the next level, freed on its own
+    SafeArrayDestroy(levels[i]);
+  }
+}
+
+struct ArrayCase {
+  const char* what;
+  const char* type;
+  Var value;
+  bool ok;
+  const char* error;  // the text expected in the error slot after a failure
+  std::int32_t nodeType;
+  std::int32_t size;
+  std::vector<std::int32_t> values;  // read back as 4-byte integers
+};
+
+std::vector<ArrayCase> ArrayCases() {
+  std::vector<ArrayCase> cases;
+  auto texts = [] {
+    std::vector<Var> v;
+    for (const wchar_t* t : {L"1", L"2", L"3"}) v.push_back(MakeText(t));
+    return MakeList(std::move(v));
+  };
+  auto numbers = [](std::vector<LONG> xs) {
+    std::vector<Var> v;
+    for (LONG x : xs) v.push_back(MakeI4(x));
+    return MakeList(std::move(v));
+  };
+  cases.push_back({"i4 from texts", "i4", texts(), true, "", NT_INT_ARRAY, 4, {1, 2, 3}});
+  cases.push_back({"I4 and more", "I4xyz", numbers({5, -6}), true, "", NT_INT_ARRAY, 4, {5, -6}});
+  cases.push_back(
+      {"typed I4", "I4", MakeArray<std::int32_t>(VT_I4, {9, 8}), true, "", NT_INT_ARRAY, 4, {9, 8}});
+  cases.push_back({"u1", "u1", numbers({1, 255}), true, "", NT_UINT_ARRAY, 1, {1, 255}});
+  cases.push_back({"U1 with 300", "U1", numbers({300}), false, "Unknown type of the buffer.", 0, 0, {}});
+  cases.push_back(
+      {"I4 empty", "I4", MakeArray<std::int32_t>(VT_I4, {}), false, "Unknown type of the buffer.", 0, 0, {}});
+  cases.push_back({"I4 from reals",
+                   "I4",
+                   MakeArray<double>(VT_R8, {1.0}),
+                   false,
+                   "Unknown type of the buffer.",
+                   0,
+                   0,
+                   {}});
+  cases.push_back({"R8", "R8", MakeArray<double>(VT_R8, {1.0}), false, "jksd7: null node handle", 0, 0, {}});
+  return cases;
+}
+
+// SetArray works in design mode and replaces the root; SetRefArray assigns in place and keeps the id.
+TEST_F(VariantToNodeTest, SetArrayAndSetRefArray) {
+  for (ArrayCase& c : ArrayCases()) {
+    SCOPED_TRACE(c.what);
+    for (bool atReference : {false, true}) {
+      control->SetInt(1);
+      control->SetRefId(6);
+      ControlOwner probe;  // gives the library's last error a known text for the R8 row
+      probe->SetRefInt(0);
+      control->SetModifiedFlag(FALSE);
+      NodeHandle root = control->RootNode();
+      BOOL ok = atReference ? control->SetRefArray(c.type, c.value.ref())
+                            : control->SetArray(c.type, c.value.ref());
+      EXPECT_EQ(ok != FALSE, c.ok) << atReference;
+      EXPECT_EQ(control->IsModified() != FALSE, c.ok) << atReference;
+      if (!c.ok) {
+        EXPECT_STREQ(control->ErrorText(), c.error);
+        EXPECT_EQ(control->GetType(), NT_INT);
+        continue;
+      }
+      EXPECT_EQ(control->RootNode() == root, atReference);
+      EXPECT_EQ(control->GetRefId(), atReference ? 6 : 0);
+      EXPECT_EQ(control->GetType(), c.nodeType);
+      EXPECT_EQ(control->GetSize(), c.size);
+      Var back;
+      ASSERT_EQ(control->GetVariant(back.get()), S_OK);
+      std::vector<std::int32_t> values;
+      if (c.size == 1) {
+        for (std::uint8_t b : Elements<std::uint8_t>(back.ref())) values.push_back(b);
+      } else {
+        values = Elements<std::int32_t>(back.ref());
+      }
+      EXPECT_EQ(values, c.values);
+      if (V_VT(c.value.get()) == (VT_ARRAY | VT_I4)) {
+        EXPECT_EQ(V_ARRAY(c.value.get())->cLocks, 0u);
+      }
+    }
+  }
+}
+
+TEST_F(VariantToNodeTest, SetRefArrayIssuesTheAssignmentEvenWithoutANode) {
+  Var bytes = MakeArray<std::uint8_t>(VT_UI1, {1, 2, 3});
+  EXPECT_TRUE(control->SetRefArray("U1", bytes.ref()));
+  EXPECT_TRUE(control->IsModified());
+  NodeRecord assign = First(OP_NODE_ASSIGN);
+  EXPECT_EQ(assign.handle, 0u);
+  EXPECT_EQ(assign.count, 3);
+}
+
+struct RefCase {
+  const char* what;
+  Var value;
+  std::int32_t type;  // -1: nothing assigned
+  std::int32_t id;    // the id the node has afterwards
+  const char* error;  // "" when none is recorded
+};
+
+TEST_F(VariantToNodeTest, RefVariantAssignsInPlace) {
+  std::vector<RefCase> cases;
+  cases.push_back({"integer", MakeI4(5), NT_INT, 7, ""});
+  cases.push_back({"text keeps the id", MakeText(L"abc"), NT_WSTRING, 7, ""});
+  cases.push_back({"Empty takes id 0", Var(), NT_EMPTY, 0, ""});
+  cases.push_back(
+      {"Null is refused", MakeScalar<std::int64_t>(VT_NULL, 0), -1, 7, "unsupported variant type"});
+  cases.push_back({"a date", MakeDate(36526.0), NT_TIME, 7, ""});
+  cases.push_back({"a typed array", MakeArray<std::int16_t>(VT_I2, {1, 2}), NT_INT_ARRAY, 7, ""});
+  cases.push_back({"an empty typed array", MakeArray<std::int16_t>(VT_I2, {}), NT_INT_ARRAY, 7, ""});
+  cases.push_back({"a date array", MakeArray<double>(VT_DATE, {1.0}), NT_TIME_ARRAY, 7, ""});
+  {
+    std::vector<Var> items;
+    items.push_back(MakeI4(1));
+    items.push_back(MakeText(L"a"));
+    cases.push_back({"a list", MakeList(std::move(items)), NT_LIST, 7, ""});
+  }
+  for (RefCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(control->CreateList());
+    ASSERT_TRUE(control->AddListItem(-1));
+    ASSERT_TRUE(control->SetRefPath("X=0"));
+    control->SetRefId(7);
+    control->SetRefDouble(0.5);
+    NodeHandle node = control->RefNode();
+    control->SetLocalError("");
+    control->SetModifiedFlag(FALSE);
+    control->SetRefVariant(c.value.ref());
+    EXPECT_TRUE(control->IsModified());
+    EXPECT_EQ(control->RefNode(), node);
+    EXPECT_STREQ(control->ErrorText(), c.error);
+    EXPECT_EQ(control->GetRefType(), c.type == -1 ? NT_REAL : c.type);
+    EXPECT_EQ(control->GetRefId(), c.id);
+  }
+  // The list's items have id 0 and the values.
+  ASSERT_TRUE(control->RefMoveDown("X=1"));
+  EXPECT_EQ(TakeBstr(control->GetRefString()), L"a");
+  EXPECT_EQ(control->GetRefId(), 0);
+}
+
+TEST_F(VariantToNodeTest, RefVariantWithAFailingIdQueryAssignsNothing) {
+  control->SetInt(1);
+  control->SetModifiedFlag(FALSE);
+  jkrec_reset();
+  jkrec_fail(OP_NODE_INFO, 1, 12, "jksd7: injected");
+  Var five = MakeI4(5);
+  control->SetRefVariant(five.ref());
+  EXPECT_EQ(RecordedOpcodes(), (std::vector<std::uint32_t>{OP_NODE_INFO, OP_LAST_ERROR}));
+  EXPECT_FALSE(control->IsModified());
+  EXPECT_EQ(control->GetInt(), 1);
+}
+
+TEST_F(VariantToNodeTest, VariantAtTheRootAgainstRefVariantAtTheRoot) {
+  control->SetInt(1);
+  control->SetId(3);
+  NodeHandle root = control->RootNode();
+  Var five = MakeI4(5);
+  control->SetRefVariant(five.ref());
+  EXPECT_EQ(control->RootNode(), root);  // in place
+  control->SetVariant(five.ref());
+  EXPECT_NE(control->RootNode(), root);  // a new node with id nodeId
+  EXPECT_EQ(control->GetRefId(), 3);
+}
+
+}  // namespace
+}  // namespace jk::test
