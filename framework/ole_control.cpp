@@ -12,6 +12,7 @@ COleControl::COleControl(IUnknown* outer) : inner_(*this), outer_(outer ? outer 
 }
 
 COleControl::~COleControl() {
+  DestroyControlWindow();
   UnlockModule();
 }
 
@@ -20,17 +21,29 @@ void COleControl::InitializeIIDs(const IID* dispatchIid, const IID* eventIid) {
   eventIid_ = eventIid;
 }
 
+IUnknown* COleControl::FindInterface(REFIID iid) {
+  if (iid == IID_IDispatch || iid == *dispatchIid_) return static_cast<IDispatch*>(this);
+  if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2)
+    return static_cast<IProvideClassInfo2*>(this);
+  if (iid == IID_IOleObject) return static_cast<IOleObject*>(this);
+  if (iid == IID_IOleControl) return static_cast<IOleControl*>(this);
+  if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject || iid == IID_IOleInPlaceObjectWindowless)
+    return static_cast<IOleInPlaceObjectWindowless*>(this);
+  if (iid == IID_IOleInPlaceActiveObject) return static_cast<IOleInPlaceActiveObject*>(this);
+  if (iid == IID_IViewObject || iid == IID_IViewObject2 || iid == IID_IViewObjectEx)
+    return static_cast<IViewObjectEx*>(this);
+  if (iid == IID_IPersist || iid == IID_IPersistStreamInit) return static_cast<IPersistStreamInit*>(this);
+  if (iid == IID_IPersistPropertyBag) return static_cast<IPersistPropertyBag*>(this);
+  if (iid == IID_IPersistStorage) return static_cast<IPersistStorage*>(this);
+  if (iid == IID_ISpecifyPropertyPages) return static_cast<ISpecifyPropertyPages*>(this);
+  if (iid == IID_IConnectionPointContainer) return static_cast<IConnectionPointContainer*>(this);
+  return GetInterfaceHook(iid);
+}
+
 STDMETHODIMP COleControl::InnerUnknown::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  IUnknown* found = nullptr;
-  if (iid == IID_IUnknown) {
-    found = this;
-  } else if (iid == IID_IDispatch || iid == *owner_.dispatchIid_) {
-    found = static_cast<IDispatch*>(&owner_);
-  } else {
-    found = owner_.GetInterfaceHook(iid);
-  }
+  IUnknown* found = iid == IID_IUnknown ? this : owner_.FindInterface(iid);
   if (!found) return E_NOINTERFACE;
   found->AddRef();
   *out = found;
@@ -63,18 +76,6 @@ IUnknown* COleControl::GetInterfaceHook(REFIID) {
 
 const wchar_t* COleControl::GetExceptionSource() const {
   return L"ActiveX control";
-}
-
-STDMETHODIMP COleControl::GetTypeInfoCount(UINT* count) {
-  if (!count) return E_POINTER;
-  *count = 0;
-  return S_OK;
-}
-
-STDMETHODIMP COleControl::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-  if (!info) return E_POINTER;
-  *info = nullptr;
-  return DISP_E_BADINDEX;
 }
 
 STDMETHODIMP COleControl::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {

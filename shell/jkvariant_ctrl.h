@@ -11,6 +11,7 @@
 
 #include "core/protocol.h"
 #include "framework/critical_section.h"
+#include "framework/gdi_owner.h"
 #include "framework/object_factory.h"
 #include "framework/ole_control.h"
 
@@ -33,6 +34,13 @@ class CJkVariantCtrl : public COleControl {
   explicit CJkVariantCtrl(IUnknown* outer = nullptr);
 
   static constexpr std::size_t kErrorTextSize = 512;
+  // The version stamp of the saved state: the module's version 7.2.10.3.
+  static constexpr DWORD kVersionStamp = 0x07020A03;
+  // OLEMISC_RECOMPOSEONRESIZE | OLEMISC_CANTLINKINSIDE | OLEMISC_INSIDEOUT | OLEMISC_INVISIBLEATRUNTIME |
+  // OLEMISC_SETCLIENTSITEFIRST
+  static constexpr DWORD kMiscStatus = 0x20491;
+  // The extent outside design mode: 32 pixels at 96 pixels per inch, in HIMETRIC.
+  static constexpr LONG kRunExtent = 847;
 
   // Control state procedures (model/control_state.cpp). ------------------------------------------
   // Makes a freshly created node (whose reference the control takes over) the root and the
@@ -142,6 +150,24 @@ class CJkVariantCtrl : public COleControl {
   DispatchTable GetDispatchMap() const override;
   const wchar_t* GetExceptionSource() const override;
 
+  // Life cycle, appearance and persistence (shell/jkvariant_ctrl.cpp). ----------------------------
+  STDMETHODIMP GetClassID(CLSID* clsid) override;
+  CTypeLibCache* GetTypeLibCache() override;
+  UINT GetUserTypeNameID() const override;
+  DWORD GetMiscStatus() const override;
+  const CLSID* GetPropPageIDs(ULONG* count) const override;
+  OleVerbTable GetMessageMap() const override;
+  // The version stamp, then the framework's base properties; nothing of the node state.
+  void DoPropExchange(CPropExchange* px) override;
+  // The framework's defaults only: root and reference stay.
+  void OnResetState() override;
+  // Design mode: bitmap 201 at the top-left corner of bounds, unscaled. User mode: nothing, and a
+  // window of the control is hidden.
+  void OnDraw(HDC dc, const RECT& bounds, const RECT& invalid) override;
+  // 32 x 32 pixels of the current device in design mode with a window, 847 x 847 HIMETRIC otherwise.
+  BOOL OnSetExtent(SIZEL* size) override;
+  DWORD GetControlFlags() const override;
+
  private:
   // Creates a new root from a filled node record (OP_NODE_CREATE); on failure records the error and
   // leaves root, reference and modified flag as they were.
@@ -167,6 +193,7 @@ class CJkVariantCtrl : public COleControl {
   std::string refPath;
   NodeHandle refNode = 0;
   std::int32_t nodeId = 0;
+  BitmapOwner designBitmap;
   std::int32_t errorCode = 0;
   char errorText[kErrorTextSize];
 };
