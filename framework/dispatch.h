@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <array>
 #include <span>
 
 #include "framework/dispatch_call.h"
@@ -28,6 +29,10 @@ struct DispatchEntry {
   unsigned char putParam;  // properties: parameter code of the put's value (kParamNone: not converted)
   DispatchHandler get;     // property get, or the method
   DispatchHandler put;     // property put
+  // Methods: the parameters' names, as the type library shows them (GetIDsOfNames does not resolve
+  // them). Properties: whether the type library describes the property as read-only.
+  std::array<const char*, kMaxDispatchParams> paramNames = {};
+  bool describedReadOnly = false;
 };
 
 using DispatchTable = std::span<const DispatchEntry>;

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -144,7 +145,18 @@ consteval DispatchEntry DispProperty(const char* name) {
           "",
           dispatch_detail::PutCode(Type),
           &dispatch_detail::Thunk<Get>,
-          &dispatch_detail::Thunk<Put>};
+          &dispatch_detail::Thunk<Put>,
+          {},
+          false};
+}
+
+// A property whose put works when invoked, though the type library describes it as read-only
+// (clients that follow the type library do not offer the put).
+template <VARTYPE Type, auto Get, auto Put>
+consteval DispatchEntry DispPropertyDescribedReadOnly(const char* name) {
+  DispatchEntry entry = DispProperty<Type, Get, Put>(name);
+  entry.describedReadOnly = true;
+  return entry;
 }
 
 // A read-only property: its put handler is COleControl::SetNotSupported.
@@ -159,24 +171,35 @@ consteval DispatchEntry DispReadOnlyProperty(const char* name) {
           "",
           kParamNone,
           &dispatch_detail::Thunk<Get>,
-          &dispatch_detail::Thunk<&COleControl::SetNotSupported>};
+          &dispatch_detail::Thunk<&COleControl::SetNotSupported>,
+          {},
+          true};
 }
 
-// A method with its result type and a string of parameter codes.
+// A method with its result type, a string of parameter codes and the parameters' names.
 template <VARTYPE Type, auto Fn>
-consteval DispatchEntry DispMethod(const char* name, const char* params) {
+consteval DispatchEntry DispMethod(const char* name, const char* params,
+                                   std::initializer_list<const char*> paramNames = {}) {
   using M = dispatch_detail::Member<decltype(Fn)>;
   static_assert(dispatch_detail::ResultFits<typename M::Result>(Type), "method result does not fit its type");
   if (dispatch_detail::CodeCount(params) != M::kArity ||
       !dispatch_detail::ParamsFit<Fn>(params, std::make_index_sequence<M::kArity>{})) {
     throw "parameter codes do not fit the method's handler";
   }
-  return {name, DispatchKind::kMethod, Type, params, kParamNone, &dispatch_detail::Thunk<Fn>, nullptr};
+  if (paramNames.size() != M::kArity) throw "every parameter needs its name";
+  DispatchEntry entry{
+      name, DispatchKind::kMethod, Type, params, kParamNone, &dispatch_detail::Thunk<Fn>, nullptr, {}, false};
+  std::size_t i = 0;
+  for (const char* paramName : paramNames) {
+    if (!paramName || !*paramName) throw "a parameter name is empty";
+    entry.paramNames[i++] = paramName;
+  }
+  return entry;
 }
 
 // A DISPID that no member answers to yet: GetIDsOfNames skips it, Invoke finds no member.
 consteval DispatchEntry DispReserved() {
-  return {nullptr, DispatchKind::kProperty, VT_EMPTY, "", kParamNone, nullptr, nullptr};
+  return {nullptr, DispatchKind::kProperty, VT_EMPTY, "", kParamNone, nullptr, nullptr, {}, false};
 }
 
 }  // namespace jk

@@ -1,0 +1,381 @@
+// The type library JKVARIANT_OCXLib as clients read it through ITypeLib and ITypeInfo: from the
+// module's own TYPELIB resource, and from the registration. Every fact is checked against the
+// interface as it is published, written out here row by row.
+#include <windows.h>
+#include <oleauto.h>
+#include <olectl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/bstr_owner.h"
+#include "framework/com_ptr.h"
+#include "shell/guids.h"
+
+namespace jk::test {
+namespace {
+
+// {00020430-0000-0000-C000-000000000046}, the standard OLE automation library.
+constexpr UINT kMaxNames = 9;  // a member and up to eight parameters
+constexpr GUID kStdOle = {0x00020430, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+struct Param {
+  const wchar_t* name;
+  VARTYPE vt;  // VT_PTR for by-reference parameters, whose target is pointee
+  VARTYPE pointee = VT_EMPTY;
+};
+
+struct Method {
+  DISPID id;
+  const wchar_t* name;
+  VARTYPE result;
+  std::vector<Param> params;
+};
+
+struct Property {
+  DISPID id;
+  const wchar_t* name;
+  VARTYPE type;
+  bool readOnly;
+};
+
+// The published interface: methods in DISPID order, then properties in DISPID order.
+const std::vector<Method>& Methods() {
+  static const std::vector<Method> methods = {
+      {23, L"SetRefPath", VT_BOOL, {{L"Path", VT_BSTR}}},
+      {24, L"RefAddChild", VT_BOOL, {{L"ix", VT_I4}}},
+      {25, L"RefRemoveChild", VT_BOOL, {{L"ix", VT_I4}}},
+      {26, L"RefMoveUp", VT_BOOL, {}},
+      {27, L"RefMoveDown", VT_BOOL, {{L"PathAddition", VT_BSTR}}},
+      {28, L"RefMoveNext", VT_BOOL, {}},
+      {29, L"RefMovePrevious", VT_BOOL, {}},
+      {30, L"AddChild", VT_BOOL, {{L"ix", VT_I4}}},
+      {31, L"RemoveChild", VT_BOOL, {{L"ix", VT_I4}}},
+      {32, L"CreateList", VT_BOOL, {}},
+      {33, L"AddListItem", VT_BOOL, {{L"ix", VT_I4}}},
+      {34, L"RemoveListItem", VT_BOOL, {{L"ix", VT_I4}}},
+      {35, L"RefCreateList", VT_BOOL, {}},
+      {36, L"RefAddListItem", VT_BOOL, {{L"ix", VT_I4}}},
+      {37, L"RefRemoveListItem", VT_BOOL, {{L"ix", VT_I4}}},
+      {38, L"GetError", VT_BOOL, {{L"errcode", VT_PTR, VT_I4}, {L"errmsg", VT_PTR, VT_BSTR}}},
+      {39, L"GetErrorString", VT_BSTR, {}},
+      {40, L"GetErrorCode", VT_I4, {}},
+      {41, L"SetRefArray", VT_BOOL, {{L"Type", VT_BSTR}, {L"newValue", VT_VARIANT}}},
+      {42, L"SetArray", VT_BOOL, {{L"Type", VT_BSTR}, {L"newValue", VT_VARIANT}}},
+  };
+  return methods;
+}
+
+const std::vector<Property>& Properties() {
+  static const std::vector<Property> properties = {
+      {1, L"jkvar", VT_I4, false},
+      {2, L"Int", VT_I4, false},
+      {3, L"Double", VT_R8, false},
+      {4, L"String", VT_BSTR, false},
+      {5, L"Date", VT_DATE, false},
+      {6, L"Variant", VT_VARIANT, false},
+      {7, L"RefInt", VT_I4, false},
+      {8, L"RefDouble", VT_R8, false},
+      {9, L"RefString", VT_BSTR, false},
+      {10, L"RefDate", VT_DATE, false},
+      {11, L"RefVariant", VT_VARIANT, false},
+      {12, L"RefId", VT_I4, false},
+      {13, L"RefType", VT_I4, true},
+      {14, L"RefSize", VT_I4, true},
+      {15, L"RefNItems", VT_I4, true},
+      {16, L"RefNChildren", VT_I4, true},
+      {17, L"RefJkvar", VT_I4, true},
+      {18, L"Id", VT_I4, false},
+      {19, L"Type", VT_I4, true},
+      {20, L"Size", VT_I4, true},
+      {21, L"NItems", VT_I4, true},
+      {22, L"NChildren", VT_I4, true},
+      {43, L"Int64", VT_I8, false},
+      {44, L"RefInt64", VT_I8, true},
+  };
+  return properties;
+}
+
+std::wstring Text(BSTR s) {
+  return s ? std::wstring(s, SysStringLen(s)) : std::wstring();
+}
+
+std::string Narrow(const std::wstring& s) {
+  return std::string(s.begin(), s.end());
+}
+
+std::wstring ModuleFile() {
+  wchar_t path[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring dir(path, n);
+  return dir.substr(0, dir.find_last_of(L'\\') + 1) + L"JKVARIANT.OCX";
+}
+
+// Type attributes, given back when the holder goes.
+class Attributes {
+ public:
+  explicit Attributes(ITypeInfo* info) : info_(info) { hr_ = info->GetTypeAttr(&attr_); }
+  ~Attributes() {
+    if (SUCCEEDED(hr_)) info_->ReleaseTypeAttr(attr_);
+  }
+  Attributes(const Attributes&) = delete;
+  Attributes& operator=(const Attributes&) = delete;
+  HRESULT hr() const { return hr_; }
+  const TYPEATTR* operator->() const { return attr_; }
+
+ private:
+  ITypeInfo* info_;
+  TYPEATTR* attr_ = nullptr;
+  HRESULT hr_;
+};
+
+struct Documentation {
+  std::wstring name;
+  std::wstring doc;
+  DWORD context = 0xFFFFFFFF;
+  std::wstring helpFile;
+  bool hasDoc = false;
+};
+
+Documentation Document(ITypeInfo* info, MEMBERID id) {
+  BstrOwner name, doc, file;
+  Documentation d;
+  EXPECT_EQ(info->GetDocumentation(id, name.Put(), doc.Put(), &d.context, file.Put()), S_OK) << id;
+  d.name = Text(name.Get());
+  d.doc = Text(doc.Get());
+  d.hasDoc = doc.Get() != nullptr && doc.Length() > 0;
+  return d;
+}
+
+ComPtr<ITypeInfo> TypeAt(ITypeLib* lib, UINT index) {
+  ComPtr<ITypeInfo> info;
+  EXPECT_EQ(lib->GetTypeInfo(index, info.Put()), S_OK) << index;
+  return info;
+}
+
+// The type that implemented-interface slot index of info refers to.
+ComPtr<ITypeInfo> ImplementedType(ITypeInfo* info, UINT index) {
+  HREFTYPE ref = 0;
+  ComPtr<ITypeInfo> target;
+  EXPECT_EQ(info->GetRefTypeOfImplType(index, &ref), S_OK);
+  EXPECT_EQ(info->GetRefTypeInfo(ref, target.Put()), S_OK);
+  return target;
+}
+
+std::wstring NameOf(ITypeInfo* info) {
+  return info ? Document(info, MEMBERID_NIL).name : L"<none>";
+}
+
+// Checks every fact of the library; used for the module's own resource and the registered copy.
+void ExpectPublishedLibrary(ITypeLib* lib) {
+  TLIBATTR* attr = nullptr;
+  ASSERT_EQ(lib->GetLibAttr(&attr), S_OK);
+  EXPECT_TRUE(IsEqualGUID(attr->guid, LIBID_JKVARIANT_OCXLib));
+  EXPECT_EQ(attr->wMajorVerNum, 1794);
+  EXPECT_EQ(attr->wMinorVerNum, 2563);
+  EXPECT_EQ(attr->lcid, 0u);
+  EXPECT_EQ(attr->syskind, SYS_WIN32);
+  // The platform adds LIBFLAG_FHASDISKIMAGE for a library it read from a file.
+  EXPECT_EQ(attr->wLibFlags & ~LIBFLAG_FHASDISKIMAGE, LIBFLAG_FCONTROL);
+  lib->ReleaseTLibAttr(attr);
+
+  BstrOwner name, doc, file;
+  DWORD context = 1;
+  ASSERT_EQ(lib->GetDocumentation(-1, name.Put(), doc.Put(), &context, file.Put()), S_OK);
+  EXPECT_EQ(Text(name.Get()), L"JKVARIANT_OCXLib");
+  EXPECT_EQ(Text(doc.Get()), L"JkVariant ActiveX Control");
+  EXPECT_EQ(context, 0u);
+  const std::wstring help = Text(file.Get());
+  ASSERT_GE(help.size(), 17u);
+  EXPECT_EQ(help.substr(help.size() - 17), L"jkvariant_ocx.hlp");
+
+  // Three type descriptions, in order.
+  ASSERT_EQ(lib->GetTypeInfoCount(), 3u);
+  const struct {
+    const wchar_t* name;
+    TYPEKIND kind;
+    GUID guid;
+    WORD flags;
+    const wchar_t* doc;
+  } types[] = {
+      {L"_DJkVariantOCX", TKIND_DISPATCH, DIID__DJkVariantOCX, TYPEFLAG_FDISPATCHABLE | TYPEFLAG_FHIDDEN,
+       L"Dispatch interface for JkVariant Control"},
+      {L"_DJkVariantOCXEvents", TKIND_DISPATCH, DIID__DJkVariantOCXEvents, TYPEFLAG_FDISPATCHABLE,
+       L"Event interface for JkVariant Control"},
+      {L"JkVariantOCX", TKIND_COCLASS, CLSID_JkVariantCtrl, TYPEFLAG_FCANCREATE | TYPEFLAG_FCONTROL,
+       L"JkVariant Control"},
+  };
+  for (UINT i = 0; i < 3; ++i) {
+    SCOPED_TRACE(Narrow(types[i].name));
+    TYPEKIND kind;
+    ASSERT_EQ(lib->GetTypeInfoType(i, &kind), S_OK);
+    EXPECT_EQ(kind, types[i].kind);
+    ComPtr<ITypeInfo> info = TypeAt(lib, i);
+    ASSERT_TRUE(info);
+    Attributes a(info.Get());
+    ASSERT_EQ(a.hr(), S_OK);
+    EXPECT_TRUE(IsEqualGUID(a->guid, types[i].guid));
+    EXPECT_EQ(a->typekind, types[i].kind);
+    EXPECT_EQ(a->wTypeFlags, types[i].flags);
+    const Documentation d = Document(info.Get(), MEMBERID_NIL);
+    EXPECT_EQ(d.name, types[i].name);
+    EXPECT_EQ(d.doc, types[i].doc);
+    EXPECT_EQ(d.context, 0u);
+    // Found by GUID as well.
+    ComPtr<ITypeInfo> byGuid;
+    EXPECT_EQ(lib->GetTypeInfoOfGuid(types[i].guid, byGuid.Put()), S_OK);
+  }
+
+  // Both dispinterfaces derive from IDispatch of the imported standard library.
+  for (UINT i = 0; i < 2; ++i) {
+    ComPtr<ITypeInfo> base = ImplementedType(TypeAt(lib, i).Get(), 0);
+    ASSERT_TRUE(base);
+    EXPECT_EQ(NameOf(base.Get()), L"IDispatch");
+    ComPtr<ITypeLib> baseLib;
+    UINT index = 0;
+    ASSERT_EQ(base->GetContainingTypeLib(baseLib.Put(), &index), S_OK);
+    TLIBATTR* baseAttr = nullptr;
+    ASSERT_EQ(baseLib->GetLibAttr(&baseAttr), S_OK);
+    EXPECT_TRUE(IsEqualGUID(baseAttr->guid, kStdOle)) << "stdole2.tlb";
+    EXPECT_EQ(baseAttr->wMajorVerNum, 2);
+    baseLib->ReleaseTLibAttr(baseAttr);
+  }
+
+  // The coclass: _DJkVariantOCX the default interface, _DJkVariantOCXEvents the default source.
+  ComPtr<ITypeInfo> coclass = TypeAt(lib, 2);
+  {
+    Attributes a(coclass.Get());
+    EXPECT_EQ(a->cImplTypes, 2);
+  }
+  const struct {
+    const wchar_t* name;
+    INT flags;
+  } impls[] = {{L"_DJkVariantOCX", IMPLTYPEFLAG_FDEFAULT},
+               {L"_DJkVariantOCXEvents", IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE}};
+  for (UINT i = 0; i < 2; ++i) {
+    INT flags = -1;
+    EXPECT_EQ(coclass->GetImplTypeFlags(i, &flags), S_OK);
+    EXPECT_EQ(flags, impls[i].flags) << i;
+    EXPECT_EQ(NameOf(ImplementedType(coclass.Get(), i).Get()), impls[i].name);
+  }
+
+  // The event interface has no members.
+  {
+    ComPtr<ITypeInfo> events = TypeAt(lib, 1);
+    Attributes a(events.Get());
+    EXPECT_EQ(a->cVars, 0);
+    FUNCDESC* f = nullptr;
+    for (UINT i = 0; SUCCEEDED(events->GetFuncDesc(i, &f)); ++i) {
+      EXPECT_GE(f->memid, 0x60000000) << "only IUnknown's and IDispatch's own members";
+      events->ReleaseFuncDesc(f);
+    }
+  }
+}
+
+// The members of _DJkVariantOCX, row by row.
+void ExpectPublishedMembers(ITypeLib* lib) {
+  ComPtr<ITypeInfo> info = TypeAt(lib, 0);
+  ASSERT_TRUE(info);
+  {
+    Attributes a(info.Get());
+    EXPECT_EQ(a->cVars, 24);
+  }
+  // Functions: the 20 methods in order (a dispinterface may list IDispatch's own first).
+  std::vector<std::pair<FUNCDESC*, std::vector<std::wstring>>> functions;
+  FUNCDESC* f = nullptr;
+  for (UINT i = 0; SUCCEEDED(info->GetFuncDesc(i, &f)); ++i) {
+    if (f->memid >= 0x60000000) {  // IUnknown's and IDispatch's members
+      info->ReleaseFuncDesc(f);
+      continue;
+    }
+    BSTR names[kMaxNames] = {};
+    UINT count = 0;
+    EXPECT_EQ(info->GetNames(f->memid, names, kMaxNames, &count), S_OK);
+    std::vector<std::wstring> texts;
+    for (UINT k = 0; k < count; ++k) {
+      texts.push_back(Text(names[k]));
+      SysFreeString(names[k]);
+    }
+    functions.emplace_back(f, std::move(texts));
+  }
+  ASSERT_EQ(functions.size(), Methods().size());
+  for (std::size_t i = 0; i < functions.size(); ++i) {
+    const Method& m = Methods()[i];
+    const FUNCDESC* d = functions[i].first;
+    const auto& names = functions[i].second;
+    SCOPED_TRACE(Narrow(m.name));
+    EXPECT_EQ(d->memid, m.id);
+    EXPECT_EQ(d->funckind, FUNC_DISPATCH);
+    EXPECT_EQ(d->invkind, INVOKE_FUNC);
+    EXPECT_EQ(d->elemdescFunc.tdesc.vt, m.result);
+    EXPECT_EQ(d->cParamsOpt, 0);
+    ASSERT_EQ(d->cParams, static_cast<SHORT>(m.params.size()));
+    ASSERT_EQ(names.size(), m.params.size() + 1);
+    EXPECT_EQ(names[0], m.name);
+    for (std::size_t p = 0; p < m.params.size(); ++p) {
+      const ELEMDESC& e = d->lprgelemdescParam[p];
+      EXPECT_EQ(names[p + 1], m.params[p].name);
+      EXPECT_EQ(e.tdesc.vt, m.params[p].vt) << p;
+      if (m.params[p].vt == VT_PTR) {
+        ASSERT_NE(e.tdesc.lptdesc, nullptr);
+        EXPECT_EQ(e.tdesc.lptdesc->vt, m.params[p].pointee);
+      }
+      EXPECT_EQ(e.paramdesc.wParamFlags, PARAMFLAG_NONE) << "no in, out, optional or default";
+    }
+    const Documentation doc = Document(info.Get(), m.id);
+    EXPECT_EQ(doc.name, m.name);
+    EXPECT_FALSE(doc.hasDoc) << "no member has a help string";
+    EXPECT_EQ(doc.context, 0u);
+    // Names find the member.
+    MEMBERID id = 0;
+    LPOLESTR asked[] = {const_cast<LPOLESTR>(m.name)};
+    EXPECT_EQ(info->GetIDsOfNames(asked, 1, &id), S_OK);
+    EXPECT_EQ(id, m.id);
+  }
+  for (auto& [desc, names] : functions) info->ReleaseFuncDesc(desc);
+
+  // Variables: the 24 properties in order.
+  for (UINT i = 0; i < Properties().size(); ++i) {
+    const Property& p = Properties()[i];
+    SCOPED_TRACE(Narrow(p.name));
+    VARDESC* v = nullptr;
+    ASSERT_EQ(info->GetVarDesc(i, &v), S_OK);
+    EXPECT_EQ(v->memid, p.id);
+    EXPECT_EQ(v->varkind, VAR_DISPATCH);
+    EXPECT_EQ(v->elemdescVar.tdesc.vt, p.type);
+    EXPECT_EQ(v->wVarFlags, p.readOnly ? 0x401 : 0x400);
+    info->ReleaseVarDesc(v);
+    const Documentation doc = Document(info.Get(), p.id);
+    EXPECT_EQ(doc.name, p.name);
+    EXPECT_FALSE(doc.hasDoc);
+  }
+  VARDESC* extra = nullptr;
+  EXPECT_NE(info->GetVarDesc(static_cast<UINT>(Properties().size()), &extra), S_OK);
+
+  // No member at DISPID 0: the interface has no default member.
+  BstrOwner none;
+  EXPECT_NE(info->GetDocumentation(DISPID_VALUE, none.Put(), nullptr, nullptr, nullptr), S_OK);
+}
+
+TEST(TypeLibrary, ModuleResourceCarriesEveryFact) {
+  ComPtr<ITypeLib> lib;
+  ASSERT_EQ(LoadTypeLibEx(ModuleFile().c_str(), REGKIND_NONE, lib.Put()), S_OK);
+  ExpectPublishedLibrary(lib.Get());
+  ExpectPublishedMembers(lib.Get());
+}
+
+TEST(TypeLibrary, RegisteredCopyIsTheModulesOwn) {
+  ComPtr<ITypeLib> lib;
+  ASSERT_EQ(LoadRegTypeLib(LIBID_JKVARIANT_OCXLib, 1794, 2563, 0, lib.Put()), S_OK);
+  ExpectPublishedLibrary(lib.Get());
+  ExpectPublishedMembers(lib.Get());
+  BstrOwner path;
+  ASSERT_EQ(QueryPathOfRegTypeLib(LIBID_JKVARIANT_OCXLib, 1794, 2563, 0, path.Put()), S_OK);
+  EXPECT_EQ(CompareStringOrdinal(Text(path.Get()).c_str(), -1, ModuleFile().c_str(), -1, TRUE), CSTR_EQUAL)
+      << Narrow(Text(path.Get()));
+}
+
+}  // namespace
+}  // namespace jk::test

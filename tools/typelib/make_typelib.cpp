@@ -1,0 +1,26 @@
+// Build tool: writes JKVARIANT.tlb, the type library that JKVARIANT.OCX carries as resource
+// TYPELIB 1, from the dispatch table the control itself is built with.
+//   make_typelib <output file>
+#include <windows.h>
+#include <objbase.h>
+
+#include <cstdio>
+
+#include "shell/dispatch_table.h"
+#include "tools/typelib/typelib_writer.h"
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_typelib <output .tlb>\n");
+    return 2;
+  }
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  const char* step = "";
+  const HRESULT hr = jk::WriteTypeLibrary(argv[1], jk::JkVariantDispatchTable(), &step);
+  CoUninitialize();
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "make_typelib: %s failed with 0x%08lX\n", step, static_cast<unsigned long>(hr));
+    return 1;
+  }
+  return 0;
+}

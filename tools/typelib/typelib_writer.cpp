@@ -1,0 +1,207 @@
+#include "tools/typelib/typelib_writer.h"
+
+#include <oaidl.h>
+#include <oleauto.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/com_ptr.h"
+#include "shell/guids.h"
+
+namespace jk {
+namespace {
+
+constexpr wchar_t kLibraryName[] = L"JKVARIANT_OCXLib";
+constexpr wchar_t kLibraryHelp[] = L"JkVariant ActiveX Control";
+constexpr wchar_t kHelpFile[] = L"jkvariant_ocx.hlp";
+constexpr wchar_t kDispatchName[] = L"_DJkVariantOCX";
+constexpr wchar_t kDispatchHelp[] = L"Dispatch interface for JkVariant Control";
+constexpr wchar_t kEventsName[] = L"_DJkVariantOCXEvents";
+constexpr wchar_t kEventsHelp[] = L"Event interface for JkVariant Control";
+constexpr wchar_t kCoclassName[] = L"JkVariantOCX";
+constexpr wchar_t kCoclassHelp[] = L"JkVariant Control";
+
+std::wstring Widen(const char* ascii) {
+  std::wstring out;
+  for (; *ascii; ++ascii) out.push_back(static_cast<unsigned char>(*ascii));
+  return out;
+}
+
+// The first failing step ends the writing; its HRESULT and name are kept.
+class Steps {
+ public:
+  explicit Steps(const char** name) : name_(name) {}
+  bool operator()(HRESULT hr, const char* step) {
+    if (FAILED(hr_)) return false;
+    if (FAILED(hr)) {
+      hr_ = hr;
+      *name_ = step;
+    }
+    return SUCCEEDED(hr);
+  }
+  HRESULT Result() const { return hr_; }
+
+ private:
+  const char** name_;
+  HRESULT hr_ = S_OK;
+};
+
+// The type description of one parameter code: by-reference codes are pointers to their type.
+struct ParamType {
+  TYPEDESC outer{};
+  TYPEDESC inner{};
+};
+
+void DescribeParam(unsigned char code, ParamType& type) {
+  const VARTYPE base = code & ~kParamByRef;
+  const VARTYPE vt = base == kParamAnsiText ? static_cast<VARTYPE>(VT_BSTR) : base;
+  if (code & kParamByRef) {
+    type.inner.vt = vt;
+    type.outer.vt = VT_PTR;
+    type.outer.lptdesc = &type.inner;
+  } else {
+    type.outer.vt = vt;
+  }
+}
+
+// The IDispatch type information of the standard OLE automation library, which every
+// dispinterface of the library derives from.
+HRESULT StdOleDispatch(ComPtr<ITypeInfo>& out) {
+  ComPtr<ITypeLib> stdole;
+  HRESULT hr = LoadTypeLib(L"stdole2.tlb", stdole.Put());
+  if (FAILED(hr)) return hr;
+  return stdole->GetTypeInfoOfGuid(IID_IDispatch, out.Put());
+}
+
+HRESULT AddMethod(ICreateTypeInfo* info, UINT index, DISPID id, const DispatchEntry& entry) {
+  const std::size_t count = std::strlen(entry.params);
+  std::array<ParamType, kMaxDispatchParams> types;
+  std::array<ELEMDESC, kMaxDispatchParams> params{};
+  for (std::size_t i = 0; i < count; ++i) {
+    DescribeParam(static_cast<unsigned char>(entry.params[i]), types[i]);
+    params[i].tdesc = types[i].outer;
+    params[i].paramdesc.wParamFlags = PARAMFLAG_NONE;
+  }
+  FUNCDESC desc{};
+  desc.memid = id;
+  desc.funckind = FUNC_DISPATCH;
+  desc.invkind = INVOKE_FUNC;
+  desc.callconv = CC_STDCALL;
+  desc.cParams = static_cast<SHORT>(count);
+  desc.lprgelemdescParam = count ? params.data() : nullptr;
+  desc.elemdescFunc.tdesc.vt = entry.type;
+  HRESULT hr = info->AddFuncDesc(index, &desc);
+  if (FAILED(hr)) return hr;
+
+  std::vector<std::wstring> names{Widen(entry.name)};
+  for (std::size_t i = 0; i < count; ++i) names.push_back(Widen(entry.paramNames[i]));
+  std::vector<LPOLESTR> pointers;
+  for (auto& n : names) pointers.push_back(n.data());
+  return info->SetFuncAndParamNames(index, pointers.data(), static_cast<UINT>(pointers.size()));
+}
+
+HRESULT AddProperty(ICreateTypeInfo* info, UINT index, DISPID id, const DispatchEntry& entry) {
+  VARDESC desc{};
+  desc.memid = id;
+  desc.varkind = VAR_DISPATCH;
+  desc.elemdescVar.tdesc.vt = entry.type;
+  desc.wVarFlags = VARFLAG_FNONBROWSABLE | (entry.describedReadOnly ? VARFLAG_FREADONLY : 0);
+  HRESULT hr = info->AddVarDesc(index, &desc);
+  if (FAILED(hr)) return hr;
+  std::wstring name = Widen(entry.name);
+  return info->SetVarName(index, name.data());
+}
+
+// Adds every member of the table: the methods first, then the properties, each in DISPID order.
+HRESULT AddMembers(ICreateTypeInfo* info, DispatchTable table, Steps& step) {
+  UINT functions = 0;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (!table[i].name || table[i].kind != DispatchKind::kMethod) continue;
+    if (!step(AddMethod(info, functions++, static_cast<DISPID>(i + 1), table[i]), "AddFuncDesc")) break;
+  }
+  UINT variables = 0;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (!table[i].name || table[i].kind != DispatchKind::kProperty) continue;
+    if (!step(AddProperty(info, variables++, static_cast<DISPID>(i + 1), table[i]), "AddVarDesc")) break;
+  }
+  return step.Result();
+}
+
+HRESULT CreateDispinterface(ICreateTypeLib2* lib, const wchar_t* name, REFGUID iid, WORD flags,
+                            const wchar_t* help, ITypeInfo* base, ComPtr<ICreateTypeInfo>& out, Steps& step) {
+  std::wstring n = name;
+  std::wstring h = help;
+  HREFTYPE href = 0;
+  step(lib->CreateTypeInfo(n.data(), TKIND_DISPATCH, out.Put()), "CreateTypeInfo (dispinterface)") &&
+      step(out->SetGuid(iid), "SetGuid (dispinterface)") &&
+      step(out->SetTypeFlags(flags), "SetTypeFlags (dispinterface)") &&
+      step(out->SetDocString(h.data()), "SetDocString (dispinterface)") &&
+      step(out->AddRefTypeInfo(base, &href), "AddRefTypeInfo (IDispatch)") &&
+      step(out->AddImplType(0, href), "AddImplType (IDispatch)");
+  return step.Result();
+}
+
+HRESULT Implement(ICreateTypeInfo* coclass, UINT index, ICreateTypeInfo* iface, INT flags, Steps& step) {
+  ComPtr<ITypeInfo> info;
+  HREFTYPE href = 0;
+  step(iface->QueryInterface(IID_ITypeInfo, info.PutVoid()), "QueryInterface (ITypeInfo)") &&
+      step(coclass->AddRefTypeInfo(info.Get(), &href), "AddRefTypeInfo (coclass)") &&
+      step(coclass->AddImplType(index, href), "AddImplType (coclass)") &&
+      step(coclass->SetImplTypeFlags(index, flags), "SetImplTypeFlags");
+  return step.Result();
+}
+
+}  // namespace
+
+HRESULT WriteTypeLibrary(const wchar_t* path, DispatchTable table, const char** stepName) {
+  Steps step(stepName);
+  ComPtr<ICreateTypeLib2> lib;
+  ComPtr<ITypeInfo> dispatch;
+  std::wstring name = kLibraryName;
+  std::wstring help = kLibraryHelp;
+  std::wstring helpFile = kHelpFile;
+  if (!step(CreateTypeLib2(SYS_WIN32, path, lib.Put()), "CreateTypeLib2") ||
+      !step(lib->SetName(name.data()), "SetName") || !step(lib->SetGuid(LIBID_JKVARIANT_OCXLib), "SetGuid") ||
+      !step(lib->SetVersion(kTypeLibMajor, kTypeLibMinor), "SetVersion") ||
+      !step(lib->SetLcid(0), "SetLcid") || !step(lib->SetLibFlags(LIBFLAG_FCONTROL), "SetLibFlags") ||
+      !step(lib->SetDocString(help.data()), "SetDocString") ||
+      !step(lib->SetHelpFileName(helpFile.data()), "SetHelpFileName") ||
+      !step(StdOleDispatch(dispatch), "LoadTypeLib (stdole2.tlb)")) {
+    return step.Result();
+  }
+
+  ComPtr<ICreateTypeInfo> primary;
+  ComPtr<ICreateTypeInfo> events;
+  ComPtr<ICreateTypeInfo> coclass;
+  if (FAILED(CreateDispinterface(lib.Get(), kDispatchName, DIID__DJkVariantOCX,
+                                 TYPEFLAG_FDISPATCHABLE | TYPEFLAG_FHIDDEN, kDispatchHelp, dispatch.Get(),
+                                 primary, step)) ||
+      FAILED(AddMembers(primary.Get(), table, step)) ||
+      FAILED(CreateDispinterface(lib.Get(), kEventsName, DIID__DJkVariantOCXEvents, TYPEFLAG_FDISPATCHABLE,
+                                 kEventsHelp, dispatch.Get(), events, step))) {
+    return step.Result();
+  }
+  std::wstring coclassName = kCoclassName;
+  std::wstring coclassHelp = kCoclassHelp;
+  if (!step(lib->CreateTypeInfo(coclassName.data(), TKIND_COCLASS, coclass.Put()),
+            "CreateTypeInfo (coclass)") ||
+      !step(coclass->SetGuid(CLSID_JkVariantCtrl), "SetGuid (coclass)") ||
+      !step(coclass->SetTypeFlags(TYPEFLAG_FCANCREATE | TYPEFLAG_FCONTROL), "SetTypeFlags (coclass)") ||
+      !step(coclass->SetDocString(coclassHelp.data()), "SetDocString (coclass)") ||
+      FAILED(Implement(coclass.Get(), 0, primary.Get(), IMPLTYPEFLAG_FDEFAULT, step)) ||
+      FAILED(Implement(coclass.Get(), 1, events.Get(), IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE, step))) {
+    return step.Result();
+  }
+  step(primary->LayOut(), "LayOut (_DJkVariantOCX)") &&
+      step(events->LayOut(), "LayOut (_DJkVariantOCXEvents)") &&
+      step(coclass->LayOut(), "LayOut (JkVariantOCX)") &&
+      // Laying out a coclass may mark it dispatchable; a coclass is creatable and a control only.
+      step(coclass->SetTypeFlags(TYPEFLAG_FCANCREATE | TYPEFLAG_FCONTROL), "SetTypeFlags (coclass, again)") &&
+      step(lib->SaveAllChanges(), "SaveAllChanges");
+  return step.Result();
+}
+
+}  // namespace jk
