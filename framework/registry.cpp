@@ -1,8 +1,12 @@
 #include "framework/registry.h"
 
 #include <objbase.h>
+#include <oleauto.h>
 
 #include <string>
+
+#include "framework/bstr_owner.h"
+#include "framework/com_ptr.h"
 
 namespace jk {
 namespace {
@@ -104,10 +108,72 @@ BOOL AfxOleRegisterControlClass(HINSTANCE instance, REFCLSID clsid, const char* 
   return ok ? TRUE : FALSE;
 }
 
+BOOL AfxOleRegisterPropertyPageClass(HINSTANCE instance, REFCLSID clsid, UINT idTypeName) {
+  const std::wstring path = ModulePath(instance);
+  if (path.empty()) return FALSE;
+  const std::wstring key = L"CLSID\\" + GuidText(clsid);
+  bool ok = SetValue(key, nullptr, LoadText(instance, idTypeName));
+  ok = ok && SetValue(key + L"\\InprocServer32", nullptr, path);
+  ok = ok && SetValue(key + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
+  return ok ? TRUE : FALSE;
+}
+
 BOOL AfxOleUnregisterClass(REFCLSID clsid, const char* progId) {
   bool ok = DeleteTree(L"CLSID\\" + GuidText(clsid));
   if (progId && *progId) ok = DeleteTree(Widen(progId)) && ok;
   return ok ? TRUE : FALSE;
+}
+
+BOOL AfxOleRegisterTypeLib(HINSTANCE instance, REFGUID tlid, const wchar_t* fileName, const wchar_t* helpDir) {
+  const std::wstring path = fileName ? std::wstring(fileName) : ModulePath(instance);
+  if (path.empty()) return FALSE;
+  ComPtr<ITypeLib> lib;
+  if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, lib.Put()))) return FALSE;
+  TLIBATTR* attr = nullptr;
+  if (FAILED(lib->GetLibAttr(&attr))) return FALSE;
+  const bool same = IsEqualGUID(attr->guid, tlid) != 0;
+  lib->ReleaseTLibAttr(attr);
+  if (!same) return FALSE;
+  std::wstring file = path;
+  std::wstring dir = helpDir ? std::wstring(helpDir) : std::wstring();
+  return SUCCEEDED(RegisterTypeLib(lib.Get(), file.data(), helpDir ? dir.data() : nullptr)) ? TRUE : FALSE;
+}
+
+BOOL AfxOleUnregisterTypeLib(REFGUID tlid, WORD verMajor, WORD verMinor, LCID lcid) {
+  wchar_t version[16];
+  wsprintfW(version, L"%x.%x", verMajor, verMinor);
+  const std::wstring key = L"TypeLib\\" + GuidText(tlid) + L"\\" + version;
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return TRUE;
+  RegCloseKey(k);
+  // The library is registered for the platform it describes; try each in turn.
+  for (SYSKIND kind : {SYS_WIN32, SYS_WIN64}) {
+    if (SUCCEEDED(UnRegisterTypeLib(tlid, verMajor, verMinor, lcid, kind))) return TRUE;
+  }
+  return FALSE;
+}
+
+PerUserClasses::~PerUserClasses() {
+  if (overridden_) RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+  if (classes_) RegCloseKey(classes_);
+}
+
+BOOL PerUserClasses::Open() {
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_ALL_ACCESS, nullptr, &classes_, nullptr) != ERROR_SUCCESS) {
+    classes_ = nullptr;
+    return FALSE;
+  }
+  // Without this the platform's type library registration would keep writing for the machine.
+  using EnableFn = void(WINAPI*)();
+  if (HMODULE oleaut = GetModuleHandleW(L"oleaut32.dll")) {
+    if (auto enable = reinterpret_cast<EnableFn>(
+            reinterpret_cast<void*>(GetProcAddress(oleaut, "OaEnablePerUserTLibRegistration")))) {
+      enable();
+    }
+  }
+  overridden_ = RegOverridePredefKey(HKEY_CLASSES_ROOT, classes_) == ERROR_SUCCESS;
+  return overridden_ ? TRUE : FALSE;
 }
 
 }  // namespace jk

@@ -1,4 +1,5 @@
-// Self-registration of the module's classes in HKEY_CLASSES_ROOT.
+// Self-registration of the module's type library and classes in HKEY_CLASSES_ROOT (or, while a
+// PerUserClasses scope is open, in the current user's classes).
 #pragma once
 
 #include <windows.h>
@@ -22,5 +23,35 @@ BOOL AfxOleRegisterControlClass(HINSTANCE instance, REFCLSID clsid, const char* 
 // Removes CLSID\{clsid} and, when progId is not null, the ProgID key, each with everything below it.
 // TRUE when neither is left (also when they were not there).
 BOOL AfxOleUnregisterClass(REFCLSID clsid, const char* progId);
+
+// Writes a property page class: under CLSID\{clsid} the user type name (string resource idTypeName)
+// and InprocServer32 (the module's full path, ThreadingModel "Apartment"). No ProgID is written.
+BOOL AfxOleRegisterPropertyPageClass(HINSTANCE instance, REFCLSID clsid, UINT idTypeName);
+
+// Registers the type library that the module carries as resource TYPELIB 1 (fileName null), or the
+// file fileName, with the platform's RegisterTypeLib; helpDir may be null. FALSE when the library
+// cannot be loaded, is not the library tlid, or cannot be registered.
+BOOL AfxOleRegisterTypeLib(HINSTANCE instance, REFGUID tlid, const wchar_t* fileName = nullptr,
+                           const wchar_t* helpDir = nullptr);
+
+// Removes the registration of version major.minor of the type library tlid for lcid with the
+// platform's UnRegisterTypeLib. TRUE when it is not registered afterwards (also when it was not).
+BOOL AfxOleUnregisterTypeLib(REFGUID tlid, WORD verMajor, WORD verMinor, LCID lcid = 0);
+
+// While it lives, HKEY_CLASSES_ROOT of this process names HKEY_CURRENT_USER\Software\Classes, so that
+// the functions above (and the platform's type library registration) write and remove the current
+// user's registration only. Open() answers FALSE when the redirection cannot be set up.
+class PerUserClasses {
+ public:
+  PerUserClasses() = default;
+  PerUserClasses(const PerUserClasses&) = delete;
+  PerUserClasses& operator=(const PerUserClasses&) = delete;
+  ~PerUserClasses();
+  BOOL Open();
+
+ private:
+  HKEY classes_ = nullptr;
+  bool overridden_ = false;
+};
 
 }  // namespace jk

@@ -42,6 +42,11 @@ IUnknown* CJkVariantCtrl::CreateObject(IUnknown* outer) {
   return (new CJkVariantCtrl(outer))->GetInnerUnknown();
 }
 
+IUnknown* CJkVariantCtrl::GetInterfaceHook(REFIID iid) {
+  if (iid == IID_IObjectSafety) return &objSafe;
+  return nullptr;
+}
+
 const wchar_t* CJkVariantCtrl::GetExceptionSource() const {
   return L"JKVARIANTOCX.JkVariantCtrl.1";
 }

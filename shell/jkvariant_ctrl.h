@@ -14,6 +14,7 @@
 #include "framework/gdi_owner.h"
 #include "framework/object_factory.h"
 #include "framework/ole_control.h"
+#include "shell/object_safety.h"
 
 namespace jk {
 
@@ -149,6 +150,8 @@ class CJkVariantCtrl : public COleControl {
 
   DispatchTable GetDispatchMap() const override;
   const wchar_t* GetExceptionSource() const override;
+  // The one interface the control adds to the framework's: IObjectSafety, served by XObjSafe.
+  IUnknown* GetInterfaceHook(REFIID iid) override;
 
   // Life cycle, appearance and persistence (shell/jkvariant_ctrl.cpp). ----------------------------
   STDMETHODIMP GetClassID(CLSID* clsid) override;
@@ -196,6 +199,7 @@ class CJkVariantCtrl : public COleControl {
   BitmapOwner designBitmap;
   std::int32_t errorCode = 0;
   char errorText[kErrorTextSize];
+  XObjSafe objSafe{GetControllingUnknown()};
 };
 
 }  // namespace jk
