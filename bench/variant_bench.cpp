@@ -168,7 +168,18 @@ int main() {
       RealArray(1000000, reals.get());
       double control = Best(7, [&] { PutGet(jk, variant, reals.get()); });
       double floor = Best(7, [&] { CopyTwice(reals.get()); });
+      double put = Best(7, [&] { jk.Call(variant, DISPATCH_PROPERTYPUT, {Borrow(*reals.get())}, nullptr); });
+      double get = Best(7, [&] {
+        Variant back;
+        jk.Call(variant, DISPATCH_PROPERTYGET, {}, back.get());
+      });
+      double one = Best(7, [&] {
+        Variant a;
+        VariantCopy(a.get(), reals.get());
+      });
       Report("1. 1,000,000 reals: Variant put+get / 2 x VariantCopy", control / floor, "x (target <= 2.0)");
+      std::printf("%-58s %8.2f ms put, %.2f ms get, %.2f ms one VariantCopy\n", "", put * 1e3, get * 1e3,
+                  one * 1e3);
     }
 
     // 2. A 100,000-element VARIANT array of integers and short strings, against one VariantCopy.
@@ -286,7 +297,6 @@ int main() {
           V_DISPATCH(rootElement.get())->AddRef();
           doc.Call(appendChild, DISPATCH_METHOD, {Borrow(*rootElement.get())}, nullptr);
           const DISPID rootAppend = root.Id(L"appendChild");
-          const DISPID childNodes = root.Id(L"childNodes");
           for (LONG i = 0; i < kItems; ++i) {
             Variant element;
             VARIANT v = Text(L"v");
@@ -299,19 +309,26 @@ int main() {
             e.Call(e.Id(L"text"), DISPATCH_PROPERTYPUT, {Borrow(*textValue.get())}, nullptr);
             root.Call(rootAppend, DISPATCH_METHOD, {Borrow(*element.get())}, nullptr);
           }
-          Variant nodes;
-          root.Call(childNodes, DISPATCH_PROPERTYGET, {}, nodes.get());
-          Client list(V_DISPATCH(nodes.get()));
-          V_DISPATCH(nodes.get())->AddRef();
-          const DISPID itemId = list.Id(L"item");
-          for (LONG i = 0; i < kItems; ++i) {
-            Variant node;
-            list.Call(itemId, DISPATCH_METHOD, {I4(i)}, node.get());
+          // Read back by walking the siblings: childNodes.item(i) is not constant time.
+          const DISPID firstChild = root.Id(L"firstChild");
+          Variant node;
+          root.Call(firstChild, DISPATCH_PROPERTYGET, {}, node.get());
+          LONG seen = 0;
+          DISPID text = DISPID_UNKNOWN, nextSibling = DISPID_UNKNOWN;
+          while (V_VT(node.get()) == VT_DISPATCH && V_DISPATCH(node.get())) {
             Client n(V_DISPATCH(node.get()));
             V_DISPATCH(node.get())->AddRef();
-            Variant text;
-            n.Call(n.Id(L"text"), DISPATCH_PROPERTYGET, {}, text.get());
+            if (text == DISPID_UNKNOWN) {
+              text = n.Id(L"text");
+              nextSibling = n.Id(L"nextSibling");
+            }
+            Variant value;
+            n.Call(text, DISPATCH_PROPERTYGET, {}, value.get());
+            VariantClear(node.get());
+            n.Call(nextSibling, DISPATCH_PROPERTYGET, {}, node.get());
+            ++seen;
           }
+          if (seen != kItems) std::fprintf(stderr, "the DOM gave back %ld of %ld values\n", seen, kItems);
         });
       }
       std::printf("%-58s %8.2f ms\n", "5. 100,000 values kept and read back: the control", control * 1e3);

@@ -77,6 +77,11 @@ std::int32_t ReadNumbers(const Node& n, const jk::NodeRecord& r) {
   if (count * static_cast<std::size_t>(width) > static_cast<std::size_t>(r.capacity))
     return Fail(err::kNoRoom);
 
+  // Elements stored as asked for are copied as they are: nothing to convert, nothing to refuse.
+  if (stored && BaseOf(n.type) == base && n.size == width) {
+    if (count != 0) std::memcpy(r.data, n.value.data(), count * static_cast<std::size_t>(width));
+    return 1;
+  }
   auto element = [&](std::size_t i) {
     return stored ? LoadElement(BaseOf(n.type), n.size, n.value.data() + i * static_cast<std::size_t>(n.size))
                   : single;
