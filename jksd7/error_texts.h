@@ -1,4 +1,4 @@
-// Every error the library reports: its code and its fixed text. docs/core-library.md lists them.
+// Every error the library reports: its code and its fixed text. The README lists them.
 #pragma once
 
 #include <cstdint>
