@@ -67,23 +67,23 @@ int Format(Char* out, int capacity, const Char* format, std::va_list args, EmitT
       writer.Put(*p);
       continue;
     }
-    const Char* spec = p + 1;
-    if (*spec == 'h' && spec[1] == 's') ++spec;
-    switch (*spec) {
+    const Char* conversion = p + 1;
+    if (*conversion == 'h' && conversion[1] == 's') ++conversion;
+    switch (*conversion) {
       case 's': {
         const char* text = va_arg(args, const char*);
         emitText(writer, text ? text : "(null)");
-        p = spec;
+        p = conversion;
         break;
       }
       case 'd': {
         for (char c : DecimalText(va_arg(args, int))) writer.Put(static_cast<Char>(c));
-        p = spec;
+        p = conversion;
         break;
       }
       case '%':
         writer.Put('%');
-        p = spec;
+        p = conversion;
         break;
       default:  // not a conversion we know: print it as it stands
         writer.Put('%');
