@@ -58,6 +58,72 @@ TEST_F(Embedding, NamesExactlyItsPropertyPage) {
   CoTaskMemFree(ids.pElems);
 }
 
+// A sink of the event interface, as a container connects one.
+class EventSink : public IDispatch {
+ public:
+  virtual ~EventSink() = default;
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == DIID__DJkVariantOCXEvents) {
+      *out = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++references); }
+  STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(--references); }
+  STDMETHODIMP GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return S_OK;
+  }
+
+  int references = 1;
+};
+
+TEST_F(Embedding, DescribesItsClassAndOffersTheEventInterfaceForConnections) {
+  ComPtr<IProvideClassInfo2> classInfo = Query<IProvideClassInfo2>(control.Get(), IID_IProvideClassInfo2);
+  ASSERT_TRUE(classInfo);
+  GUID events{};
+  ASSERT_EQ(classInfo->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &events), S_OK);
+  EXPECT_TRUE(IsEqualIID(events, DIID__DJkVariantOCXEvents));
+  ComPtr<ITypeInfo> coclass;
+  ASSERT_EQ(classInfo->GetClassInfo(coclass.Put()), S_OK);
+  TYPEATTR* attr = nullptr;
+  ASSERT_EQ(coclass->GetTypeAttr(&attr), S_OK);
+  EXPECT_EQ(attr->typekind, TKIND_COCLASS);
+  EXPECT_TRUE(IsEqualCLSID(attr->guid, CLSID_JkVariantCtrl));
+  coclass->ReleaseTypeAttr(attr);
+
+  ComPtr<IConnectionPointContainer> points =
+      Query<IConnectionPointContainer>(control.Get(), IID_IConnectionPointContainer);
+  ASSERT_TRUE(points);
+  ComPtr<IConnectionPoint> none;
+  EXPECT_EQ(points->FindConnectionPoint(IID_IPropertyNotifySink, none.Put()), CONNECT_E_NOCONNECTION);
+  ComPtr<IConnectionPoint> point;
+  ASSERT_EQ(points->FindConnectionPoint(DIID__DJkVariantOCXEvents, point.Put()), S_OK);
+  ComPtr<IEnumConnectionPoints> all;
+  ASSERT_EQ(points->EnumConnectionPoints(all.Put()), S_OK);
+  IConnectionPoint* listed[2] = {};
+  ULONG fetched = 0;
+  EXPECT_EQ(all->Next(2, listed, &fetched), S_FALSE);
+  ASSERT_EQ(fetched, 1u);
+  listed[0]->Release();
+
+  EventSink sink;
+  DWORD cookie = 0;
+  ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
+  EXPECT_EQ(sink.references, 2) << "the connection holds the sink";
+  EXPECT_EQ(point->Unadvise(cookie), S_OK);
+  EXPECT_EQ(sink.references, 1);
+  EXPECT_EQ(point->Unadvise(cookie), CONNECT_E_NOCONNECTION);
+}
+
 // The control asks for windowless activation (GetControlFlags); the site decides.
 TEST_F(Embedding, ActivatesWindowlessWhereTheSiteAllowsItAndInAWindowOtherwise) {
   for (bool allow : {true, false}) {

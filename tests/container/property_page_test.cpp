@@ -225,6 +225,7 @@ TEST_F(PropertyPage, ActivatedInAWindowShowsTheNameAndTheVersionAndAppliesNothin
 // What the timer found in the property frame while it was open.
 struct FrameSeen {
   bool found = false;
+  std::wstring title;    // of the frame
   std::wstring caption;  // of the page's tab
   std::vector<std::wstring> texts;
   bool saved = false;
@@ -258,6 +259,7 @@ void CALLBACK LookAtFrame(HWND, UINT, UINT_PTR timer, DWORD) {
   if (texts.size() < 2 || texts.back() != L"ver. 7.2.10.3") return;
   KillTimer(nullptr, timer);
   g_frame.found = true;
+  g_frame.title = TextOf(frame);
   g_frame.texts = texts;
   for (HWND w : Descendants(frame)) {
     if (ClassOf(w) != WC_TABCONTROLW) continue;
@@ -289,6 +291,8 @@ TEST_F(PropertyPage, ThePropertiesVerbOpensTheFrameWithTheGeneralPage) {
   RECT position{0, 0, 32, 32};
   EXPECT_EQ(control->DoVerb(OLEIVERB_PROPERTIES, nullptr, &site, 0, container.Get(), &position), S_OK);
   ASSERT_TRUE(g_frame.found) << "the frame never showed the page";
+  EXPECT_NE(g_frame.title.find(L"JkVariant Control"), std::wstring::npos)
+      << "the frame is titled after the control's user type: " << testing::PrintToString(g_frame.title);
   EXPECT_EQ(g_frame.caption, L"General");
   EXPECT_EQ(g_frame.texts, (std::vector<std::wstring>{L"JkVariant Control", L"ver. 7.2.10.3"}));
   EXPECT_TRUE(g_frame.saved) << "property_frame.png";
