@@ -2,6 +2,7 @@
 
 #include <cwchar>
 #include <new>
+#include <utility>
 
 #include "framework/control_module.h"
 #include "framework/gdi_owner.h"
@@ -69,8 +70,9 @@ COlePropertyPage::COlePropertyPage(IUnknown* outer, UINT idTemplate, UINT idCapt
   LockModule();
 }
 
+// The dialog's last messages find no page: what is left of the object is no page any more.
 COlePropertyPage::~COlePropertyPage() {
-  if (window_) DestroyWindow(window_);
+  if (HWND window = std::exchange(window_, nullptr)) DestroyWindow(window);
   UnlockModule();
 }
 
@@ -140,10 +142,7 @@ STDMETHODIMP COlePropertyPage::Activate(HWND parent, LPCRECT rect, BOOL) {
 }
 
 STDMETHODIMP COlePropertyPage::Deactivate() {
-  if (!window_) return S_OK;
-  HWND window = window_;
-  window_ = nullptr;
-  DestroyWindow(window);
+  if (HWND window = std::exchange(window_, nullptr)) DestroyWindow(window);
   return S_OK;
 }
 
