@@ -1,6 +1,6 @@
 // The test container's site for one control: a client site whose ambient UserMode the test sets, an
-// in-place site that allows windowless activation or not, a window of the container when there is a
-// display, and a device context it hands to a windowless control.
+// in-place site that allows windowless activation or not, and a window of the container when there
+// is a display, whose device context it hands to a windowless control.
 #pragma once
 
 #include <windows.h>
@@ -30,7 +30,6 @@ class TestSite : public IOleClientSite, public IOleInPlaceSiteWindowless, public
   bool allowWindowless = true;
   HWND window = nullptr;  // the container's window (the parent of a windowed control)
   RECT position{0, 0, 32, 32};
-  HDC windowlessDc = nullptr;  // handed out by GetDC
 
   // What the site saw.
   DWORD activateFlags = 0xFFFFFFFF;  // of OnInPlaceActivateEx (0 for OnInPlaceActivate)
@@ -100,10 +99,13 @@ class TestSite : public IOleClientSite, public IOleInPlaceSiteWindowless, public
   STDMETHODIMP GetFocus() override { return S_FALSE; }
   STDMETHODIMP SetFocus(BOOL) override { return S_OK; }
   STDMETHODIMP GetDC(LPCRECT, DWORD, HDC* dc) override {
-    *dc = windowlessDc;
-    return windowlessDc ? S_OK : E_FAIL;
+    *dc = window ? ::GetDC(window) : nullptr;
+    return *dc ? S_OK : E_FAIL;
   }
-  STDMETHODIMP ReleaseDC(HDC) override { return S_OK; }
+  STDMETHODIMP ReleaseDC(HDC dc) override {
+    ::ReleaseDC(window, dc);
+    return S_OK;
+  }
   STDMETHODIMP InvalidateRect(LPCRECT, BOOL) override { return S_OK; }
   STDMETHODIMP InvalidateRgn(HRGN, BOOL) override { return S_OK; }
   STDMETHODIMP ScrollRect(INT, INT, LPCRECT, LPCRECT) override { return E_NOTIMPL; }
