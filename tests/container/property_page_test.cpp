@@ -272,10 +272,11 @@ void CALLBACK LookAtFrame(HWND, UINT, UINT_PTR timer, DWORD) {
   }
   RedrawWindow(frame, nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  // The client area: without a window manager nobody draws the frame's caption and border.
   RECT r;
-  GetWindowRect(frame, &r);
-  Canvas picture(r.right - r.left, r.bottom - r.top, 0xFFFFFF);
-  HDC dc = GetWindowDC(frame);
+  GetClientRect(frame, &r);
+  Canvas picture(r.right, r.bottom, 0xFFFFFF);
+  HDC dc = GetDC(frame);
   g_frame.saved = picture.CopyFrom(dc, 0, 0) && picture.SavePng(L"property_frame.png");
   ReleaseDC(frame, dc);
   PostMessageW(frame, WM_COMMAND, IDCANCEL, 0);
