@@ -22,6 +22,12 @@ std::wstring Clsid() {
   return text;
 }
 
+std::wstring PageClsid() {
+  wchar_t text[40];
+  StringFromGUID2(jk::CLSID_JkVariantPropPage, text, 40);
+  return text;
+}
+
 std::wstring Libid() {
   wchar_t text[40];
   StringFromGUID2(jk::LIBID_JKVARIANT_OCXLib, text, 40);
@@ -142,16 +148,62 @@ TEST_F(Module, RegistrationWritesTheControlClassAndUnregistrationRemovesIt) {
   ASSERT_EQ(CLSIDFromProgID(progId.c_str(), &clsid), S_OK);
   EXPECT_TRUE(IsEqualCLSID(clsid, jk::CLSID_JkVariantCtrl));
 
+  const std::wstring pageKey = L"CLSID\\" + PageClsid();
+  EXPECT_EQ(Value(pageKey), L"JkVariant Property Page");
+  EXPECT_EQ(Value(pageKey + L"\\InprocServer32"), ModulePath());
+  EXPECT_EQ(Value(pageKey + L"\\InprocServer32", L"ThreadingModel"), L"Apartment");
+  EXPECT_FALSE(KeyExists(pageKey + L"\\ProgID"));
+  EXPECT_FALSE(KeyExists(L"JKVARIANTOCX.JkVariantPropPage.1")) << "the page's ProgID is never written";
+
   EXPECT_EQ(registerServer(), S_OK) << "registering twice";
 
   ASSERT_EQ(unregisterServer(), S_OK);
   EXPECT_FALSE(KeyExists(clsidKey));
   EXPECT_FALSE(KeyExists(progId));
+  EXPECT_FALSE(KeyExists(pageKey));
   EXPECT_NE(CLSIDFromProgID(progId.c_str(), &clsid), S_OK);
   EXPECT_EQ(unregisterServer(), S_OK) << "nothing left to remove";
 
   // Leave the control registered for the tests that create it.
   EXPECT_EQ(registerServer(), S_OK);
+}
+
+// regsvr32 of the system, as installers run it: registration writes the property page class, /u
+// removes it. Ends with the module registered.
+DWORD RunRegsvr32(const std::wstring& arguments) {
+  std::wstring command = L"regsvr32.exe /s " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    return GetLastError() | 0x80000000u;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0xFFFFFFFF;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return code;
+}
+
+TEST_F(Module, Regsvr32WritesThePropertyPageClassAndRemovesItWithU) {
+  const std::wstring pageKey = L"CLSID\\" + PageClsid();
+  const std::wstring path = L"\"" + ModulePath() + L"\"";
+
+  ASSERT_EQ(RunRegsvr32(path), 0u);
+  EXPECT_EQ(Value(pageKey), L"JkVariant Property Page");
+  EXPECT_EQ(Value(pageKey + L"\\InprocServer32"), ModulePath());
+  EXPECT_EQ(Value(pageKey + L"\\InprocServer32", L"ThreadingModel"), L"Apartment");
+  CLSID page;
+  EXPECT_NE(CLSIDFromProgID(L"JKVARIANTOCX.JkVariantPropPage.1", &page), S_OK);
+
+  ASSERT_EQ(RunRegsvr32(L"/u " + path), 0u);
+  EXPECT_FALSE(KeyExists(pageKey));
+  EXPECT_FALSE(KeyExists(L"CLSID\\" + Clsid()));
+
+  ASSERT_EQ(RunRegsvr32(path), 0u);
+  EXPECT_TRUE(KeyExists(pageKey));
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+// The control's life cycle seen from the core library: destruction gives back the reference and
+// the root, and a control that never held a root never touches the library.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "shell/guids.h"
+#include "tests/container/control_fixture.h"
+
+namespace jk::test {
+namespace {
+
+struct DestroyCase {
+  const char* name;
+  const wchar_t* refPath;  // where the reference stands when the control goes
+  int nodesHeld;           // the list, and its one item
+};
+void PrintTo(const DestroyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Destruction : public ContainerTest, public ::testing::WithParamInterface<DestroyCase> {};
+
+TEST_P(Destruction, ReleasesTheReferenceAndTheRoot) {
+  const std::int32_t before = LiveNodes();
+  ASSERT_GE(before, 0) << "jksd7.dll with jk_live_count";
+  ComPtr<IOleObject> object = MakeControl(&site);
+  {
+    ComPtr<IDispatch> holder;
+    DispatchClient client = Client(object.Get(), holder);
+    ASSERT_EQ(client.Method(L"CreateList", {}).hr, S_OK);
+    VARIANT at = I4(0);
+    ASSERT_EQ(client.Method(L"AddListItem", {&at}).hr, S_OK);
+    VARIANT path = Bstr(GetParam().refPath);
+    ASSERT_EQ(client.Method(L"SetRefPath", {&path}).hr, S_OK);
+    VariantClear(&path);
+    // The item leaves the list: only the reference keeps it alive.
+    ASSERT_EQ(client.Method(L"RemoveListItem", {&at}).hr, S_OK);
+  }
+  EXPECT_EQ(LiveNodes(), before + GetParam().nodesHeld);
+  object->SetClientSite(nullptr);
+  object.Reset();
+  EXPECT_EQ(LiveNodes(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(References, Destruction,
+                         ::testing::Values(DestroyCase{"reference_at_the_root", L"", 1},
+                                           DestroyCase{"reference_at_an_item_only_it_holds", L"X=0", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Run in a process of its own (below): no test before it may have loaded the core library.
+TEST(FreshProcess, DISABLED_AControlWithoutARootNeverLoadsTheCoreLibrary) {
+  ASSERT_EQ(OleInitialize(nullptr), S_OK);
+  ASSERT_EQ(GetModuleHandleW(L"jksd7.dll"), nullptr) << "loaded before the test";
+  {
+    TestSite site;
+    site.userMode = false;
+    ComPtr<IOleObject> object;
+    ASSERT_EQ(CoCreateInstance(CLSID_JkVariantCtrl, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
+                               object.PutVoid()),
+              S_OK);
+    ASSERT_EQ(object->SetClientSite(&site), S_OK);
+    // What containers do with a fresh control, none of which needs a node.
+    SIZEL size{5000, 2000};
+    EXPECT_EQ(object->SetExtent(DVASPECT_CONTENT, &size), S_OK);
+    ComPtr<IPersistStreamInit> persist;
+    ASSERT_EQ(object->QueryInterface(IID_IPersistStreamInit, persist.PutVoid()), S_OK);
+    EXPECT_EQ(persist->InitNew(), S_OK);
+    object->SetClientSite(nullptr);
+  }
+  EXPECT_EQ(GetModuleHandleW(L"jksd7.dll"), nullptr) << "construction and destruction called the library";
+
+  // The probe can see a load: the first member that needs a node loads the library.
+  {
+    ComPtr<IDispatch> object;
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_JkVariantCtrl, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, object.PutVoid()),
+        S_OK);
+    VARIANT one = I4(1);
+    EXPECT_EQ(DispatchClient(object.Get()).Put(L"Int", &one).hr, S_OK);
+  }
+  EXPECT_NE(GetModuleHandleW(L"jksd7.dll"), nullptr);
+  OleUninitialize();
+}
+
+TEST(Lifecycle, AControlThatNeverHeldARootMakesNoCoreLibraryCall) {
+  wchar_t program[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH), 0u);
+  std::wstring command = L"\"" + std::wstring(program) +
+                         L"\" --gtest_also_run_disabled_tests "
+                         L"--gtest_filter=FreshProcess.DISABLED_AControlWithoutARootNeverLoadsTheCoreLibrary";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                             &process));
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_EQ(code, 0u) << "the test in its own process failed (its output is above)";
+}
+
+}  // namespace
+}  // namespace jk::test
