@@ -80,15 +80,50 @@ TEST_F(AutomationClient, ProgIdNamesTheControlClass) {
 
 // The members in DISPID order: the n-th name has DISPID n.
 constexpr const wchar_t* kMembers[] = {
-    L"jkvar",          L"Int",           L"Double",         L"String",          L"Date",
-    L"Variant",        L"RefInt",        L"RefDouble",      L"RefString",       L"RefDate",
-    L"RefVariant",     L"RefId",         L"RefType",        L"RefSize",         L"RefNItems",
-    L"RefNChildren",   L"RefJkvar",      L"Id",             L"Type",            L"Size",
-    L"NItems",         L"NChildren",     L"SetRefPath",     L"RefAddChild",     L"RefRemoveChild",
-    L"RefMoveUp",      L"RefMoveDown",   L"RefMoveNext",    L"RefMovePrevious", L"AddChild",
-    L"RemoveChild",    L"CreateList",    L"AddListItem",    L"RemoveListItem",  L"RefCreateList",
-    L"RefAddListItem", L"RefRemoveListItem", L"GetError",   L"GetErrorString",  L"GetErrorCode",
-    L"SetRefArray",    L"SetArray",      L"Int64",          L"RefInt64",
+    L"jkvar",
+    L"Int",
+    L"Double",
+    L"String",
+    L"Date",
+    L"Variant",
+    L"RefInt",
+    L"RefDouble",
+    L"RefString",
+    L"RefDate",
+    L"RefVariant",
+    L"RefId",
+    L"RefType",
+    L"RefSize",
+    L"RefNItems",
+    L"RefNChildren",
+    L"RefJkvar",
+    L"Id",
+    L"Type",
+    L"Size",
+    L"NItems",
+    L"NChildren",
+    L"SetRefPath",
+    L"RefAddChild",
+    L"RefRemoveChild",
+    L"RefMoveUp",
+    L"RefMoveDown",
+    L"RefMoveNext",
+    L"RefMovePrevious",
+    L"AddChild",
+    L"RemoveChild",
+    L"CreateList",
+    L"AddListItem",
+    L"RemoveListItem",
+    L"RefCreateList",
+    L"RefAddListItem",
+    L"RefRemoveListItem",
+    L"GetError",
+    L"GetErrorString",
+    L"GetErrorCode",
+    L"SetRefArray",
+    L"SetArray",
+    L"Int64",
+    L"RefInt64",
 };
 
 TEST_F(AutomationClient, EveryNameResolvesToItsDispidWhateverItsCase) {
@@ -130,8 +165,9 @@ TEST_F(AutomationClient, DispidsWithoutAMemberAreNotFound) {
   DISPPARAMS none{};
   VARIANT result;
   VariantInit(&result);
-  EXPECT_EQ(dispatch_->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
-            DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(
+      dispatch_->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
+      DISP_E_MEMBERNOTFOUND);
   EXPECT_EQ(V_VT(&result), VT_EMPTY);
 }
 
@@ -268,9 +304,9 @@ TEST_F(AutomationClient, CallsOfTheWrongShapeAreRefused) {
 // of it issues a token).
 std::vector<std::wstring> Observe(const DispatchClient& c) {
   std::vector<std::wstring> seen;
-  for (const wchar_t* name : {L"Type", L"Size", L"NItems", L"NChildren", L"Id", L"String", L"RefType",
-                              L"RefSize", L"RefNItems", L"RefNChildren", L"RefId", L"RefString",
-                              L"GetErrorCode", L"GetErrorString"}) {
+  for (const wchar_t* name :
+       {L"Type", L"Size", L"NItems", L"NChildren", L"Id", L"String", L"RefType", L"RefSize", L"RefNItems",
+        L"RefNChildren", L"RefId", L"RefString", L"GetErrorCode", L"GetErrorString"}) {
     Answer a = c.Get(name);
     VARIANT text;
     VariantInit(&text);
@@ -384,7 +420,8 @@ TEST_F(AutomationClient, PutsOnReadOnlyPropertiesFailWithSetNotSupported) {
     EXPECT_EQ(without.hr, CTL_E_SETNOTSUPPORTED);
     // By DISPID, and whatever the value: even one that could not be coerced.
     VARIANT text = Bstr(L"not a number");
-    EXPECT_EQ(client().Call(client().Id(name), DISPATCH_PROPERTYPUT, {&text}, false).hr, CTL_E_SETNOTSUPPORTED);
+    EXPECT_EQ(client().Call(client().Id(name), DISPATCH_PROPERTYPUT, {&text}, false).hr,
+              CTL_E_SETNOTSUPPORTED);
     VariantClear(&text);
     EXPECT_EQ(Observe(client()), before) << "state and error slot untouched";
   }

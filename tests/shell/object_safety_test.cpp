@@ -54,12 +54,12 @@ TEST_F(ObjectSafety, RequestsThatChangeNothing) {
     DWORD enabled;
     HRESULT hr;
   } cases[] = {
-      {3, 2, S_OK},      // untrusted data only: always enabled already
-      {1, 0, S_OK},      // clearing what is not set
-      {2, 0, S_OK},      // clearing untrusted data is not possible
-      {0, 1, S_OK},      // enabled bits outside the mask
-      {4, 4, E_FAIL},    // an option the control does not know
-      {5, 1, E_FAIL},    // a known option beside an unknown one: nothing is taken
+      {3, 2, S_OK},    // untrusted data only: always enabled already
+      {1, 0, S_OK},    // clearing what is not set
+      {2, 0, S_OK},    // clearing untrusted data is not possible
+      {0, 1, S_OK},    // enabled bits outside the mask
+      {4, 4, E_FAIL},  // an option the control does not know
+      {5, 1, E_FAIL},  // a known option beside an unknown one: nothing is taken
       {0xFFFFFFFF, 0xFFFFFFFF, E_FAIL},
   };
   for (const auto& k : cases) {
