@@ -1,7 +1,9 @@
-// Type information of the registered control as containers and script hosts ask for it: IDispatch's
-// GetTypeInfoCount and GetTypeInfo, IProvideClassInfo and IProvideClassInfo2.
+// Type and class information of the registered control as containers and script hosts ask for it:
+// IDispatch's GetTypeInfoCount and GetTypeInfo, IProvideClassInfo and IProvideClassInfo2, and the
+// facts of its registration that the object reports itself.
 #include <windows.h>
 #include <ocidl.h>
+#include <oleidl.h>
 #include <oleauto.h>
 
 #include <gtest/gtest.h>
@@ -121,6 +123,37 @@ TEST_F(ClassInfo, ClassInfo2NamesTheEventInterface) {
   ASSERT_EQ(first.As(IID_IUnknown, &a), S_OK);
   ASSERT_EQ(dispatch_.As(IID_IUnknown, &b), S_OK);
   EXPECT_EQ(a.Get(), b.Get());
+}
+
+TEST_F(ClassInfo, TheObjectReportsWhatTheRegistrationSays) {
+  ComPtr<IOleObject> object;
+  ASSERT_EQ(dispatch_.As(IID_IOleObject, &object), S_OK);
+  DWORD misc = 0;
+  ASSERT_EQ(object->GetMiscStatus(DVASPECT_CONTENT, &misc), S_OK);
+  EXPECT_EQ(misc, 0x20491u);
+  LPOLESTR typeName = nullptr;
+  ASSERT_EQ(object->GetUserType(USERCLASSTYPE_FULL, &typeName), S_OK);
+  ASSERT_NE(typeName, nullptr);
+  EXPECT_STREQ(typeName, L"JkVariant Control");
+  CoTaskMemFree(typeName);
+  CLSID clsid = GUID_NULL;
+  ASSERT_EQ(object->GetUserClassID(&clsid), S_OK);
+  EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_JkVariantCtrl));
+
+  ComPtr<IPersist> persist;
+  ASSERT_EQ(dispatch_.As(IID_IPersist, &persist), S_OK);
+  clsid = GUID_NULL;
+  ASSERT_EQ(persist->GetClassID(&clsid), S_OK);
+  EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_JkVariantCtrl));
+
+  // Exactly one property page.
+  ComPtr<ISpecifyPropertyPages> pages;
+  ASSERT_EQ(dispatch_.As(IID_ISpecifyPropertyPages, &pages), S_OK);
+  CAUUID ids{};
+  ASSERT_EQ(pages->GetPages(&ids), S_OK);
+  ASSERT_EQ(ids.cElems, 1u);
+  EXPECT_TRUE(IsEqualCLSID(ids.pElems[0], CLSID_JkVariantPropPage));
+  CoTaskMemFree(ids.pElems);
 }
 
 }  // namespace
