@@ -141,6 +141,66 @@ TEST_F(AutomationClient, EveryNameResolvesToItsDispidWhateverItsCase) {
   }
 }
 
+TEST_F(AutomationClient, EveryMemberAnswersByDispidWithItsType) {
+  // Result types and argument lists by DISPID; properties are read, methods called.
+  LONG code = 0;
+  BSTR text = nullptr;
+  VARIANT codeRef;
+  VariantInit(&codeRef);
+  V_VT(&codeRef) = VT_I4 | VT_BYREF;
+  V_I4REF(&codeRef) = &code;
+  VARIANT textRef;
+  VariantInit(&textRef);
+  V_VT(&textRef) = VT_BSTR | VT_BYREF;
+  V_BSTRREF(&textRef) = &text;
+  VARIANT index = I4(-1);
+  VARIANT path = Bstr(L"");
+  VARIANT type = Bstr(L"I4");
+  VARIANT values = I4(1);
+  const std::vector<VARIANT*> none;
+  const std::vector<VARIANT*> ix{&index};
+  const std::vector<VARIANT*> onePath{&path};
+  const std::vector<VARIANT*> array{&type, &values};
+  const struct {
+    VARTYPE type;
+    std::vector<VARIANT*> args;
+  } members[] = {
+      {VT_I4, none},      {VT_I4, none},
+      {VT_R8, none},      {VT_BSTR, none},
+      {VT_DATE, none},    {VT_I4, none},
+      {VT_I4, none},      {VT_R8, none},
+      {VT_BSTR, none},    {VT_DATE, none},
+      {VT_I4, none},      {VT_I4, none},
+      {VT_I4, none},      {VT_I4, none},
+      {VT_I4, none},      {VT_I4, none},
+      {VT_I4, none},      {VT_I4, none},
+      {VT_I4, none},      {VT_I4, none},
+      {VT_I4, none},      {VT_I4, none},
+      {VT_BOOL, onePath}, {VT_BOOL, ix},
+      {VT_BOOL, ix},      {VT_BOOL, none},
+      {VT_BOOL, onePath}, {VT_BOOL, none},
+      {VT_BOOL, none},    {VT_BOOL, ix},
+      {VT_BOOL, ix},      {VT_BOOL, none},
+      {VT_BOOL, ix},      {VT_BOOL, ix},
+      {VT_BOOL, none},    {VT_BOOL, ix},
+      {VT_BOOL, ix},      {VT_BOOL, {&codeRef, &textRef}},
+      {VT_BSTR, none},    {VT_I4, none},
+      {VT_BOOL, array},   {VT_BOOL, array},
+      {VT_I8, none},      {VT_I8, none},
+  };
+  ASSERT_EQ(std::size(members), 44u);
+  PutOk(L"Int", I4(4));  // a root and reference of a 4-byte integer: Variant reads as VT_I4
+  for (std::size_t i = 0; i < std::size(members); ++i) {
+    const DISPID id = static_cast<DISPID>(i + 1);
+    Answer a = client().Call(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, members[i].args);
+    EXPECT_EQ(a.hr, S_OK) << Narrow(kMembers[i]);
+    EXPECT_EQ(a.vt(), members[i].type) << Narrow(kMembers[i]);
+  }
+  SysFreeString(text);
+  VariantClear(&path);
+  VariantClear(&type);
+}
+
 TEST_F(AutomationClient, UnknownNamesAreRefused) {
   for (const wchar_t* name : {L"NoSuchMember", L"", L"Int6", L"Int64x", L"In t"}) {
     DISPID id = 1234;
