@@ -20,6 +20,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${JK_WINE_RUN})
 
 include(cmake/googletest.cmake)
 include(cmake/wine-tests.cmake)
+include(cmake/release.cmake)
 
 add_subdirectory(core)
 add_subdirectory(convert)

@@ -4,6 +4,8 @@
 #include <oleauto.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/bstr_owner.h"
 #include "framework/com_ptr.h"
@@ -74,6 +76,99 @@ bool DeleteTree(const std::wstring& key) {
   return rc2 == ERROR_SUCCESS || rc2 == ERROR_FILE_NOT_FOUND;
 }
 
+// The automation marshaller, which serves every dispatch interface.
+constexpr CLSID kPSDispatch = {0x00020420, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+// Set while a PerUserClasses scope is open.
+bool perUser = false;
+
+std::wstring VersionKey(REFGUID tlid, WORD verMajor, WORD verMinor) {
+  wchar_t version[16];
+  wsprintfW(version, L"%x.%x", verMajor, verMinor);
+  return L"TypeLib\\" + GuidText(tlid) + L"\\" + version;
+}
+
+std::wstring Hex(unsigned value) {
+  wchar_t text[16];
+  wsprintfW(text, L"%x", value);
+  return text;
+}
+
+// The dispatch interfaces that lib describes (the ones the platform marshals through IDispatch).
+std::vector<std::pair<GUID, std::wstring>> DispatchInterfaces(ITypeLib* lib) {
+  std::vector<std::pair<GUID, std::wstring>> out;
+  const UINT count = lib->GetTypeInfoCount();
+  for (UINT i = 0; i < count; ++i) {
+    TYPEKIND kind;
+    if (FAILED(lib->GetTypeInfoType(i, &kind)) || kind != TKIND_DISPATCH) continue;
+    ComPtr<ITypeInfo> info;
+    TYPEATTR* attr = nullptr;
+    if (FAILED(lib->GetTypeInfo(i, info.Put())) || FAILED(info->GetTypeAttr(&attr))) continue;
+    const GUID guid = attr->guid;
+    info->ReleaseTypeAttr(attr);
+    BstrOwner name;
+    lib->GetDocumentation(static_cast<INT>(i), name.Put(), nullptr, nullptr, nullptr);
+    out.emplace_back(guid, name.Get() ? name.Get() : L"");
+  }
+  return out;
+}
+
+// The current user's registration of lib from path, with the keys the platform writes for the
+// machine. The platform's own registration cannot be used here: for a library of another word size
+// it also writes the interfaces into the machine's 32-bit view, which no redirection reaches.
+bool RegisterTypeLibForUser(ITypeLib* lib, const TLIBATTR& attr, const std::wstring& path,
+                            const std::wstring& helpDir) {
+  const std::wstring key = VersionKey(attr.guid, attr.wMajorVerNum, attr.wMinorVerNum);
+  BstrOwner doc;
+  lib->GetDocumentation(-1, nullptr, doc.Put(), nullptr, nullptr);
+  const wchar_t* platform = attr.syskind == SYS_WIN64 ? L"win64" : L"win32";
+  const std::wstring version = Hex(attr.wMajorVerNum) + L"." + Hex(attr.wMinorVerNum);
+  bool ok = SetValue(key, nullptr, doc.Get() ? doc.Get() : L"");
+  ok = ok && SetValue(key + L"\\" + Hex(attr.lcid) + L"\\" + platform, nullptr, path);
+  ok = ok && SetValue(key + L"\\FLAGS", nullptr, std::to_wstring(attr.wLibFlags));
+  ok = ok && SetValue(key + L"\\HELPDIR", nullptr, helpDir);
+  for (const auto& [iid, name] : DispatchInterfaces(lib)) {
+    const std::wstring itf = L"Interface\\" + GuidText(iid);
+    ok = ok && SetValue(itf, nullptr, name);
+    ok = ok && SetValue(itf + L"\\ProxyStubClsid", nullptr, GuidText(kPSDispatch));
+    ok = ok && SetValue(itf + L"\\ProxyStubClsid32", nullptr, GuidText(kPSDispatch));
+    ok = ok && SetValue(itf + L"\\TypeLib", nullptr, GuidText(attr.guid));
+    ok = ok && SetValue(itf + L"\\TypeLib", L"Version", version);
+  }
+  return ok;
+}
+
+// Removes the current user's registration of version verMajor.verMinor of tlid: the interfaces of
+// the registered file, the version, and the library's key once no version is left.
+bool UnregisterTypeLibForUser(REFGUID tlid, WORD verMajor, WORD verMinor, LCID lcid) {
+  const std::wstring key = VersionKey(tlid, verMajor, verMinor);
+  bool ok = true;
+  for (const wchar_t* platform : {L"win32", L"win64"}) {
+    wchar_t file[MAX_PATH * 2];
+    LONG size = sizeof file;
+    const std::wstring fileKey = key + L"\\" + Hex(lcid) + L"\\" + platform;
+    if (RegQueryValueW(HKEY_CLASSES_ROOT, fileKey.c_str(), file, &size) != ERROR_SUCCESS) continue;
+    ComPtr<ITypeLib> lib;
+    if (FAILED(LoadTypeLibEx(file, REGKIND_NONE, lib.Put()))) continue;
+    for (const auto& [iid, name] : DispatchInterfaces(lib.Get())) {
+      ok = DeleteTree(L"Interface\\" + GuidText(iid)) && ok;
+    }
+  }
+  ok = DeleteTree(key) && ok;
+  // The library's own key goes with its last version.
+  const std::wstring libKey = L"TypeLib\\" + GuidText(tlid);
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, libKey.c_str(), 0, KEY_READ, &k) == ERROR_SUCCESS) {
+    DWORD subkeys = 0;
+    const bool empty = RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+                       subkeys == 0;
+    RegCloseKey(k);
+    if (empty) ok = DeleteTree(libKey) && ok;
+  }
+  return ok;
+}
+
 }  // namespace
 
 BOOL AfxOleRegisterControlClass(HINSTANCE instance, REFCLSID clsid, const char* progId, UINT idTypeName,
@@ -124,7 +219,8 @@ BOOL AfxOleUnregisterClass(REFCLSID clsid, const char* progId) {
   return ok ? TRUE : FALSE;
 }
 
-BOOL AfxOleRegisterTypeLib(HINSTANCE instance, REFGUID tlid, const wchar_t* fileName, const wchar_t* helpDir) {
+BOOL AfxOleRegisterTypeLib(HINSTANCE instance, REFGUID tlid, const wchar_t* fileName,
+                           const wchar_t* helpDir) {
   const std::wstring path = fileName ? std::wstring(fileName) : ModulePath(instance);
   if (path.empty()) return FALSE;
   ComPtr<ITypeLib> lib;
@@ -136,16 +232,23 @@ BOOL AfxOleRegisterTypeLib(HINSTANCE instance, REFGUID tlid, const wchar_t* file
   if (!same) return FALSE;
   std::wstring file = path;
   std::wstring dir = helpDir ? std::wstring(helpDir) : std::wstring();
+  if (perUser) {
+    if (!helpDir) dir = path.substr(0, path.find_last_of(L'\\'));
+    TLIBATTR* attrs = nullptr;
+    if (FAILED(lib->GetLibAttr(&attrs))) return FALSE;
+    const bool ok = RegisterTypeLibForUser(lib.Get(), *attrs, file, dir);
+    lib->ReleaseTLibAttr(attrs);
+    return ok ? TRUE : FALSE;
+  }
   return SUCCEEDED(RegisterTypeLib(lib.Get(), file.data(), helpDir ? dir.data() : nullptr)) ? TRUE : FALSE;
 }
 
 BOOL AfxOleUnregisterTypeLib(REFGUID tlid, WORD verMajor, WORD verMinor, LCID lcid) {
-  wchar_t version[16];
-  wsprintfW(version, L"%x.%x", verMajor, verMinor);
-  const std::wstring key = L"TypeLib\\" + GuidText(tlid) + L"\\" + version;
+  const std::wstring key = VersionKey(tlid, verMajor, verMinor);
   HKEY k = nullptr;
   if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return TRUE;
   RegCloseKey(k);
+  if (perUser) return UnregisterTypeLibForUser(tlid, verMajor, verMinor, lcid) ? TRUE : FALSE;
   // The library is registered for the platform it describes; try each in turn.
   for (SYSKIND kind : {SYS_WIN32, SYS_WIN64}) {
     if (SUCCEEDED(UnRegisterTypeLib(tlid, verMajor, verMinor, lcid, kind))) return TRUE;
@@ -154,7 +257,10 @@ BOOL AfxOleUnregisterTypeLib(REFGUID tlid, WORD verMajor, WORD verMinor, LCID lc
 }
 
 PerUserClasses::~PerUserClasses() {
-  if (overridden_) RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+  if (overridden_) {
+    RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+    perUser = false;
+  }
   if (classes_) RegCloseKey(classes_);
 }
 
@@ -164,15 +270,8 @@ BOOL PerUserClasses::Open() {
     classes_ = nullptr;
     return FALSE;
   }
-  // Without this the platform's type library registration would keep writing for the machine.
-  using EnableFn = void(WINAPI*)();
-  if (HMODULE oleaut = GetModuleHandleW(L"oleaut32.dll")) {
-    if (auto enable = reinterpret_cast<EnableFn>(
-            reinterpret_cast<void*>(GetProcAddress(oleaut, "OaEnablePerUserTLibRegistration")))) {
-      enable();
-    }
-  }
   overridden_ = RegOverridePredefKey(HKEY_CLASSES_ROOT, classes_) == ERROR_SUCCESS;
+  perUser = overridden_;
   return overridden_ ? TRUE : FALSE;
 }
 

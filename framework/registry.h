@@ -39,8 +39,9 @@ BOOL AfxOleRegisterTypeLib(HINSTANCE instance, REFGUID tlid, const wchar_t* file
 BOOL AfxOleUnregisterTypeLib(REFGUID tlid, WORD verMajor, WORD verMinor, LCID lcid = 0);
 
 // While it lives, HKEY_CLASSES_ROOT of this process names HKEY_CURRENT_USER\Software\Classes, so that
-// the functions above (and the platform's type library registration) write and remove the current
-// user's registration only. Open() answers FALSE when the redirection cannot be set up.
+// the functions above write and remove the current user's registration only (the type library's
+// too: they then write its keys themselves instead of through the platform). Open() answers FALSE when the
+// redirection cannot be set up.
 class PerUserClasses {
  public:
   PerUserClasses() = default;

@@ -10,7 +10,7 @@ Dim jk
 Set jk = CreateObject("JKVARIANTOCX.JkVariantCtrl.1")
 
 Sub Show(what, value)
-  WScript.Echo "  " & Left(what & Space(34), 34) & value
+  WScript.Echo "  " & Left(what & Space(44), 44) & value
 End Sub
 
 Sub Title(text)
@@ -56,6 +56,88 @@ Show "jk.String = ""abc"" -> jk.Int", ignored
 Show "jk.GetError code, message", code & "  """ & message & """"
 jk.Int = 3
 Show "after jk.Int = 3, GetErrorCode", jk.GetErrorCode & "  (a success does not clear it)"
+
+Title "Dates are time nodes; they read back as dates, as day numbers or as text:"
+jk.Date = DateSerial(2012, 4, 27) + TimeSerial(12, 0, 0)
+Show "jk.Date = 2012-04-27 12:00 -> jk.Type", jk.Type & "  (4: date-time)"
+Show "                   jk.Double", jk.Double
+Show "                   jk.String", jk.String
+Show "                   Year(jk.Date)", Year(jk.Date)
+
+Title "Whole values: arrays become lists, and lists come back as arrays:"
+Dim v
+jk.Variant = Array(1, "two", Array(3, 4.5))
+Show "jk.Variant = Array(1, ""two"", Array(3, 4.5))", jk.Type & "  (128: list)"
+Show "                   jk.NItems", jk.NItems
+Show "                   jk.String", jk.String
+v = jk.Variant
+Show "v = jk.Variant -> UBound(v)", UBound(v)
+Show "                   v(2)(1)", v(2)(1)
+Show "jk.SetArray(""I4"", Array(1, 2, 3))", jk.SetArray("I4", Array(1, 2, 3))
+Show "                   jk.Type, jk.Size", jk.Type & ", " & jk.Size & "  (65: integer array of 4-byte elements)"
+Show "                   jk.NItems, jk.String", jk.NItems & ", " & jk.String
+
+Title "A tree: a list of three items and two children, walked with the reference:"
+jk.Id = 0
+Show "jk.CreateList()", jk.CreateList()
+jk.AddListItem -1
+jk.AddListItem -1
+jk.AddListItem -1
+jk.AddChild -1
+jk.AddChild -1
+Show "jk.NItems, jk.NChildren", jk.NItems & ", " & jk.NChildren
+Show "jk.SetRefPath(""X=0"")", jk.SetRefPath("X=0")
+jk.RefInt = 10
+Show "jk.RefMoveNext()", jk.RefMoveNext()
+jk.RefString = "twenty"
+Show "jk.RefMoveNext()", jk.RefMoveNext()
+jk.RefDouble = 2.5
+Show "jk.RefType, jk.RefSize", jk.RefType & ", " & jk.RefSize & "  (3: real of 8 bytes)"
+Show "jk.RefMovePrevious(), jk.RefString", jk.RefMovePrevious() & ", " & jk.RefString
+Show "jk.String", jk.String
+Show "jk.SetRefPath(""X=3"")", jk.SetRefPath("X=3") & "  (the first child comes after the items)"
+jk.RefId = 100
+Show "jk.RefMoveNext()", jk.RefMoveNext()
+jk.RefId = 200
+jk.RefInt64 = 2 ^ 40
+Show "jk.RefInt64 = 2^40 -> CStr(jk.RefInt64)", CStr(jk.RefInt64)
+Show "jk.RefAddChild(-1), jk.RefNChildren", jk.RefAddChild(-1) & ", " & jk.RefNChildren
+Show "jk.RefMoveDown(""X=0"")", jk.RefMoveDown("X=0")
+Show "jk.RefCreateList()", jk.RefCreateList()
+jk.RefAddListItem -1
+jk.RefAddListItem -1
+Show "2 x jk.RefAddListItem -> jk.RefNItems", jk.RefNItems
+Show "jk.RefRemoveListItem(0), jk.RefNItems", jk.RefRemoveListItem(0) & ", " & jk.RefNItems
+Show "jk.RefMoveUp(), jk.RefId", jk.RefMoveUp() & ", " & jk.RefId
+Show "jk.RefRemoveChild(0), jk.RefNChildren", jk.RefRemoveChild(0) & ", " & jk.RefNChildren
+Show "jk.SetRefPath("" 200 "")", jk.SetRefPath(" 200 ") & "  (by id; spaces are allowed)"
+jk.RefVariant = Array("x", "y")
+Show "jk.RefVariant = Array(""x"", ""y"")", jk.RefType & ", " & jk.RefNItems & " items, id " & jk.RefId & " kept"
+v = jk.RefVariant
+Show "                   jk.RefVariant(1)", v(1)
+Show "jk.SetRefArray(""U1"", Array(7, 8))", jk.SetRefArray("U1", Array(7, 8)) & ", " & jk.RefType & ", " & jk.RefString & "  (66: byte array)"
+jk.RefDate = #2000-01-01#
+Show "jk.RefDate = #2000-01-01# -> jk.RefDate", Year(jk.RefDate) & "-" & Month(jk.RefDate) & "-" & Day(jk.RefDate)
+Show "jk.RemoveListItem(0), jk.NItems", jk.RemoveListItem(0) & ", " & jk.NItems
+Show "jk.RemoveChild(-1), jk.NChildren", jk.RemoveChild(-1) & ", " & jk.NChildren & "  (the last member)"
+
+Title "A subtree handed to a second control, by token, without copying:"
+Dim other
+Set other = CreateObject("JKVARIANTOCX.JkVariantCtrl.1")
+jk.SetRefPath "X=0"
+other.jkvar = jk.RefJkvar
+Show "other.jkvar = jk.RefJkvar -> other.String", other.String
+other.jkvar = jk.jkvar
+Show "other.jkvar = jk.jkvar -> other.NItems", other.NItems & "  (the whole tree, shared)"
+other.SetRefPath "X=0"
+other.RefString = "changed by other"
+Show "other.RefString = ... -> jk.RefString", jk.RefString
+
+Title "Errors of the reference: no such node, and no index before the first:"
+Show "jk.SetRefPath(""300"")", jk.SetRefPath("300")
+Show "jk.GetErrorCode(), jk.GetErrorString()", jk.GetErrorCode() & ", " & jk.GetErrorString()
+Show "jk.RefMovePrevious()", jk.RefMovePrevious()
+Show "jk.GetErrorString()", jk.GetErrorString()
 
 Title "Type, Size, NItems and NChildren are read-only:"
 On Error Resume Next

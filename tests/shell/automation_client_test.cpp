@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "shell/guids.h"
 #include "tests/shell/dispatch_client.h"
@@ -43,6 +46,12 @@ class AutomationClient : public ::testing::Test {
     ASSERT_EQ(a.hr, S_OK) << "put " << Narrow(name);
   }
 
+  // Calls the method and answers whether it returned True.
+  bool Succeeds(const std::wstring& name, std::vector<VARIANT*> args) const {
+    Answer a = client().Method(name, std::move(args));
+    return a.hr == S_OK && a.vt() == VT_BOOL && V_BOOL(&a.result) == VARIANT_TRUE;
+  }
+
   // Makes the control fail once: an Int read of the text "abc".
   void MakeAFailure() {
     PutOk(L"String", Bstr(L"abc"));
@@ -69,22 +78,127 @@ TEST_F(AutomationClient, ProgIdNamesTheControlClass) {
   primary->Release();
 }
 
-TEST_F(AutomationClient, NamesResolveToTheirDispidsWhateverTheirCase) {
-  const struct {
-    const wchar_t* name;
-    DISPID id;
-  } cases[] = {
-      {L"Int", 2},       {L"Double", 3},          {L"String", 4},        {L"Id", 18},
-      {L"Type", 19},     {L"Size", 20},           {L"NItems", 21},       {L"NChildren", 22},
-      {L"GetError", 38}, {L"GetErrorString", 39}, {L"GetErrorCode", 40}, {L"Int64", 43},
-      {L"int", 2},       {L"DOUBLE", 3},          {L"nchildren", 22},    {L"GETERRORSTRING", 39},
-      {L"iNT64", 43},    {L"getError", 38},
-  };
-  for (const auto& k : cases) {
+// The members in DISPID order: the n-th name has DISPID n.
+constexpr const wchar_t* kMembers[] = {
+    L"jkvar",
+    L"Int",
+    L"Double",
+    L"String",
+    L"Date",
+    L"Variant",
+    L"RefInt",
+    L"RefDouble",
+    L"RefString",
+    L"RefDate",
+    L"RefVariant",
+    L"RefId",
+    L"RefType",
+    L"RefSize",
+    L"RefNItems",
+    L"RefNChildren",
+    L"RefJkvar",
+    L"Id",
+    L"Type",
+    L"Size",
+    L"NItems",
+    L"NChildren",
+    L"SetRefPath",
+    L"RefAddChild",
+    L"RefRemoveChild",
+    L"RefMoveUp",
+    L"RefMoveDown",
+    L"RefMoveNext",
+    L"RefMovePrevious",
+    L"AddChild",
+    L"RemoveChild",
+    L"CreateList",
+    L"AddListItem",
+    L"RemoveListItem",
+    L"RefCreateList",
+    L"RefAddListItem",
+    L"RefRemoveListItem",
+    L"GetError",
+    L"GetErrorString",
+    L"GetErrorCode",
+    L"SetRefArray",
+    L"SetArray",
+    L"Int64",
+    L"RefInt64",
+};
+
+TEST_F(AutomationClient, EveryNameResolvesToItsDispidWhateverItsCase) {
+  ASSERT_EQ(std::size(kMembers), 44u);
+  for (std::size_t i = 0; i < std::size(kMembers); ++i) {
+    std::wstring name = kMembers[i];
+    const DISPID expected = static_cast<DISPID>(i + 1);
     DISPID id = DISPID_UNKNOWN;
-    EXPECT_EQ(client().IdOf(k.name, &id), S_OK) << Narrow(k.name);
-    EXPECT_EQ(id, k.id);
+    EXPECT_EQ(client().IdOf(name, &id), S_OK) << Narrow(name);
+    EXPECT_EQ(id, expected) << Narrow(name);
+    for (wchar_t& c : name) c = static_cast<wchar_t>(std::towupper(c));
+    EXPECT_EQ(client().Id(name), expected) << Narrow(name);
+    for (wchar_t& c : name) c = static_cast<wchar_t>(std::towlower(c));
+    EXPECT_EQ(client().Id(name), expected) << Narrow(name);
   }
+}
+
+TEST_F(AutomationClient, EveryMemberAnswersByDispidWithItsType) {
+  // Result types and argument lists by DISPID; properties are read, methods called.
+  LONG code = 0;
+  BSTR text = nullptr;
+  VARIANT codeRef;
+  VariantInit(&codeRef);
+  V_VT(&codeRef) = VT_I4 | VT_BYREF;
+  V_I4REF(&codeRef) = &code;
+  VARIANT textRef;
+  VariantInit(&textRef);
+  V_VT(&textRef) = VT_BSTR | VT_BYREF;
+  V_BSTRREF(&textRef) = &text;
+  VARIANT index = I4(-1);
+  VARIANT path = Bstr(L"");
+  VARIANT type = Bstr(L"I4");
+  VARIANT values = I4(1);
+  const std::vector<VARIANT*> none;
+  const std::vector<VARIANT*> ix{&index};
+  const std::vector<VARIANT*> onePath{&path};
+  const std::vector<VARIANT*> array{&type, &values};
+  const struct {
+    VARTYPE type;
+    std::vector<VARIANT*> args;
+  } members[] = {
+      {VT_I4, none},      {VT_I4, none},
+      {VT_R8, none},      {VT_BSTR, none},
+      {VT_DATE, none},    {VT_I4, none},
+      {VT_I4, none},      {VT_R8, none},
+      {VT_BSTR, none},    {VT_DATE, none},
+      {VT_I4, none},      {VT_I4, none},
+      {VT_I4, none},      {VT_I4, none},
+      {VT_I4, none},      {VT_I4, none},
+      {VT_I4, none},      {VT_I4, none},
+      {VT_I4, none},      {VT_I4, none},
+      {VT_I4, none},      {VT_I4, none},
+      {VT_BOOL, onePath}, {VT_BOOL, ix},
+      {VT_BOOL, ix},      {VT_BOOL, none},
+      {VT_BOOL, onePath}, {VT_BOOL, none},
+      {VT_BOOL, none},    {VT_BOOL, ix},
+      {VT_BOOL, ix},      {VT_BOOL, none},
+      {VT_BOOL, ix},      {VT_BOOL, ix},
+      {VT_BOOL, none},    {VT_BOOL, ix},
+      {VT_BOOL, ix},      {VT_BOOL, {&codeRef, &textRef}},
+      {VT_BSTR, none},    {VT_I4, none},
+      {VT_BOOL, array},   {VT_BOOL, array},
+      {VT_I8, none},      {VT_I8, none},
+  };
+  ASSERT_EQ(std::size(members), 44u);
+  PutOk(L"Int", I4(4));  // a root and reference of a 4-byte integer: Variant reads as VT_I4
+  for (std::size_t i = 0; i < std::size(members); ++i) {
+    const DISPID id = static_cast<DISPID>(i + 1);
+    Answer a = client().Call(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, members[i].args);
+    EXPECT_EQ(a.hr, S_OK) << Narrow(kMembers[i]);
+    EXPECT_EQ(a.vt(), members[i].type) << Narrow(kMembers[i]);
+  }
+  SysFreeString(text);
+  VariantClear(&path);
+  VariantClear(&type);
 }
 
 TEST_F(AutomationClient, UnknownNamesAreRefused) {
@@ -102,9 +216,19 @@ TEST_F(AutomationClient, UnknownNamesAreRefused) {
 }
 
 TEST_F(AutomationClient, DispidsWithoutAMemberAreNotFound) {
-  for (DISPID id : {0, -1, 45, 1000}) {
+  VARIANT value = I4(1);
+  for (DISPID id : {DISPID_VALUE, DISPID_UNKNOWN, 45, 1000}) {
     EXPECT_EQ(client().Call(id, DISPATCH_PROPERTYGET | DISPATCH_METHOD, {}).hr, DISP_E_MEMBERNOTFOUND) << id;
+    EXPECT_EQ(client().Call(id, DISPATCH_PROPERTYPUT, {&value}).hr, DISP_E_MEMBERNOTFOUND) << id;
   }
+  // A client that reads the control's value the way VBScript does for an object in an expression.
+  DISPPARAMS none{};
+  VARIANT result;
+  VariantInit(&result);
+  EXPECT_EQ(
+      dispatch_->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
+      DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(V_VT(&result), VT_EMPTY);
 }
 
 TEST_F(AutomationClient, ResultsCarryTheMembersTypes) {
@@ -236,9 +360,114 @@ TEST_F(AutomationClient, CallsOfTheWrongShapeAreRefused) {
   VariantClear(&result);
 }
 
+// What a client can observe of the control without changing it (RefJkvar is left out: every read
+// of it issues a token).
+std::vector<std::wstring> Observe(const DispatchClient& c) {
+  std::vector<std::wstring> seen;
+  for (const wchar_t* name :
+       {L"Type", L"Size", L"NItems", L"NChildren", L"Id", L"String", L"RefType", L"RefSize", L"RefNItems",
+        L"RefNChildren", L"RefId", L"RefString", L"GetErrorCode", L"GetErrorString"}) {
+    Answer a = c.Get(name);
+    VARIANT text;
+    VariantInit(&text);
+    VariantChangeType(&text, &a.result, 0, VT_BSTR);
+    seen.push_back(std::wstring(name) + L"=" + (V_VT(&text) == VT_BSTR ? V_BSTR(&text) : L"?"));
+    VariantClear(&text);
+  }
+  return seen;
+}
+
+using LiveCountFn = int32_t(__cdecl*)(int32_t);
+
+// jk_live_count of the jksd7.dll that the control loaded into this process.
+int32_t LiveSlots() {
+  HMODULE core = GetModuleHandleW(L"jksd7.dll");
+  if (!core) return -1;
+  auto count = reinterpret_cast<LiveCountFn>(reinterpret_cast<void*>(GetProcAddress(core, "jk_live_count")));
+  return count ? count(1) : -1;
+}
+
+TEST_F(AutomationClient, ArgumentErrorsNameTheArgumentAndReachNoHandler) {
+  MakeAFailure();
+  ASSERT_TRUE(Succeeds(L"CreateList", {}));
+  const std::vector<std::wstring> before = Observe(client());
+
+  SAFEARRAY* numbers = SafeArrayCreateVector(VT_I4, 0, 2);
+  ASSERT_NE(numbers, nullptr);
+  VARIANT array;
+  VariantInit(&array);
+  V_VT(&array) = VT_ARRAY | VT_I4;
+  V_ARRAY(&array) = numbers;
+  VARIANT word = Bstr(L"abc");
+  VARIANT huge = R8(1e12);
+  VARIANT r8 = Bstr(L"R8");
+  VARIANT one = I4(1);
+  LONG code = 0;
+  VARIANT codeRef;
+  VariantInit(&codeRef);
+  V_VT(&codeRef) = VT_I4 | VT_BYREF;
+  V_I4REF(&codeRef) = &code;
+  VARIANT wrongRef;  // an I4 variable where a BSTR variable belongs
+  VariantInit(&wrongRef);
+  V_VT(&wrongRef) = VT_I4 | VT_BYREF;
+  V_I4REF(&wrongRef) = &code;
+
+  // args in declaration order; argError counts from the last argument (rgvarg order).
+  const struct {
+    const wchar_t* member;
+    std::vector<VARIANT*> args;
+    HRESULT hr;
+    UINT argError;
+  } cases[] = {
+      {L"AddChild", {&word}, DISP_E_TYPEMISMATCH, 0},
+      {L"RefAddListItem", {&huge}, DISP_E_OVERFLOW, 0},
+      {L"RemoveChild", {&array}, DISP_E_TYPEMISMATCH, 0},
+      {L"SetRefPath", {&array}, DISP_E_TYPEMISMATCH, 0},
+      {L"SetArray", {&array, &one}, DISP_E_TYPEMISMATCH, 1},
+      {L"SetRefArray", {&array, &one}, DISP_E_TYPEMISMATCH, 1},
+      {L"GetError", {&codeRef, &wrongRef}, DISP_E_TYPEMISMATCH, 0},
+      {L"SetArray", {&r8}, DISP_E_BADPARAMCOUNT, ~0u},
+      {L"SetArray", {&r8, &array, &one}, DISP_E_BADPARAMCOUNT, ~0u},
+      {L"GetError", {}, DISP_E_BADPARAMCOUNT, ~0u},
+      {L"AddChild", {}, DISP_E_BADPARAMCOUNT, ~0u},
+      {L"CreateList", {&one}, DISP_E_BADPARAMCOUNT, ~0u},
+      {L"RefMoveDown", {&word, &word}, DISP_E_BADPARAMCOUNT, ~0u},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(Narrow(k.member) + " with " + std::to_string(k.args.size()) + " arguments");
+    Answer a = client().Method(k.member, k.args);
+    EXPECT_EQ(a.hr, k.hr);
+    if (k.argError != ~0u) {
+      EXPECT_EQ(a.argError, k.argError);
+    }
+    EXPECT_EQ(V_VT(&a.result), VT_EMPTY);
+  }
+  EXPECT_EQ(Observe(client()), before) << "no handler ran";
+  EXPECT_EQ(code, 0) << "no by-reference argument was written";
+  VariantClear(&array);
+  VariantClear(&word);
+  VariantClear(&r8);
+}
+
 TEST_F(AutomationClient, PutsOnReadOnlyPropertiesFailWithSetNotSupported) {
-  PutOk(L"String", Bstr(L"abc"));
-  for (const wchar_t* name : {L"Type", L"Size", L"NItems", L"NChildren"}) {
+  // A list root with two items and a child, the reference on the child, an error in the slot.
+  ASSERT_TRUE(Succeeds(L"CreateList", {}));
+  VARIANT append = I4(-1);
+  ASSERT_TRUE(Succeeds(L"AddListItem", {&append}));
+  ASSERT_TRUE(Succeeds(L"AddListItem", {&append}));
+  ASSERT_TRUE(Succeeds(L"AddChild", {&append}));
+  VARIANT path = Bstr(L"X=2");
+  ASSERT_TRUE(Succeeds(L"SetRefPath", {&path}));
+  VariantClear(&path);
+  PutOk(L"RefString", Bstr(L"abc"));
+  ASSERT_EQ(client().Get(L"RefInt").hr, S_OK);
+  ASSERT_EQ(client().Get(L"GetErrorCode").i4(), 22);
+  const std::vector<std::wstring> before = Observe(client());
+  const int32_t slots = LiveSlots();
+  ASSERT_GE(slots, 0) << "jksd7.dll is loaded in this process";
+
+  for (const wchar_t* name : {L"RefType", L"RefSize", L"RefNItems", L"RefNChildren", L"RefJkvar", L"Type",
+                              L"Size", L"NItems", L"NChildren"}) {
     SCOPED_TRACE(Narrow(name));
     VARIANT v = I4(3);
     Answer with = client().Put(name, &v, true);
@@ -246,15 +475,44 @@ TEST_F(AutomationClient, PutsOnReadOnlyPropertiesFailWithSetNotSupported) {
     EXPECT_EQ(with.exception.scode, CTL_E_SETNOTSUPPORTED);
     ASSERT_NE(with.exception.bstrDescription, nullptr);
     EXPECT_NE(std::wstring(with.exception.bstrDescription).find(L"read-only"), std::wstring::npos);
+    EXPECT_EQ(V_VT(&with.result), VT_EMPTY);
     Answer without = client().Put(name, &v, false);
     EXPECT_EQ(without.hr, CTL_E_SETNOTSUPPORTED);
-    // Refused whatever the value: even one that could not be coerced.
+    // By DISPID, and whatever the value: even one that could not be coerced.
     VARIANT text = Bstr(L"not a number");
-    EXPECT_EQ(client().Put(name, &text, false).hr, CTL_E_SETNOTSUPPORTED);
+    EXPECT_EQ(client().Call(client().Id(name), DISPATCH_PROPERTYPUT, {&text}, false).hr,
+              CTL_E_SETNOTSUPPORTED);
     VariantClear(&text);
+    EXPECT_EQ(Observe(client()), before) << "state and error slot untouched";
   }
-  EXPECT_EQ(client().Get(L"Type").i4(), 130);
-  EXPECT_EQ(client().Get(L"Size").i4(), 4);
+  EXPECT_EQ(LiveSlots(), slots) << "a refused put of RefJkvar issues no token";
+}
+
+TEST_F(AutomationClient, RefInt64PutReachesTheInPlaceAssignment) {
+  ASSERT_TRUE(Succeeds(L"CreateList", {}));
+  VARIANT append = I4(-1);
+  ASSERT_TRUE(Succeeds(L"AddListItem", {&append}));
+  ASSERT_TRUE(Succeeds(L"AddListItem", {&append}));
+  VARIANT path = Bstr(L"X=1");
+  ASSERT_TRUE(Succeeds(L"SetRefPath", {&path}));
+  PutOk(L"RefId", I4(77));
+
+  const LONGLONG big = (1LL << 40) + 3;
+  PutOk(L"RefInt64", I8(big));
+  EXPECT_EQ(client().Get(L"RefInt64").i8(), big);
+  EXPECT_EQ(client().Get(L"RefSize").i4(), 8);
+  EXPECT_EQ(client().Get(L"RefId").i4(), 77) << "assigned in place: the id stays";
+  VARIANT value = I8(-big);
+  ASSERT_EQ(client().Call(44, DISPATCH_PROPERTYPUT, {&value}).hr, S_OK) << "by DISPID";
+  EXPECT_EQ(client().Get(L"RefInt64").i8(), -big);
+
+  // The root still holds the two items; the second is the one assigned.
+  EXPECT_EQ(client().Get(L"NItems").i4(), 2);
+  VariantClear(&path);
+  path = Bstr(L"X=1");
+  ASSERT_TRUE(Succeeds(L"SetRefPath", {&path}));
+  VariantClear(&path);
+  EXPECT_EQ(client().Get(L"RefString").text(), std::to_wstring(-big));
   EXPECT_EQ(client().Get(L"GetErrorCode").i4(), 0);
 }
 

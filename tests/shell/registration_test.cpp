@@ -77,9 +77,9 @@ class Module : public ::testing::Test {
 
 HMODULE Module::module_ = nullptr;
 
-TEST_F(Module, ExportsTheFourEntryPoints) {
+TEST_F(Module, ExportsTheFourEntryPointsAndDllInstall) {
   for (const char* name :
-       {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer"}) {
+       {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer", "DllInstall"}) {
     EXPECT_NE(GetProcAddress(module_, name), nullptr) << name;
   }
 }
@@ -122,6 +122,29 @@ TEST_F(Module, ClassObjectsAndUnloading) {
   factory->Release();
   EXPECT_EQ(canUnloadNow(), S_OK);
   CoUninitialize();
+}
+
+TEST_F(Module, DllInstallTakesOnlyThePerUserCommandLine) {
+  using InstallFn = HRESULT(STDAPICALLTYPE*)(BOOL, LPCWSTR);
+  auto install = Export<InstallFn>("DllInstall");
+  ASSERT_NE(install, nullptr);
+  const std::wstring clsidKey = L"CLSID\\" + Clsid();
+  const bool registeredBefore = KeyExists(clsidKey);
+  for (const wchar_t* line : {static_cast<const wchar_t*>(nullptr), L"", L"machine", L"users", L"user "}) {
+    EXPECT_EQ(install(TRUE, line), E_INVALIDARG) << (line ? "line given" : "no line");
+    EXPECT_EQ(install(FALSE, line), E_INVALIDARG);
+  }
+  EXPECT_EQ(KeyExists(clsidKey), registeredBefore) << "a refused call changes nothing";
+  HKEY user = nullptr;
+  const std::wstring userKey = L"Software\\Classes\\" + clsidKey;
+  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, userKey.c_str(), 0, KEY_READ, &user), ERROR_SUCCESS);
+  if (user) RegCloseKey(user);
+  // The word is matched without regard to case, as regsvr32 users type it.
+  EXPECT_EQ(install(TRUE, L"USER"), S_OK);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, userKey.c_str(), 0, KEY_READ, &user), ERROR_SUCCESS);
+  RegCloseKey(user);
+  EXPECT_EQ(install(FALSE, L"User"), S_OK);
+  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, userKey.c_str(), 0, KEY_READ, &user), ERROR_SUCCESS);
 }
 
 TEST_F(Module, RegistrationWritesTheControlClassAndUnregistrationRemovesIt) {

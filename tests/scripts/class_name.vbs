@@ -1,0 +1,28 @@
+' What VBScript itself tells of the control object: an object, named by the type information the
+' control hands out (its dispatch interface, from the registered type library).
+Option Explicit
+
+Dim passed, failed
+passed = 0
+failed = 0
+
+Sub Check(what, actual, expected)
+  If actual = expected Then
+    passed = passed + 1
+  Else
+    failed = failed + 1
+    WScript.Echo "FAIL " & what & ": got [" & actual & "], expected [" & expected & "]"
+  End If
+End Sub
+
+Dim jk
+Set jk = CreateObject("JKVARIANTOCX.JkVariantCtrl.1")
+Check "IsObject", IsObject(jk), True
+Check "VarType", VarType(jk), vbObject
+Check "TypeName", TypeName(jk), "_DJkVariantOCX"
+Dim other
+Set other = CreateObject("JKVARIANTOCX.JkVariantCtrl.1")
+Check "a second control has the same name", TypeName(other), TypeName(jk)
+Check "two objects", jk Is other, False
+
+WScript.Echo "vbs class name: " & passed & " checks passed, " & failed & " failed"
