@@ -110,6 +110,13 @@ other.SetRefPath("X=0");
 other.RefInt = 12;
 show("other.RefInt = 12 -> jk.RefInt", jk.RefInt + "  (one node, two controls)");
 
+title("Arrays: a JScript array is an object, not a SAFEARRAY, so the array members refuse it");
+WScript.Echo("(the VBScript tour passes arrays):");
+show("jk.SetArray(\"I4\", [1, 2])", jk.SetArray("I4", [1, 2]));
+show("jk.GetErrorString()", jk.GetErrorString());
+show("jk.SetRefArray(\"U1\", [1, 2])", jk.SetRefArray("U1", [1, 2]));
+show("jk.NItems", jk.NItems + "  (the tree is as it was)");
+
 title("Errors: a failing call answers false, 0 or \"\" and keeps the reason:");
 show("jk.SetRefPath(\"300\")", jk.SetRefPath("300"));
 show("jk.GetErrorCode()", jk.GetErrorCode() + "  (3: no such node)");
