@@ -70,7 +70,9 @@ TEST(PackedTime, BothFormsOfJanuaryFirstOfYearsDivisibleBy400) {
   }
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 TEST(PackedTime, EveryDayOfTheCalendarRoundTrips) {
   const int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
