@@ -13,13 +13,7 @@ OleDate CJkVariantCtrl::GetDate() {
 void CJkVariantCtrl::SetDate(OleDate value) {
   if (!AmbientUserMode()) return;
   PackedTime packed = PackTime(value);
-  NodeRecord r{};
-  r.id = nodeId;
-  r.type = NT_TIME;
-  r.size = sizeof packed;
-  r.count = 1;
-  r.data = &packed;
-  CreateRoot(r);
+  CreateRoot(NT_TIME, sizeof packed, &packed);
 }
 
 OleDate CJkVariantCtrl::GetRefDate() {

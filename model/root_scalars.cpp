@@ -8,10 +8,15 @@
 
 namespace jk {
 
-void CJkVariantCtrl::CreateRoot(NodeRecord& record) {
-  record.handle = 0;
-  if (CallCore(0, OP_NODE_CREATE, &record)) {
-    ReplaceRoot(record.handle);
+void CJkVariantCtrl::CreateRoot(std::int32_t type, std::int32_t size, const void* data) {
+  NodeRecord r{};
+  r.id = nodeId;
+  r.type = type;
+  r.size = size;
+  r.count = 1;
+  r.data = const_cast<void*>(data);
+  if (CallCore(0, OP_NODE_CREATE, &r)) {
+    ReplaceRoot(r.handle);
   } else {
     RecordLastError();
   }
@@ -35,47 +40,23 @@ BSTR CJkVariantCtrl::GetString() {
 
 void CJkVariantCtrl::SetInt(std::int32_t value) {
   if (!AmbientUserMode()) return;
-  NodeRecord r{};
-  r.id = nodeId;
-  r.type = NT_INT;
-  r.size = sizeof value;
-  r.count = 1;
-  r.data = &value;
-  CreateRoot(r);
+  CreateRoot(NT_INT, sizeof value, &value);
 }
 
 void CJkVariantCtrl::SetInt64(std::int64_t value) {
   if (!AmbientUserMode()) return;
-  NodeRecord r{};
-  r.id = nodeId;
-  r.type = NT_INT;
-  r.size = sizeof value;
-  r.count = 1;
-  r.data = &value;
-  CreateRoot(r);
+  CreateRoot(NT_INT, sizeof value, &value);
 }
 
 void CJkVariantCtrl::SetDouble(double value) {
   if (!AmbientUserMode()) return;
-  NodeRecord r{};
-  r.id = nodeId;
-  r.type = NT_REAL;
-  r.size = sizeof value;
-  r.count = 1;
-  r.data = &value;
-  CreateRoot(r);
+  CreateRoot(NT_REAL, sizeof value, &value);
 }
 
 void CJkVariantCtrl::SetString(const char* text) {
   if (!AmbientUserMode()) return;
-  NodeRecord r{};
-  r.id = nodeId;
-  r.type = NT_STRING;
   // The terminating zero is counted; null text makes a string node without data.
-  r.size = text ? static_cast<std::int32_t>(std::strlen(text) + 1) : 0;
-  r.count = 1;
-  r.data = const_cast<char*>(text);
-  CreateRoot(r);
+  CreateRoot(NT_STRING, text ? static_cast<std::int32_t>(std::strlen(text) + 1) : 0, text);
 }
 
 std::int32_t CJkVariantCtrl::GetId() {

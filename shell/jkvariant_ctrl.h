@@ -172,9 +172,9 @@ class CJkVariantCtrl : public COleControl {
   DWORD GetControlFlags() const override;
 
  private:
-  // Creates a new root from a filled node record (OP_NODE_CREATE); on failure records the error and
-  // leaves root, reference and modified flag as they were.
-  void CreateRoot(NodeRecord& record);
+  // Creates a new root of one value with the control's Id (OP_NODE_CREATE); on failure records the
+  // error and leaves root, reference and modified flag as they were.
+  void CreateRoot(std::int32_t type, std::int32_t size, const void* data);
   // OP_NODE_INFO on node into record; false (after recording the error) when it fails, or when
   // node is null (without calling the core library). (model/node_queries.cpp)
   bool NodeInfo(NodeHandle node, NodeRecord& record);
