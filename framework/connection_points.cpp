@@ -78,7 +78,8 @@ STDMETHODIMP CConnectionPoint::EnumConnections(IEnumConnections** connections) {
 
 CConnectionPoint* COleControl::EventPoint() {
   if (!eventIid_) return nullptr;
-  if (!eventPoint_) eventPoint_ = std::make_unique<CConnectionPoint>(outer_, this, *eventIid_);
+  if (!eventPoint_)
+    eventPoint_ = std::make_unique<CConnectionPoint>(GetControllingUnknown(), this, *eventIid_);
   return eventPoint_.get();
 }
 

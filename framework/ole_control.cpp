@@ -7,7 +7,7 @@
 
 namespace jk {
 
-COleControl::COleControl(IUnknown* outer) : inner_(*this), outer_(outer ? outer : &inner_) {
+COleControl::COleControl(IUnknown* outer) : CAggregatable(outer) {
   LockModule();
 }
 
@@ -40,34 +40,14 @@ IUnknown* COleControl::FindInterface(REFIID iid) {
   return GetInterfaceHook(iid);
 }
 
-STDMETHODIMP COleControl::InnerUnknown::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  IUnknown* found = iid == IID_IUnknown ? this : owner_.FindInterface(iid);
-  if (!found) return E_NOINTERFACE;
-  found->AddRef();
-  *out = found;
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) COleControl::InnerUnknown::AddRef() {
-  return static_cast<ULONG>(InterlockedIncrement(&owner_.references_));
-}
-
-STDMETHODIMP_(ULONG) COleControl::InnerUnknown::Release() {
-  const LONG left = InterlockedDecrement(&owner_.references_);
-  if (left == 0) delete &owner_;
-  return static_cast<ULONG>(left);
-}
-
 STDMETHODIMP COleControl::QueryInterface(REFIID iid, void** out) {
-  return outer_->QueryInterface(iid, out);
+  return GetControllingUnknown()->QueryInterface(iid, out);
 }
 STDMETHODIMP_(ULONG) COleControl::AddRef() {
-  return outer_->AddRef();
+  return GetControllingUnknown()->AddRef();
 }
 STDMETHODIMP_(ULONG) COleControl::Release() {
-  return outer_->Release();
+  return GetControllingUnknown()->Release();
 }
 
 IUnknown* COleControl::GetInterfaceHook(REFIID) {

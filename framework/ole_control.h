@@ -1,5 +1,5 @@
 // The base of ActiveX controls. One object serves every interface that containers use:
-//  - identity: an aggregatable IUnknown (ole_control.cpp);
+//  - identity: an aggregatable IUnknown (aggregatable.h) answering FindInterface (ole_control.cpp);
 //  - IDispatch from the derived control's dispatch table, type information from its registered type
 //    library, IProvideClassInfo2 (ole_control.cpp, class_info.cpp);
 //  - IOleObject and IOleControl: site, extent, verbs, misc status, ambient changes (ole_object.cpp);
@@ -21,6 +21,7 @@
 #include <memory>
 #include <span>
 
+#include "framework/aggregatable.h"
 #include "framework/com_ptr.h"
 #include "framework/connection_point.h"
 #include "framework/dispatch.h"
@@ -72,7 +73,8 @@ class COleControl : public IDispatch,
                     public IPersistPropertyBag,
                     public IPersistStorage,
                     public ISpecifyPropertyPages,
-                    public IConnectionPointContainer {
+                    public IConnectionPointContainer,
+                    public CAggregatable {
  public:
   COleControl(const COleControl&) = delete;
   COleControl& operator=(const COleControl&) = delete;
@@ -186,11 +188,6 @@ class COleControl : public IDispatch,
   STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints** points) override;
   STDMETHODIMP FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
 
-  // The object's own IUnknown: what a class factory hands out, and what an outer object holds.
-  // The object starts with one reference on it, owned by whoever constructed it.
-  IUnknown* GetInnerUnknown() { return &inner_; }
-  IUnknown* GetControllingUnknown() { return outer_; }
-
   // TRUE when the container runs the control (user mode), FALSE in a design environment. Asked
   // through the client site's ambient properties; with no site, or no answer, user mode.
   BOOL AmbientUserMode();
@@ -267,18 +264,7 @@ class COleControl : public IDispatch,
                                 VARIANT*, EXCEPINFO*, UINT*);
   friend LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
 
-  class InnerUnknown : public IUnknown {
-   public:
-    explicit InnerUnknown(COleControl& owner) : owner_(owner) {}
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
-
-   private:
-    COleControl& owner_;
-  };
-
-  IUnknown* FindInterface(REFIID iid);
+  IUnknown* FindInterface(REFIID iid) override;
   HRESULT InPlaceActivate(LONG verb, IOleClientSite* activeSite, LPCRECT rect);
   HRESULT UIActivate();
   bool CreateControlWindow(HWND parent, const RECT& position);
@@ -289,9 +275,6 @@ class COleControl : public IDispatch,
   // The event interface's connection point, made on first request; null without an event interface.
   CConnectionPoint* EventPoint();
 
-  InnerUnknown inner_;
-  IUnknown* outer_;
-  LONG references_ = 1;
   const IID* dispatchIid_ = &IID_IDispatch;
   const IID* eventIid_ = nullptr;
   ComPtr<IOleClientSite> site_;

@@ -66,7 +66,7 @@ INT_PTR CALLBACK PropertyPageDialogProc(HWND dialog, UINT msg, WPARAM wParam, LP
 }
 
 COlePropertyPage::COlePropertyPage(IUnknown* outer, UINT idTemplate, UINT idCaption)
-    : inner_(*this), outer_(outer ? outer : &inner_), idTemplate_(idTemplate), idCaption_(idCaption) {
+    : CAggregatable(outer), idTemplate_(idTemplate), idCaption_(idCaption) {
   LockModule();
 }
 
@@ -76,40 +76,20 @@ COlePropertyPage::~COlePropertyPage() {
   UnlockModule();
 }
 
-STDMETHODIMP COlePropertyPage::InnerUnknown::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  IUnknown* found = nullptr;
-  if (iid == IID_IUnknown) {
-    found = this;
-  } else if (iid == IID_IPropertyPage) {
-    found = static_cast<IPropertyPage*>(&owner_);
-  } else if (iid == IID_IPersist) {
-    found = static_cast<IPersist*>(&owner_);
-  }
-  *out = found;
-  if (!found) return E_NOINTERFACE;
-  found->AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) COlePropertyPage::InnerUnknown::AddRef() {
-  return static_cast<ULONG>(InterlockedIncrement(&owner_.references_));
-}
-
-STDMETHODIMP_(ULONG) COlePropertyPage::InnerUnknown::Release() {
-  const LONG left = InterlockedDecrement(&owner_.references_);
-  if (left == 0) delete &owner_;
-  return static_cast<ULONG>(left);
+IUnknown* COlePropertyPage::FindInterface(REFIID iid) {
+  if (iid == IID_IPropertyPage) return static_cast<IPropertyPage*>(this);
+  if (iid == IID_IPersist) return static_cast<IPersist*>(this);
+  return nullptr;
 }
 
 STDMETHODIMP COlePropertyPage::QueryInterface(REFIID iid, void** out) {
-  return outer_->QueryInterface(iid, out);
+  return GetControllingUnknown()->QueryInterface(iid, out);
 }
 STDMETHODIMP_(ULONG) COlePropertyPage::AddRef() {
-  return outer_->AddRef();
+  return GetControllingUnknown()->AddRef();
 }
 STDMETHODIMP_(ULONG) COlePropertyPage::Release() {
-  return outer_->Release();
+  return GetControllingUnknown()->Release();
 }
 
 const DLGTEMPLATE* COlePropertyPage::Template() const {

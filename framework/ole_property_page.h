@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "framework/aggregatable.h"
 #include "framework/com_ptr.h"
 
 namespace jk {
@@ -48,7 +49,7 @@ struct PageMessageEntry {
 };
 using PageMessageTable = std::span<const PageMessageEntry>;
 
-class COlePropertyPage : public IPropertyPage, public IPersist {
+class COlePropertyPage : public IPropertyPage, public IPersist, public CAggregatable {
  public:
   COlePropertyPage(const COlePropertyPage&) = delete;
   COlePropertyPage& operator=(const COlePropertyPage&) = delete;
@@ -73,10 +74,6 @@ class COlePropertyPage : public IPropertyPage, public IPersist {
 
   // IPersist: the page's class, answered by the derived page.
   STDMETHODIMP GetClassID(CLSID* clsid) override = 0;
-
-  // The page's own IUnknown, with one reference owned by whoever constructed the page.
-  IUnknown* GetInnerUnknown() { return &inner_; }
-  IUnknown* GetControllingUnknown() { return outer_; }
 
   // The dialog while the page is active; null otherwise.
   HWND GetSafeHwnd() const { return window_; }
@@ -104,24 +101,11 @@ class COlePropertyPage : public IPropertyPage, public IPersist {
  private:
   friend INT_PTR CALLBACK PropertyPageDialogProc(HWND, UINT, WPARAM, LPARAM);
 
-  class InnerUnknown : public IUnknown {
-   public:
-    explicit InnerUnknown(COlePropertyPage& owner) : owner_(owner) {}
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
-
-   private:
-    COlePropertyPage& owner_;
-  };
-
+  IUnknown* FindInterface(REFIID iid) override;
   // The dialog template resource; null when the module has none.
   const DLGTEMPLATE* Template() const;
   INT_PTR DialogMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
-  InnerUnknown inner_;
-  IUnknown* outer_;
-  LONG references_ = 1;
   UINT idTemplate_;
   UINT idCaption_;
   ComPtr<IPropertyPageSite> site_;
