@@ -1,5 +1,6 @@
-// A COM enumerator (IEnumConnectionPoints, IEnumConnections) over a snapshot of items. It holds a
-// reference on every interface pointer of the snapshot; Next hands out further references.
+// COM enumerators over a snapshot of items: the connection enumerators (IEnumConnectionPoints,
+// IEnumConnections), which hold a reference on every interface pointer of the snapshot and hand out
+// further references, and any other that says how its items are kept and handed out.
 #pragma once
 
 #include <windows.h>
@@ -11,30 +12,49 @@
 
 namespace jk {
 
-inline void AddRefItem(IConnectionPoint* p) {
-  if (p) p->AddRef();
-}
-inline void ReleaseItem(IConnectionPoint* p) {
-  if (p) p->Release();
-}
-inline void AddRefItem(const CONNECTDATA& c) {
-  if (c.pUnk) c.pUnk->AddRef();
-}
-inline void ReleaseItem(const CONNECTDATA& c) {
-  if (c.pUnk) c.pUnk->Release();
-}
+// What an enumerator keeps and what it hands out. It holds each kept Item while it lives (Hold,
+// Drop); Next hands each out as an Out made by CopyOut, which may fail, and undone by FreeOut.
+// Interface items (the connection enumerators) are handed out as they are kept, with a further
+// reference.
+template <typename ItemType>
+struct ReferencedItems {
+  using Item = ItemType;
+  using Out = ItemType;
+  static void Hold(const Item& item) { AddRefOf(item); }
+  static void Drop(const Item& item) { ReleaseOf(item); }
+  static HRESULT CopyOut(const Item& item, Out* out) {
+    *out = item;
+    AddRefOf(item);
+    return S_OK;
+  }
+  static void FreeOut(Out& out) { ReleaseOf(out); }
 
-template <typename Enum, typename Item, const IID& EnumIid>
+ private:
+  static void AddRefOf(IUnknown* p) {
+    if (p) p->AddRef();
+  }
+  static void ReleaseOf(IUnknown* p) {
+    if (p) p->Release();
+  }
+  static void AddRefOf(const CONNECTDATA& c) { AddRefOf(c.pUnk); }
+  static void ReleaseOf(const CONNECTDATA& c) { ReleaseOf(c.pUnk); }
+};
+
+// A COM enumerator over a snapshot of items, described by Items (see ReferencedItems).
+template <typename Enum, const IID& EnumIid, typename Items>
 class ComEnum : public Enum {
  public:
-  // Takes a reference of its own on each item.
+  using Item = typename Items::Item;
+  using Out = typename Items::Out;
+
+  // Holds each item for as long as the enumerator lives.
   explicit ComEnum(std::vector<Item> items, size_t next = 0) : items_(std::move(items)), next_(next) {
-    for (const Item& item : items_) AddRefItem(item);
+    for (const Item& item : items_) Items::Hold(item);
   }
   ComEnum(const ComEnum&) = delete;
   ComEnum& operator=(const ComEnum&) = delete;
   virtual ~ComEnum() {
-    for (const Item& item : items_) ReleaseItem(item);
+    for (const Item& item : items_) Items::Drop(item);
   }
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
@@ -54,12 +74,17 @@ class ComEnum : public Enum {
     return static_cast<ULONG>(left);
   }
 
-  STDMETHODIMP Next(ULONG count, Item* out, ULONG* fetched) override {
+  // A failed copy takes back what this call handed out and reports that nothing was fetched.
+  STDMETHODIMP Next(ULONG count, Out* out, ULONG* fetched) override {
     if (!out || (count > 1 && !fetched)) return E_POINTER;
     ULONG done = 0;
     for (; done < count && next_ < items_.size(); ++done, ++next_) {
-      out[done] = items_[next_];
-      AddRefItem(out[done]);
+      const HRESULT hr = Items::CopyOut(items_[next_], &out[done]);
+      if (FAILED(hr)) {
+        for (ULONG i = 0; i < done; ++i) Items::FreeOut(out[i]);
+        if (fetched) *fetched = 0;
+        return hr;
+      }
     }
     if (fetched) *fetched = done;
     return done == count ? S_OK : S_FALSE;
@@ -90,7 +115,8 @@ class ComEnum : public Enum {
   LONG refs_ = 1;
 };
 
-using ConnectionPointEnum = ComEnum<IEnumConnectionPoints, IConnectionPoint*, IID_IEnumConnectionPoints>;
-using ConnectionEnum = ComEnum<IEnumConnections, CONNECTDATA, IID_IEnumConnections>;
+using ConnectionPointEnum =
+    ComEnum<IEnumConnectionPoints, IID_IEnumConnectionPoints, ReferencedItems<IConnectionPoint*>>;
+using ConnectionEnum = ComEnum<IEnumConnections, IID_IEnumConnections, ReferencedItems<CONNECTDATA>>;
 
 }  // namespace jk

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "framework/com_enum.h"
 #include "framework/ole_control.h"
 #include "framework/resource_handle.h"
 
@@ -19,69 +20,25 @@ LPOLESTR TaskMemCopy(const wchar_t* text, size_t length) {
   return copy;
 }
 
-// The verbs of a control's verb table, as IEnumOLEVERB hands them out.
-class VerbEnumerator : public IEnumOLEVERB {
- public:
-  VerbEnumerator(std::vector<OleVerbEntry> verbs, size_t next) : verbs_(std::move(verbs)), next_(next) {}
-  virtual ~VerbEnumerator() = default;
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IEnumOLEVERB) {
-      *out = static_cast<IEnumOLEVERB*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-  STDMETHODIMP_(ULONG) Release() override {
-    const LONG left = InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
-  STDMETHODIMP Next(ULONG count, OLEVERB* out, ULONG* fetched) override {
-    if (!out || (count > 1 && !fetched)) return E_POINTER;
-    ULONG done = 0;
-    while (done < count && next_ < verbs_.size()) {
-      const OleVerbEntry& entry = verbs_[next_];
-      OLEVERB& verb = out[done];
-      verb.lVerb = entry.verb;
-      verb.lpszVerbName = TaskMemCopy(entry.name, wcslen(entry.name));
-      if (!verb.lpszVerbName) {
-        for (ULONG i = 0; i < done; ++i) CoTaskMemFree(out[i].lpszVerbName);
-        if (fetched) *fetched = 0;
-        return E_OUTOFMEMORY;
-      }
-      verb.fuFlags = MF_ENABLED;
-      verb.grfAttribs = OLEVERBATTRIB_ONCONTAINERMENU;
-      ++done;
-      ++next_;
-    }
-    if (fetched) *fetched = done;
-    return done == count ? S_OK : S_FALSE;
-  }
-  STDMETHODIMP Skip(ULONG count) override {
-    const size_t left = verbs_.size() - next_;
-    next_ += count < left ? count : left;
-    return count <= left ? S_OK : S_FALSE;
-  }
-  STDMETHODIMP Reset() override {
-    next_ = 0;
+// The verbs of a control's verb table, as IEnumOLEVERB hands them out: each with a copy of its name,
+// which the caller frees.
+struct VerbItems {
+  using Item = OleVerbEntry;
+  using Out = OLEVERB;
+  static void Hold(const Item&) {}
+  static void Drop(const Item&) {}
+  static HRESULT CopyOut(const Item& entry, Out* verb) {
+    verb->lVerb = entry.verb;
+    verb->lpszVerbName = TaskMemCopy(entry.name, wcslen(entry.name));
+    if (!verb->lpszVerbName) return E_OUTOFMEMORY;
+    verb->fuFlags = MF_ENABLED;
+    verb->grfAttribs = OLEVERBATTRIB_ONCONTAINERMENU;
     return S_OK;
   }
-  STDMETHODIMP Clone(IEnumOLEVERB** out) override {
-    if (!out) return E_POINTER;
-    *out = new (std::nothrow) VerbEnumerator(verbs_, next_);
-    return *out ? S_OK : E_OUTOFMEMORY;
-  }
-
- private:
-  std::vector<OleVerbEntry> verbs_;
-  size_t next_;
-  LONG refs_ = 1;
+  static void FreeOut(Out& verb) { CoTaskMemFree(verb.lpszVerbName); }
 };
+
+using VerbEnumerator = ComEnum<IEnumOLEVERB, IID_IEnumOLEVERB, VerbItems>;
 
 }  // namespace
 
