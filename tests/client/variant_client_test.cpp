@@ -11,17 +11,10 @@
 
 #include "tests/client/variant_model.h"
 #include "tests/shell/dispatch_client.h"
+#include "tests/live_nodes.h"
 
 namespace jk::test {
 namespace {
-
-std::int32_t LiveNodes() {
-  HMODULE core = GetModuleHandleA("jksd7.dll");
-  auto count = core ? reinterpret_cast<std::int32_t (*)(std::int32_t)>(
-                          reinterpret_cast<void*>(GetProcAddress(core, "jk_live_count")))
-                    : nullptr;
-  return count ? count(0) : -1;
-}
 
 class Owned {
  public:

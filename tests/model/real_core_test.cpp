@@ -8,22 +8,17 @@
 
 #include "core/protocol.h"
 #include "shell/jkvariant_ctrl.h"
+#include "tests/live_nodes.h"
 
 namespace jk {
 namespace {
+
+using test::LiveNodes;
 
 std::wstring TakeBstr(BSTR s) {
   std::wstring text(s ? s : L"", s ? SysStringLen(s) : 0);
   SysFreeString(s);
   return text;
-}
-
-std::int32_t LiveNodes() {
-  using LiveCountFn = std::int32_t (*)(std::int32_t);
-  HMODULE core = GetModuleHandleA(kCoreLibraryName);
-  if (!core) return -1;
-  auto fn = reinterpret_cast<LiveCountFn>(reinterpret_cast<void*>(GetProcAddress(core, kLiveCountName)));
-  return fn ? fn(0) : -1;
 }
 
 struct Control {

@@ -16,14 +16,6 @@ std::vector<std::uint32_t> RecordedOpcodes() {
   return opcodes;
 }
 
-std::int32_t LiveNodes() {
-  using LiveCountFn = std::int32_t (*)(std::int32_t);
-  HMODULE core = GetModuleHandleA(kCoreLibraryName);
-  if (!core) return -1;
-  auto fn = reinterpret_cast<LiveCountFn>(reinterpret_cast<void*>(GetProcAddress(core, kLiveCountName)));
-  return fn ? fn(0) : -1;
-}
-
 NodeHandle CreateNode(std::int32_t type, std::int32_t size, std::int32_t count, const void* data) {
   NodeRecord r{};
   r.type = type;

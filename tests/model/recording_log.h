@@ -15,6 +15,7 @@
 
 #include "core/protocol.h"
 #include "shell/jkvariant_ctrl.h"
+#include "tests/live_nodes.h"
 #include "tests/recording_core/recording_api.h"
 
 namespace jk::test {
@@ -37,9 +38,6 @@ R After(const JkRecordedCall& call) {
   std::memcpy(&r, call.after, sizeof r);
   return r;
 }
-
-// Live nodes of the loaded core library (its jk_live_count export).
-std::int32_t LiveNodes();
 
 // Straight to the library, not through a control: a new node the caller owns.
 NodeHandle CreateIntNode(std::int32_t value, std::int32_t id = 0);

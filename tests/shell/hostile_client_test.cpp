@@ -23,6 +23,7 @@
 #include "framework/variant_owner.h"
 #include "shell/guids.h"
 #include "tests/shell/dispatch_client.h"
+#include "tests/live_nodes.h"
 
 namespace jk::test {
 namespace {
@@ -44,15 +45,6 @@ constexpr int kParamCounts[45] = {
     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
     1,  1,  1,  0,  1,  0,  0,  1,  1,  0,  1,  1,  0,  1,  1,  2,  0,  0,  2,  2,  -1, -1,
 };
-
-using LiveCountFn = int32_t(__cdecl*)(int32_t);
-
-int32_t LiveNodes() {
-  HMODULE core = GetModuleHandleW(L"jksd7.dll");
-  if (!core) return -1;
-  auto count = reinterpret_cast<LiveCountFn>(reinterpret_cast<void*>(GetProcAddress(core, "jk_live_count")));
-  return count ? count(0) : -1;
-}
 
 // The arguments of one call and everything they point to, cleared when the call is done.
 class Arguments {
