@@ -12,6 +12,7 @@ add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX WIN32_LEAN_AN
 
 # Every Windows program of the build runs through the Wine runner, in the build tree's own prefix.
 set(JK_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+set(JK_WINE_LOADER /usr/lib/wine/wine64)
 configure_file(${CMAKE_SOURCE_DIR}/tools/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
                                 WORLD_EXECUTE)
