@@ -1,115 +1,15 @@
 // Benchmarks of the control as automation clients call it: through IDispatch::Invoke on the
 // registered control, under Wine. Every figure is a ratio against a baseline measured in the same
 // run, so the machine's speed cancels out.
-#include <windows.h>
-#include <oleauto.h>
-
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/bench_client.h"
+
 namespace {
 
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-// The best of several runs of fn, in seconds: the least disturbed one.
-double Best(int runs, const std::function<void()>& fn) {
-  double best = 1e100;
-  for (int i = 0; i < runs; ++i) {
-    double start = Now();
-    fn();
-    best = std::min(best, Now() - start);
-  }
-  return best;
-}
-
-class Variant {
- public:
-  Variant() { VariantInit(&v_); }
-  ~Variant() { VariantClear(&v_); }
-  Variant(const Variant&) = delete;
-  Variant& operator=(const Variant&) = delete;
-  VARIANT* get() { return &v_; }
-
- private:
-  VARIANT v_;
-};
-
-// Late binding, as script hosts do: a DISPID by name, then Invoke.
-class Client {
- public:
-  explicit Client(IDispatch* d) : d_(d) {}
-  ~Client() {
-    if (d_) d_->Release();
-  }
-  Client(const Client&) = delete;
-  Client& operator=(const Client&) = delete;
-
-  DISPID Id(const wchar_t* name) const {
-    DISPID id = DISPID_UNKNOWN;
-    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-    d_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-    return id;
-  }
-  // args in declaration order.
-  HRESULT Call(DISPID id, WORD flags, std::vector<VARIANT> args, VARIANT* result) const {
-    std::reverse(args.begin(), args.end());
-    DISPID put = DISPID_PROPERTYPUT;
-    DISPPARAMS p{args.empty() ? nullptr : args.data(), nullptr, static_cast<UINT>(args.size()), 0};
-    if (flags & DISPATCH_PROPERTYPUT) {
-      p.rgdispidNamedArgs = &put;
-      p.cNamedArgs = 1;
-    }
-    return d_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &p, result, nullptr, nullptr);
-  }
-  IDispatch* get() const { return d_; }
-
- private:
-  IDispatch* d_;
-};
-
-IDispatch* Create(const wchar_t* progId) {
-  CLSID clsid;
-  IDispatch* d = nullptr;
-  if (FAILED(CLSIDFromProgID(progId, &clsid)) ||
-      FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                              reinterpret_cast<void**>(&d)))) {
-    std::fprintf(stderr, "cannot create %ls\n", progId);
-    return nullptr;
-  }
-  return d;
-}
-
-VARIANT I4(LONG x) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_I4;
-  V_I4(&v) = x;
-  return v;
-}
-
-VARIANT Text(const std::wstring& s) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_BSTR;
-  V_BSTR(&v) = SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
-  return v;
-}
-
-VARIANT Borrow(const VARIANT& v) {
-  return v;
-}  // the callee only reads it
+using namespace bench;
 
 // A VARIANT array of n mixed integers and short strings.
 void MixedArray(LONG n, VARIANT* out) {
@@ -147,18 +47,12 @@ void CopyTwice(VARIANT* value) {
   VariantCopy(b.get(), value);
 }
 
-void Report(const char* name, double ratio, const char* unit, double perItem = -1) {
-  std::printf("%-58s %8.2f %s", name, ratio, unit);
-  if (perItem >= 0) std::printf("   (%.3f us per item)", perItem * 1e6);
-  std::printf("\n");
-}
-
 }  // namespace
 
 int main() {
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
   {
-    Client jk(Create(L"JKVARIANTOCX.JkVariantCtrl.1"));
+    Client jk(Create(kControlProgId));
     if (!jk.get()) return 1;
     const DISPID variant = jk.Id(L"Variant");
 
@@ -177,7 +71,7 @@ int main() {
         Variant a;
         VariantCopy(a.get(), reals.get());
       });
-      Report("1. 1,000,000 reals: Variant put+get / 2 x VariantCopy", control / floor, "x (target <= 2.0)");
+      Report("1. 1,000,000 reals: Variant put+get / 2 x VariantCopy", control / floor, "x (target <= 1.5)");
       std::printf("%-58s %8.2f ms put, %.2f ms get, %.2f ms one VariantCopy\n", "", put * 1e3, get * 1e3,
                   one * 1e3);
     }
@@ -192,7 +86,8 @@ int main() {
         Variant c;
         VariantCopy(c.get(), mixed.get());
       });
-      Report("2. 100,000 mixed items: Variant put+get / VariantCopy", control / copy, "x", control / kItems);
+      Report("2. 100,000 mixed items: Variant put+get / VariantCopy", control / copy, "x (target <= 3.0)",
+             control / kItems);
     }
 
     // 3. A core library round trip over the bare dispatch cost.
@@ -213,7 +108,7 @@ int main() {
       };
       double get = loop(intId, DISPATCH_PROPERTYGET);
       double bare = loop(codeId, DISPATCH_METHOD);
-      Report("3. Int get / GetErrorCode call", get / bare, "x", get / kCalls);
+      Report("3. Int get / GetErrorCode call", get / bare, "x (target <= 2.0)", get / kCalls);
     }
 
     // 4. SetRefPath to the last child of the last child, ten levels down, 100 children a level.

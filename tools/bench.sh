@@ -1,15 +1,19 @@
 #!/bin/bash
 # Builds the modules and the benchmarks, registers the control in the build's Wine prefix, and runs
-# the benchmarks through IDispatch as clients call. Figures are ratios against baselines measured in
-# the same run.
+# the benchmarks through IDispatch as clients call: the C++ ones (bench/*.cpp) and the VBScript one
+# (bench/keep_values.vbs). Figures are ratios against baselines measured in the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j "$(nproc)" --target JKVARIANT jksd7 variant_bench
+cmake --build --preset win64 -j 2 --target JKVARIANT jksd7 variant_bench scale_bench
 run=build/win64/wine-run.sh
 bin=$(pwd)/build/win64/bin
+bench=$(pwd)/bench
 trap '"$run" --stop' EXIT
 "$run" --start
 "$run" regsvr32 /s "Z:${bin//\//\\}\\JKVARIANT.OCX"
 "$run" "$bin/variant_bench.exe"
+"$run" "$bin/scale_bench.exe"
+# cscript finds jksd7.dll on the search path.
+WINEPATH="Z:${bin//\//\\}" "$run" cscript //nologo "Z:${bench//\//\\}\\keep_values.vbs"

@@ -1,0 +1,288 @@
+// Benchmarks of scale, through IDispatch::Invoke on the registered control, under Wine: what a node
+// costs in memory, wide nodes (paths, moves and adds at 100 to 100,000 members), deep trees, and
+// apartments working side by side. Every figure is a ratio or a time measured in the same run.
+#include <windows.h>
+#include <psapi.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_client.h"
+
+namespace {
+
+using namespace bench;
+
+struct Members {
+  explicit Members(const Client& c)
+      : variant(c.Id(L"Variant")),
+        intValue(c.Id(L"Int")),
+        jkvar(c.Id(L"jkvar")),
+        createList(c.Id(L"CreateList")),
+        addChild(c.Id(L"AddChild")),
+        removeChild(c.Id(L"RemoveChild")),
+        refAddChild(c.Id(L"RefAddChild")),
+        setRefPath(c.Id(L"SetRefPath")),
+        refMoveDown(c.Id(L"RefMoveDown")),
+        refMoveNext(c.Id(L"RefMoveNext")),
+        refMovePrevious(c.Id(L"RefMovePrevious")),
+        refId(c.Id(L"RefId")),
+        refInt(c.Id(L"RefInt")),
+        nChildren(c.Id(L"NChildren")),
+        getErrorCode(c.Id(L"GetErrorCode")) {}
+  DISPID variant, intValue, jkvar, createList, addChild, removeChild, refAddChild, setRefPath, refMoveDown,
+      refMoveNext, refMovePrevious, refId, refInt, nChildren, getErrorCode;
+};
+
+void Method(const Client& c, DISPID id, std::vector<VARIANT> args = {}) {
+  Variant r;
+  c.Call(id, DISPATCH_METHOD, std::move(args), r.get());
+}
+
+void Put(const Client& c, DISPID id, VARIANT value) {
+  c.Call(id, DISPATCH_PROPERTYPUT, {value}, nullptr);
+}
+
+// A BSTR argument owned for the length of a scope.
+class TextArg {
+ public:
+  explicit TextArg(const std::wstring& s) : v_(Text(s)) {}
+  ~TextArg() { VariantClear(&v_); }
+  TextArg(const TextArg&) = delete;
+  TextArg& operator=(const TextArg&) = delete;
+  VARIANT get() const { return v_; }
+
+ private:
+  VARIANT v_;
+};
+
+SIZE_T WorkingSet() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.WorkingSetSize : 0;
+}
+
+// 6. Working set per node of a list of 1,000,000 small integers, put as one VARIANT array. Measured
+// first, before other figures have grown the heap.
+void BytesPerNode() {
+  constexpr LONG kItems = 1000000;
+  Variant ints;
+  SAFEARRAYBOUND bound{static_cast<ULONG>(kItems), 0};
+  SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 1, &bound);
+  VARIANT* items = nullptr;
+  SafeArrayAccessData(array, reinterpret_cast<void**>(&items));
+  for (LONG i = 0; i < kItems; ++i) items[i] = I4(i % 1000);
+  SafeArrayUnaccessData(array);
+  V_VT(ints.get()) = VT_ARRAY | VT_VARIANT;
+  V_ARRAY(ints.get()) = array;
+
+  Client jk(Create(kControlProgId));
+  if (!jk.get()) return;
+  const Members m(jk);
+  const SIZE_T before = WorkingSet();
+  Put(jk, m.variant, Borrow(*ints.get()));
+  const SIZE_T after = WorkingSet();
+  const double perNode = (static_cast<double>(after) - static_cast<double>(before)) / kItems;
+  Report("6. 1,000,000 small integers as a list: working set per node", perNode, "bytes (target <= 64)");
+}
+
+// A list root with n children whose ids are 1 to n, the way a client fills one node by node.
+void FillChildren(const Client& jk, const Members& m, LONG n) {
+  Method(jk, m.createList);
+  for (LONG i = 0; i < n; ++i) {
+    Method(jk, m.addChild, {I4(-1)});
+    TextArg path(L"X=" + std::to_wstring(i));
+    Method(jk, m.setRefPath, {path.get()});
+    Put(jk, m.refId, I4(i + 1));
+  }
+}
+
+// 7. The cost of reaching and adding members of a node of 100, 10,000 and 100,000 children, and
+// the growth from 100 to 100,000.
+void FanOut() {
+  Client jk(Create(kControlProgId));
+  if (!jk.get()) return;
+  const Members m(jk);
+  constexpr LONG kSizes[] = {100, 10000, 100000};
+  constexpr int kRows = 4;
+  const char* const kNames[kRows] = {"SetRefPath by id, the last child", "SetRefPath by position X=n-1",
+                                     "RefMoveNext/RefMovePrevious near the end", "AddChild(-1)"};
+  double us[kRows][3] = {};
+  for (int s = 0; s < 3; ++s) {
+    const LONG n = kSizes[s];
+    FillChildren(jk, m, n);
+    constexpr int kCalls = 2000;
+    auto perCall = [&](int calls, const std::function<void()>& fn) { return Best(5, fn) / calls * 1e6; };
+    {
+      TextArg byId(std::to_wstring(n));
+      us[0][s] = perCall(kCalls, [&] {
+        for (int i = 0; i < kCalls; ++i) Method(jk, m.setRefPath, {byId.get()});
+      });
+    }
+    {
+      TextArg byPosition(L"X=" + std::to_wstring(n - 1));
+      us[1][s] = perCall(kCalls, [&] {
+        for (int i = 0; i < kCalls; ++i) Method(jk, m.setRefPath, {byPosition.get()});
+      });
+    }
+    {
+      TextArg nearEnd(L"X=" + std::to_wstring(n - 2));
+      Method(jk, m.setRefPath, {nearEnd.get()});
+      us[2][s] = perCall(2 * kCalls, [&] {
+        for (int i = 0; i < kCalls; ++i) {
+          Method(jk, m.refMoveNext);
+          Method(jk, m.refMovePrevious);
+        }
+      });
+    }
+    {
+      constexpr int kAdds = 100;
+      double best = 1e100;
+      for (int run = 0; run < 5; ++run) {
+        const double start = Now();
+        for (int i = 0; i < kAdds; ++i) Method(jk, m.addChild, {I4(-1)});
+        best = std::min(best, Now() - start);
+        for (int i = 0; i < kAdds; ++i) Method(jk, m.removeChild, {I4(-1)});
+      }
+      us[3][s] = best / kAdds * 1e6;
+    }
+  }
+  std::printf("%-58s %8s %8s %8s %10s\n", "7. Members of one node, us per call", "100", "10,000", "100,000",
+              "100,000/100");
+  for (int r = 0; r < kRows; ++r) {
+    std::printf("   %-55s %8.2f %8.2f %8.2f %8.2f x (target <= 3.0)\n", kNames[r], us[r][0], us[r][1],
+                us[r][2], us[r][2] / us[r][0]);
+  }
+}
+
+// 8. Building a chain of levels with RefAddChild and RefMoveDown, per level, and the growth from
+// 1,000 to 10,000 levels.
+void Depth() {
+  Client jk(Create(kControlProgId));
+  if (!jk.get()) return;
+  const Members m(jk);
+  TextArg first(L"X=0");
+  auto build = [&](int levels) {
+    Method(jk, m.createList);
+    const double start = Now();
+    for (int level = 0; level < levels; ++level) {
+      Method(jk, m.refAddChild, {I4(-1)});
+      Method(jk, m.refMoveDown, {first.get()});
+    }
+    const double seconds = Now() - start;
+    Method(jk, m.createList);  // the chain goes
+    return seconds;
+  };
+  const double shallow = build(1000) / 1000;
+  const double deep = build(10000) / 10000;
+  std::printf("%-58s %8.2f s (%.2f us per level)\n", "8. 10,000 levels built with RefAddChild, RefMoveDown",
+              deep * 10000, deep * 1e6);
+  Report("   per level at 10,000 / per level at 1,000 levels", deep / shallow, "x");
+}
+
+// 9. Calls per second of 1, 2, 4 and 8 apartments, each with its own control; over one thread.
+struct Apartments {
+  enum class Work { kOwnTree, kSharedTree, kNoLibrary };
+
+  // Calls per second of all threads together.
+  static double Run(int threads, Work work, const std::vector<LONG>& tokens) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> ready{0};
+    std::vector<long long> calls(static_cast<std::size_t>(threads), 0);
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+      pool.emplace_back([&, t] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        {
+          Client jk(Create(kControlProgId));
+          const Members m(jk);
+          if (work == Work::kSharedTree) {
+            Put(jk, m.jkvar, I4(tokens[static_cast<std::size_t>(t)]));
+          } else {
+            FillChildren(jk, m, 10);
+          }
+          TextArg path(std::to_wstring(3 + t % 5));
+          ready.fetch_add(1);
+          WaitForSingleObject(go, INFINITE);
+          long long n = 0;
+          while (!stop.load(std::memory_order_relaxed)) {
+            if (work == Work::kNoLibrary) {
+              for (int i = 0; i < 4; ++i) IntResult(jk, m.getErrorCode, DISPATCH_METHOD);
+            } else {
+              Method(jk, m.setRefPath, {path.get()});
+              Put(jk, m.refInt, I4(static_cast<LONG>(n)));
+              IntResult(jk, m.refInt, DISPATCH_PROPERTYGET);
+              IntResult(jk, m.nChildren, DISPATCH_PROPERTYGET);
+            }
+            n += 4;
+          }
+          calls[static_cast<std::size_t>(t)] = n;
+        }
+        CoUninitialize();
+      });
+    }
+    while (ready.load() != threads) Sleep(1);
+    const double start = Now();
+    SetEvent(go);
+    Sleep(400);
+    stop.store(true);
+    const double seconds = Now() - start;
+    for (std::thread& th : pool) th.join();
+    CloseHandle(go);
+    long long total = 0;
+    for (long long n : calls) total += n;
+    return static_cast<double>(total) / seconds;
+  }
+
+  static double BestOf(int threads, Work work, const std::vector<LONG>& tokens) {
+    double best = 0;
+    for (int run = 0; run < 3; ++run) best = std::max(best, Run(threads, work, tokens));
+    return best;
+  }
+};
+
+void Threads() {
+  using Work = Apartments::Work;
+  const double one = Apartments::BestOf(1, Work::kOwnTree, {});
+  std::printf("%-58s %8.0f calls/s\n", "9. Apartments, each with its own control and tree: 1 thread", one);
+  for (int threads : {2, 4, 8}) {
+    const double rate = Apartments::BestOf(threads, Work::kOwnTree, {});
+    char name[64];
+    std::snprintf(name, sizeof name, "   %d threads / 1 thread", threads);
+    Report(name, rate / one, threads == 8 ? "x (target >= 6.0)" : "x");
+  }
+  const double bareOne = Apartments::BestOf(1, Work::kNoLibrary, {});
+  const double bareEight = Apartments::BestOf(8, Work::kNoLibrary, {});
+  Report("   calls that do not reach the library: 8 threads / 1", bareEight / bareOne, "x");
+
+  // Eight controls on one tree, attached by tokens of the control that built it.
+  Client owner(Create(kControlProgId));
+  if (!owner.get()) return;
+  const Members m(owner);
+  FillChildren(owner, m, 10);
+  auto tokens = [&] {
+    std::vector<LONG> t;
+    for (int i = 0; i < 8; ++i) t.push_back(IntResult(owner, m.jkvar, DISPATCH_PROPERTYGET));
+    return t;
+  };
+  double shared = 0;
+  for (int run = 0; run < 3; ++run)
+    shared = std::max(shared, Apartments::Run(8, Work::kSharedTree, tokens()));
+  Report("   8 threads sharing one tree / 1 thread on its own", shared / one, "x (target >= 1.0)");
+}
+
+}  // namespace
+
+int main() {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  BytesPerNode();
+  FanOut();
+  Depth();
+  Threads();
+  CoUninitialize();
+  return 0;
+}
