@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -63,11 +64,16 @@ class Client {
     d_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
     return id;
   }
-  // args in declaration order.
-  HRESULT Call(DISPID id, WORD flags, std::vector<VARIANT> args, VARIANT* result) const {
-    std::reverse(args.begin(), args.end());
+  static constexpr std::size_t kMaxArgs = 4;
+
+  // args in declaration order, at most kMaxArgs. Nothing is allocated: a heap lock taken by the
+  // client on every call would be measured as the control's.
+  HRESULT Call(DISPID id, WORD flags, std::initializer_list<VARIANT> args, VARIANT* result) const {
+    VARIANT reversed[kMaxArgs];
+    if (args.size() > kMaxArgs) return E_INVALIDARG;
+    std::reverse_copy(args.begin(), args.end(), reversed);
     DISPID put = DISPID_PROPERTYPUT;
-    DISPPARAMS p{args.empty() ? nullptr : args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+    DISPPARAMS p{args.size() ? reversed : nullptr, nullptr, static_cast<UINT>(args.size()), 0};
     if (flags & DISPATCH_PROPERTYPUT) {
       p.rgdispidNamedArgs = &put;
       p.cNamedArgs = 1;
@@ -117,9 +123,9 @@ inline VARIANT Borrow(const VARIANT& v) {
 }
 
 // The I4 result of a call, 0 when it has none.
-inline LONG IntResult(const Client& c, DISPID id, WORD flags, std::vector<VARIANT> args = {}) {
+inline LONG IntResult(const Client& c, DISPID id, WORD flags, std::initializer_list<VARIANT> args = {}) {
   Variant r;
-  c.Call(id, flags, std::move(args), r.get());
+  c.Call(id, flags, args, r.get());
   return V_VT(r.get()) == VT_I4 ? V_I4(r.get()) : V_VT(r.get()) == VT_BOOL ? V_BOOL(r.get()) : 0;
 }
 

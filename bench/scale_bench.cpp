@@ -37,9 +37,9 @@ struct Members {
       refMoveNext, refMovePrevious, refId, refInt, nChildren, getErrorCode;
 };
 
-void Method(const Client& c, DISPID id, std::vector<VARIANT> args = {}) {
+void Method(const Client& c, DISPID id, std::initializer_list<VARIANT> args = {}) {
   Variant r;
-  c.Call(id, DISPATCH_METHOD, std::move(args), r.get());
+  c.Call(id, DISPATCH_METHOD, args, r.get());
 }
 
 void Put(const Client& c, DISPID id, VARIANT value) {
