@@ -1,53 +1,89 @@
 #include "jksd7/members.h"
 
-#include <mutex>
+#include <atomic>
 #include <vector>
 
 #include "core/protocol.h"
 #include "jksd7/last_error.h"
+#include "jksd7/member_lookup.h"
 #include "jksd7/node_table.h"
+#include "jksd7/shard_locks.h"
 
 namespace jksd7 {
 namespace {
+
+// Stamps of reachability searches; each search marks the nodes it went through with its own.
+std::atomic<std::uint64_t> gSearchStamp{0};
+
+// Whether `target` can be reached from `from` through items and children; kRetry when a node on
+// the way lies in a shard that cannot be taken. Only nodes with members are gone through.
+std::int32_t Reaches(NodeTable& table, ShardLocks& locks, NodeIndex from, NodeIndex target) {
+  const std::uint64_t mark = gSearchStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+  std::vector<NodeIndex> stack{from};
+  table.At(from).members->mark = mark;
+  while (!stack.empty()) {
+    const Node& n = table.At(stack.back());
+    stack.pop_back();
+    for (const std::span<const NodeIndex> members : {Items(n), Children(n)}) {
+      for (NodeIndex m : members) {
+        if (m == target) return 1;
+        if (!locks.TakeOf(m)) return kRetry;
+        Node& member = table.At(m);
+        if (!HasMembers(member) || member.members->mark == mark) continue;
+        member.members->mark = mark;
+        stack.push_back(m);
+      }
+    }
+  }
+  return 0;
+}
 
 std::int32_t Insert(void* record, bool asItem) {
   if (!record) return Fail(err::kNullRecord);
   auto* r = static_cast<jk::PositionRecord*>(record);
   NodeTable& table = NodeTable::Instance();
-  std::lock_guard<std::mutex> lock(table.Mutex());
   NodeIndex parent, item;
-  if (const ErrorKind* e = table.Find(r->handle, &parent)) return Fail(*e);
+  unsigned parentShard, itemShard;
+  if (const ErrorKind* e = table.Locate(r->handle, &parent, &parentShard)) return Fail(*e);
   if (r->item == 0) return Fail(err::kNullItem);
-  if (table.Find(r->item, &item)) return Fail(err::kInvalidItem);
-  Node& p = table.At(parent);
-  if (asItem && p.type != jk::NT_LIST) return Fail(err::kNotAList);
-  std::vector<NodeIndex>& members = asItem ? p.items : p.children;
-  std::size_t at;
-  if (r->mode == jk::POS_INDEX) {
-    if (r->index < 0) return Fail(err::kPositionRange);
-    at = static_cast<std::size_t>(r->index) < members.size() ? static_cast<std::size_t>(r->index)
-                                                             : members.size();
-  } else if (r->mode == jk::POS_APPEND) {
-    at = members.size();
-  } else {
-    return Fail(err::kBadMode);
-  }
-  // A cycle needs the parent to be reachable from the item. A node that no container holds is
-  // nobody's descendant, and a node without members reaches only itself: both are quick answers.
-  const Node& i = table.At(item);
-  if (item == parent) return Fail(err::kCycle);
-  if (p.holders != 0 && (!i.items.empty() || !i.children.empty()) && table.Reaches(item, parent)) {
-    return Fail(err::kCycle);
-  }
-  if (const ErrorKind* e = table.AddRef(item)) return Fail(*e);
-  try {
-    members.insert(members.begin() + static_cast<std::ptrdiff_t>(at), item);
-  } catch (...) {
-    table.Release(item);  // gives back the reference just added; the item is still held by the caller
-    throw;
-  }
-  ++table.At(item).holders;
-  return 1;
+  if (table.Locate(r->item, &item, &itemShard)) return Fail(err::kInvalidItem);
+  return WithShards([&](ShardLocks& locks) -> std::int32_t {
+    if (!locks.Take(ShardBit(parentShard) | ShardBit(itemShard))) return kRetry;
+    if (const ErrorKind* e = table.Check(r->handle, parent)) return Fail(*e);
+    if (table.Check(r->item, item)) return Fail(err::kInvalidItem);
+    Node& p = table.At(parent);
+    if (asItem && p.type != jk::NT_LIST) return Fail(err::kNotAList);
+    const std::size_t size = asItem ? Items(p).size() : Children(p).size();
+    std::size_t at;
+    if (r->mode == jk::POS_INDEX) {
+      if (r->index < 0) return Fail(err::kPositionRange);
+      at = static_cast<std::size_t>(r->index) < size ? static_cast<std::size_t>(r->index) : size;
+    } else if (r->mode == jk::POS_APPEND) {
+      at = size;
+    } else {
+      return Fail(err::kBadMode);
+    }
+    // A cycle needs the parent to be reachable from the item. A node that no container holds is
+    // nobody's descendant, and a node without members reaches only itself: both are quick answers.
+    if (item == parent) return Fail(err::kCycle);
+    if (p.holders != 0 && HasMembers(table.At(item))) {
+      const std::int32_t reached = Reaches(table, locks, item, parent);
+      if (reached == kRetry) return kRetry;
+      if (reached) return Fail(err::kCycle);
+    }
+    if (const ErrorKind* e = table.AddRef(item)) return Fail(*e);
+    try {
+      if (!p.members) p.members = new Members;
+      std::vector<NodeIndex>& members = asItem ? p.members->items : p.members->children;
+      members.insert(members.begin() + static_cast<std::ptrdiff_t>(at), item);
+    } catch (...) {
+      table.DropRef(item);  // never the last: the caller still holds the item
+      throw;
+    }
+    ++table.At(item).holders;
+    NoteInserted(table, parent, asItem ? at : Items(p).size() + at, item);
+    return 1;
+  });
 }
 
 }  // namespace
@@ -63,54 +99,70 @@ std::int32_t ItemGet(void* record) {
   if (!record) return Fail(err::kNullRecord);
   auto* r = static_cast<jk::PositionRecord*>(record);
   NodeTable& table = NodeTable::Instance();
-  std::lock_guard<std::mutex> lock(table.Mutex());
   NodeIndex list;
-  if (const ErrorKind* e = table.Find(r->handle, &list)) return Fail(*e);
-  const Node& l = table.At(list);
-  if (l.type != jk::NT_LIST) return Fail(err::kNotAList);
-  std::size_t at;
-  if (r->mode == jk::POS_INDEX) {
-    if (r->index < 0 || static_cast<std::size_t>(r->index) >= l.items.size())
-      return Fail(err::kPositionRange);
-    at = static_cast<std::size_t>(r->index);
-  } else if (r->mode == jk::POS_LAST) {
-    if (l.items.empty()) return Fail(err::kPositionRange);
-    at = l.items.size() - 1;
-  } else {
-    return Fail(err::kBadMode);
-  }
-  const NodeIndex item = l.items[at];
-  if (const ErrorKind* e = table.AddRef(item)) return Fail(*e);
-  r->item = table.HandleOf(item);
-  return 1;
+  unsigned shard;
+  if (const ErrorKind* e = table.Locate(r->handle, &list, &shard)) return Fail(*e);
+  return WithShards([&](ShardLocks& locks) -> std::int32_t {
+    if (!locks.Take(ShardBit(shard))) return kRetry;
+    if (const ErrorKind* e = table.Check(r->handle, list)) return Fail(*e);
+    const Node& l = table.At(list);
+    if (l.type != jk::NT_LIST) return Fail(err::kNotAList);
+    const std::span<const NodeIndex> items = Items(l);
+    std::size_t at;
+    if (r->mode == jk::POS_INDEX) {
+      if (r->index < 0 || static_cast<std::size_t>(r->index) >= items.size())
+        return Fail(err::kPositionRange);
+      at = static_cast<std::size_t>(r->index);
+    } else if (r->mode == jk::POS_LAST) {
+      if (items.empty()) return Fail(err::kPositionRange);
+      at = items.size() - 1;
+    } else {
+      return Fail(err::kBadMode);
+    }
+    const NodeIndex item = items[at];
+    if (!locks.TakeOf(item)) return kRetry;
+    if (const ErrorKind* e = table.AddRef(item)) return Fail(*e);
+    r->item = table.HandleOf(item);
+    return 1;
+  });
 }
 
 std::int32_t ItemRemove(void* record) {
   if (!record) return Fail(err::kNullRecord);
   auto* r = static_cast<jk::PositionRecord*>(record);
   NodeTable& table = NodeTable::Instance();
-  std::lock_guard<std::mutex> lock(table.Mutex());
   NodeIndex parent;
-  if (const ErrorKind* e = table.Find(r->handle, &parent)) return Fail(*e);
-  Node& p = table.At(parent);
-  const std::size_t total = p.items.size() + p.children.size();
-  std::size_t at;
-  if (r->mode == jk::POS_INDEX) {
-    if (r->index < 0 || static_cast<std::size_t>(r->index) >= total) return Fail(err::kPositionRange);
-    at = static_cast<std::size_t>(r->index);
-  } else if (r->mode == jk::POS_LAST) {
-    if (total == 0) return Fail(err::kPositionRange);
-    at = total - 1;
-  } else {
-    return Fail(err::kBadMode);
-  }
-  std::vector<NodeIndex>& members = at < p.items.size() ? p.items : p.children;
-  if (at >= p.items.size()) at -= p.items.size();
-  const NodeIndex member = members[at];
-  members.erase(members.begin() + static_cast<std::ptrdiff_t>(at));
-  --table.At(member).holders;
-  table.Release(member);  // never the parent: it is not its own member's descendant
-  return 1;
+  unsigned shard;
+  if (const ErrorKind* e = table.Locate(r->handle, &parent, &shard)) return Fail(*e);
+  NodeIndex dead = kNoIndex;
+  const std::int32_t result = WithShards([&](ShardLocks& locks) -> std::int32_t {
+    if (!locks.Take(ShardBit(shard))) return kRetry;
+    if (const ErrorKind* e = table.Check(r->handle, parent)) return Fail(*e);
+    Node& p = table.At(parent);
+    const std::size_t total = MemberCount(p);
+    std::size_t at;
+    if (r->mode == jk::POS_INDEX) {
+      if (r->index < 0 || static_cast<std::size_t>(r->index) >= total) return Fail(err::kPositionRange);
+      at = static_cast<std::size_t>(r->index);
+    } else if (r->mode == jk::POS_LAST) {
+      if (total == 0) return Fail(err::kPositionRange);
+      at = total - 1;
+    } else {
+      return Fail(err::kBadMode);
+    }
+    const NodeIndex member = MemberAt(p, at);
+    if (!locks.TakeOf(member)) return kRetry;
+    NoteErased(table, parent, at, member);
+    const std::size_t items = p.members->items.size();
+    std::vector<NodeIndex>& members = at < items ? p.members->items : p.members->children;
+    members.erase(members.begin() + static_cast<std::ptrdiff_t>(at < items ? at : at - items));
+    --table.At(member).holders;
+    // Never the parent: it is not its own member's descendant.
+    if (table.DropRef(member)) dead = member;
+    return 1;
+  });
+  if (dead != kNoIndex) table.FreeDead(dead);
+  return result;
 }
 
 }  // namespace jksd7

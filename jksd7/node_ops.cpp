@@ -2,15 +2,16 @@
 
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "core/protocol.h"
 #include "jksd7/last_error.h"
+#include "jksd7/member_lookup.h"
 #include "jksd7/node_table.h"
 #include "jksd7/node_value.h"
 #include "jksd7/read_convert.h"
+#include "jksd7/shard_locks.h"
 
 namespace jksd7 {
 namespace {
@@ -21,16 +22,23 @@ std::int32_t Clamp32(std::size_t n) {
              : static_cast<std::int32_t>(n);
 }
 
-void PutValue(Node& n, std::int32_t id, NodeValue&& v) {
-  n.id = id;
-  n.type = v.type;
-  n.size = v.size;
-  n.count = v.count;
-  n.value = std::move(v.bytes);
-}
-
 jk::NodeHandle HandleArgument(void* argument) {
   return static_cast<jk::NodeHandle>(reinterpret_cast<std::uintptr_t>(argument));
+}
+
+// Runs op(node index, locks) on the node a handle names, with its shard locked and the handle
+// checked.
+template <typename Op>
+std::int32_t OnNode(jk::NodeHandle handle, Op op) {
+  NodeTable& table = NodeTable::Instance();
+  NodeIndex index;
+  unsigned shard;
+  if (const ErrorKind* e = table.Locate(handle, &index, &shard)) return Fail(*e);
+  return WithShards([&](ShardLocks& locks) -> std::int32_t {
+    if (!locks.Take(ShardBit(shard))) return kRetry;
+    if (const ErrorKind* e = table.Check(handle, index)) return Fail(*e);
+    return op(index, locks);
+  });
 }
 
 }  // namespace
@@ -41,10 +49,13 @@ std::int32_t NodeCreate(void* record) {
   NodeValue value;
   if (const ErrorKind* e = ReadNewValue(*r, &value)) return Fail(*e);
   NodeTable& table = NodeTable::Instance();
-  std::lock_guard<std::mutex> lock(table.Mutex());
+  const unsigned home = NodeTable::HomeShard();
+  std::lock_guard<ShardMutex> lock(table.MutexOf(home));
   NodeIndex index;
-  if (const ErrorKind* e = table.Allocate(&index)) return Fail(*e);
-  PutValue(table.At(index), r->id, std::move(value));
+  if (const ErrorKind* e = table.Allocate(home, &index)) return Fail(*e);
+  Node& n = table.At(index);
+  n.id = r->id;
+  value.SwapInto(n);  // the new node's empty value goes with `value`
   r->handle = table.HandleOf(index);
   return 1;
 }
@@ -53,79 +64,97 @@ std::int32_t NodeAssign(void* record) {
   if (!record) return Fail(err::kNullRecord);
   auto* r = static_cast<jk::NodeRecord*>(record);
   NodeTable& table = NodeTable::Instance();
-  std::lock_guard<std::mutex> lock(table.Mutex());
-  NodeIndex index;
-  if (const ErrorKind* e = table.Find(r->handle, &index)) return Fail(*e);
-  NodeValue value;
-  if (const ErrorKind* e = ReadNewValue(*r, &value)) return Fail(*e);
-  Node& n = table.At(index);
-  std::vector<NodeIndex> oldItems = std::move(n.items);
-  n.items.clear();
-  PutValue(n, r->id, std::move(value));
-  for (NodeIndex item : oldItems) {
-    --table.At(item).holders;
-    table.Release(item);  // never `index` itself: no node is its own item's descendant
-  }
-  return 1;
+  NodeValue value;                  // the new value, and then the old one, freed once the locks are gone
+  std::vector<NodeIndex> oldItems;  // freed once the locks are gone
+  NodeIndex dead = kNoIndex;
+  const std::int32_t result = OnNode(r->handle, [&](NodeIndex index, ShardLocks& locks) -> std::int32_t {
+    if (const ErrorKind* e = ReadNewValue(*r, &value)) return Fail(*e);
+    Node& n = table.At(index);
+    const bool idChanges = n.id != r->id;
+    ShardMask needed = 0;
+    for (NodeIndex item : Items(n)) needed |= table.ShardBitOf(item);
+    if (idChanges) needed |= WatcherShards(table, n);
+    if (!locks.Take(needed)) return kRetry;
+    if (idChanges) NoteIdChange(table, index, n.id, r->id);
+    n.id = r->id;
+    value.SwapInto(n);  // the old value goes with `value`
+    if (n.members && !n.members->items.empty()) {
+      // The items leave: the index, which counts them first, goes with them.
+      DropIndex(n);
+      oldItems.swap(n.members->items);
+      for (NodeIndex item : oldItems) {
+        --table.At(item).holders;
+        // Never `index` itself: no node is its own item's descendant.
+        if (table.DropRef(item)) dead = table.ChainDead(item, dead);
+      }
+    }
+    return 1;
+  });
+  if (dead != kNoIndex) table.FreeDead(dead);
+  return result;
 }
 
 std::int32_t NodeInfo(void* record) {
   if (!record) return Fail(err::kNullRecord);
   auto* r = static_cast<jk::NodeRecord*>(record);
   NodeTable& table = NodeTable::Instance();
-  std::lock_guard<std::mutex> lock(table.Mutex());
-  NodeIndex index;
-  if (const ErrorKind* e = table.Find(r->handle, &index)) return Fail(*e);
-  const Node& n = table.At(index);
-  r->id = n.id;
-  r->type = n.type;
-  r->size = n.size;
-  r->count = n.type == jk::NT_LIST ? Clamp32(n.items.size()) : n.count;
-  r->children = Clamp32(n.children.size());
-  return 1;
+  return OnNode(r->handle, [&](NodeIndex index, ShardLocks&) -> std::int32_t {
+    const Node& n = table.At(index);
+    r->id = n.id;
+    r->type = n.type;
+    r->size = ValueSize(n);
+    r->count = n.type == jk::NT_LIST ? Clamp32(Items(n).size()) : ValueCount(n);
+    r->children = Clamp32(Children(n).size());
+    return 1;
+  });
 }
 
 std::int32_t NodeRead(void* record) {
   if (!record) return Fail(err::kNullRecord);
   const auto* r = static_cast<const jk::NodeRecord*>(record);
   NodeTable& table = NodeTable::Instance();
-  std::lock_guard<std::mutex> lock(table.Mutex());
-  NodeIndex index;
-  if (const ErrorKind* e = table.Find(r->handle, &index)) return Fail(*e);
-  return ReadNode(table, index, *r);
+  return OnNode(r->handle,
+                [&](NodeIndex index, ShardLocks& locks) { return ReadNode(table, locks, index, *r); });
 }
 
 std::int32_t NodeSetId(void* record) {
   if (!record) return Fail(err::kNullRecord);
   const auto* r = static_cast<const jk::IdRecord*>(record);
   NodeTable& table = NodeTable::Instance();
-  std::lock_guard<std::mutex> lock(table.Mutex());
-  NodeIndex index;
-  if (const ErrorKind* e = table.Find(r->handle, &index)) return Fail(*e);
-  table.At(index).id = r->id;
-  return 1;
+  return OnNode(r->handle, [&](NodeIndex index, ShardLocks& locks) -> std::int32_t {
+    Node& n = table.At(index);
+    if (n.id == r->id) return 1;
+    if (!locks.Take(WatcherShards(table, n))) return kRetry;
+    NoteIdChange(table, index, n.id, r->id);
+    n.id = r->id;
+    return 1;
+  });
 }
 
 std::int32_t NodeAddRef(void* handle) {
   NodeTable& table = NodeTable::Instance();
-  std::lock_guard<std::mutex> lock(table.Mutex());
-  NodeIndex index;
-  if (const ErrorKind* e = table.Find(HandleArgument(handle), &index)) return Fail(*e);
-  if (const ErrorKind* e = table.AddRef(index)) return Fail(*e);
-  return 1;
+  return OnNode(HandleArgument(handle), [&](NodeIndex index, ShardLocks&) -> std::int32_t {
+    if (const ErrorKind* e = table.AddRef(index)) return Fail(*e);
+    return 1;
+  });
 }
 
 std::int32_t NodeRelease(void* handle) {
   NodeTable& table = NodeTable::Instance();
-  std::lock_guard<std::mutex> lock(table.Mutex());
-  NodeIndex index;
-  if (const ErrorKind* e = table.Find(HandleArgument(handle), &index)) return Fail(*e);
-  // The references of lists and parents are theirs: a release beyond the callers' own would free a
-  // node that a container still holds.
-  const Node& n = table.At(index);
-  if (n.refs <= n.holders) return Fail(err::kNoCallerReference);
-  table.Release(index);
-  return 1;
+  bool dead = false;
+  NodeIndex released = kNoIndex;
+  const std::int32_t result =
+      OnNode(HandleArgument(handle), [&](NodeIndex index, ShardLocks&) -> std::int32_t {
+        // The references of lists and parents are theirs: a release beyond the callers' own would free
+        // a node that a container still holds.
+        const Node& n = table.At(index);
+        if (n.refs <= n.holders) return Fail(err::kNoCallerReference);
+        released = index;
+        dead = table.DropRef(index);
+        return 1;
+      });
+  if (dead) table.FreeDead(released);
+  return result;
 }
 
 }  // namespace jksd7

@@ -1,14 +1,18 @@
 #include "jksd7/node_table.h"
 
 #include <limits>
-#include <utility>
+
+#include "jksd7/node_value.h"
 
 namespace jksd7 {
 namespace {
 
 // Indexes are stored + 1 in the low half of a handle, so the largest index is one below its limit.
 constexpr std::uint64_t kMaxEntries = 0xFFFFFFFEull;
-constexpr std::uint64_t kMaxRefs = std::numeric_limits<std::uint64_t>::max() / 2;
+constexpr std::uint32_t kMaxRefs = 0x7FFFFFFFu;
+
+std::atomic<unsigned> gNextHome{0};
+thread_local unsigned tHomeShard = kShards;  // kShards: not handed out yet
 
 }  // namespace
 
@@ -17,40 +21,92 @@ NodeTable& NodeTable::Instance() {
   return table;
 }
 
-const ErrorKind* NodeTable::Find(jk::NodeHandle handle, NodeIndex* index) const {
+unsigned NodeTable::HomeShard() {
+  if (tHomeShard == kShards) tHomeShard = gNextHome.fetch_add(1, std::memory_order_relaxed) % kShards;
+  return tHomeShard;
+}
+
+const NodeTable::Chunk* NodeTable::FindChunk(NodeIndex index) const {
+  const Leaf* leaf = top_[index >> (kChunkBits + kLeafBits)].load(std::memory_order_acquire);
+  if (!leaf) return nullptr;
+  return leaf->chunks[(index >> kChunkBits) & ((1u << kLeafBits) - 1)].load(std::memory_order_acquire);
+}
+
+const NodeTable::Chunk* NodeTable::ChunkOf(NodeIndex index) const {
+  return FindChunk(index);
+}
+
+NodeTable::Chunk* NodeTable::ChunkOf(NodeIndex index) {
+  return const_cast<Chunk*>(FindChunk(index));
+}
+
+const ErrorKind* NodeTable::Locate(jk::NodeHandle handle, NodeIndex* index, unsigned* shard) const {
   if (handle == 0) return &err::kNullHandle;
   const std::uint32_t generation = static_cast<std::uint32_t>(handle >> 32);
   const std::uint32_t slot = static_cast<std::uint32_t>(handle & 0xFFFFFFFFu);
-  if (generation == 0 || slot == 0 || slot > entries_.size()) return &err::kInvalidHandle;
-  const Entry& e = entries_[slot - 1];
-  if (!e.live || e.generation != generation) return &err::kInvalidHandle;
+  if (generation == 0 || slot == 0) return &err::kInvalidHandle;
+  const Chunk* chunk = FindChunk(slot - 1);
+  if (!chunk) return &err::kInvalidHandle;
   *index = slot - 1;
+  *shard = chunk->shard;
+  return nullptr;
+}
+
+const ErrorKind* NodeTable::Check(jk::NodeHandle handle, NodeIndex index) const {
+  const Node& n = At(index);
+  if (!n.live || n.generation != static_cast<std::uint32_t>(handle >> 32)) return &err::kInvalidHandle;
   return nullptr;
 }
 
 jk::NodeHandle NodeTable::HandleOf(NodeIndex index) const {
-  return (static_cast<std::uint64_t>(entries_[index].generation) << 32) |
-         (static_cast<std::uint64_t>(index) + 1);
+  return (static_cast<std::uint64_t>(At(index).generation) << 32) | (static_cast<std::uint64_t>(index) + 1);
 }
 
-const ErrorKind* NodeTable::Allocate(NodeIndex* index) {
-  NodeIndex i;
-  if (!free_.empty()) {
-    i = free_.back();
-    free_.pop_back();
-  } else {
-    if (entries_.size() >= kMaxEntries) return &err::kTooManyNodes;
-    // Reserve room on the free list now, so that freeing this entry later never allocates.
-    if (free_.capacity() < entries_.size() + 1) free_.reserve(2 * entries_.size() + 64);
-    entries_.emplace_back();
-    i = static_cast<NodeIndex>(entries_.size() - 1);
+const ErrorKind* NodeTable::AddChunk(unsigned shard) {
+  std::lock_guard<std::mutex> lock(directoryMutex_);
+  const std::uint64_t first = static_cast<std::uint64_t>(chunks_) << kChunkBits;
+  if (first >= kMaxEntries) return &err::kTooManyNodes;
+  std::atomic<Leaf*>& leafSlot = top_[chunks_ >> kLeafBits];
+  Leaf* leaf = leafSlot.load(std::memory_order_relaxed);
+  if (!leaf) {
+    leaf = new Leaf();
+    leafSlot.store(leaf, std::memory_order_release);
   }
-  Entry& e = entries_[i];
-  e.live = true;
-  ++e.generation;  // 0 only before first use; entries are retired before the generation wraps
-  e.node = Node{};
-  e.node.refs = 1;
-  live_.fetch_add(1, std::memory_order_relaxed);
+  auto* chunk = new Chunk();  // value-initialised: every entry unused, generation 0
+  chunk->shard = shard;
+  leaf->chunks[chunks_ & ((1u << kLeafBits) - 1)].store(chunk, std::memory_order_release);
+  ++chunks_;
+  Shard& s = shards_[shard];
+  s.fresh = static_cast<NodeIndex>(first);
+  const std::uint64_t end = first + (std::uint64_t{1} << kChunkBits);
+  s.freshEnd = static_cast<NodeIndex>(end < kMaxEntries ? end : kMaxEntries);
+  return nullptr;
+}
+
+const ErrorKind* NodeTable::Allocate(unsigned shard, NodeIndex* index) {
+  Shard& s = shards_[shard];
+  NodeIndex i;
+  if (s.freeHead != kNoIndex) {
+    i = s.freeHead;
+    s.freeHead = At(i).refs;
+  } else {
+    if (s.fresh == s.freshEnd) {
+      if (const ErrorKind* e = AddChunk(shard)) return e;
+    }
+    i = s.fresh++;
+  }
+  Node& n = At(i);
+  ++n.generation;  // 0 only before first use; entries are retired before the generation wraps
+  n.id = 0;
+  n.live = 1;
+  n.type = jk::NT_EMPTY;
+  n.width = 0;
+  n.refs = 1;
+  n.holders = 0;
+  n.watcher = kNoIndex;
+  n.value.block = nullptr;
+  n.members = nullptr;
+  s.live.fetch_add(1, std::memory_order_relaxed);
   *index = i;
   return nullptr;
 }
@@ -62,60 +118,77 @@ const ErrorKind* NodeTable::AddRef(NodeIndex index) {
   return nullptr;
 }
 
-void NodeTable::Release(NodeIndex index) {
-  if (--At(index).refs != 0) return;
-  // Nodes whose count reached 0 wait on an intrusive chain; each one freed releases its members.
-  NodeIndex pending = index;
-  entries_[index].nextPending = kNoIndex;
+bool NodeTable::DropRef(NodeIndex index) {
+  Node& n = At(index);
+  if (--n.refs != 0) return false;
+  n.live = 0;  // from here on no handle finds it, and only its freer touches it
+  n.refs = kNoIndex;
+  return true;
+}
+
+void NodeTable::Recycle(Shard& s, NodeIndex index) {
+  Node& n = At(index);
+  s.live.fetch_sub(1, std::memory_order_relaxed);
+  // An entry whose generation would wrap is retired, so no old handle can ever match it again.
+  if (n.generation == std::numeric_limits<std::uint32_t>::max()) return;
+  n.refs = s.freeHead;
+  s.freeHead = index;
+}
+
+void NodeTable::FreeDead(NodeIndex chain) {
+  // One shard lock at a time, switched only when the next node lives elsewhere: a chain needs no
+  // order of locks. A dead node is its freer's alone, so its own fields need no lock.
+  unsigned held = kShards;
+  auto hold = [&](unsigned shard) {
+    if (held == shard) return;
+    if (held != kShards) shards_[held].mutex.unlock();
+    shards_[shard].mutex.lock();
+    held = shard;
+  };
+  NodeIndex pending = chain;
   while (pending != kNoIndex) {
     const NodeIndex current = pending;
-    Entry& e = entries_[current];
-    pending = e.nextPending;
-    e.nextPending = kNoIndex;
-    for (auto* members : {&e.node.items, &e.node.children}) {
-      for (NodeIndex m : *members) {
-        Node& member = At(m);
-        --member.holders;
-        if (--member.refs == 0) {
-          entries_[m].nextPending = pending;
-          pending = m;
+    Node& dead = At(current);
+    pending = dead.refs;
+    if (Members* m = dead.members) {
+      for (const std::vector<NodeIndex>* members : {&m->items, &m->children}) {
+        for (NodeIndex x : *members) {
+          hold(ShardOf(x));
+          Node& member = At(x);
+          --member.holders;
+          if (member.watcher != kNoIndex) RemoveWatcher(member, current);
+          if (--member.refs == 0) {
+            member.live = 0;
+            member.refs = pending;
+            pending = x;
+          }
         }
       }
+      delete m;
+      dead.members = nullptr;
     }
-    Free(current);
+    FreeValue(dead);
+    hold(ShardOf(current));
+    Recycle(shards_[held], current);
   }
+  if (held != kShards) shards_[held].mutex.unlock();
 }
 
-void NodeTable::Free(NodeIndex index) {
-  Entry& e = entries_[index];
-  e.live = false;
-  e.node = Node{};  // gives the value and member storage back
-  live_.fetch_sub(1, std::memory_order_relaxed);
-  // An entry whose generation would wrap is retired, so no old handle can ever match it again.
-  if (e.generation != std::numeric_limits<std::uint32_t>::max()) free_.push_back(index);
+void NodeTable::Release(NodeIndex index) {
+  const unsigned shard = ShardOf(index);
+  bool dead;
+  {
+    std::lock_guard<ShardMutex> lock(shards_[shard].mutex);
+    dead = DropRef(index);
+  }
+  if (dead) FreeDead(index);
 }
 
-bool NodeTable::Reaches(NodeIndex from, NodeIndex target) {
-  if (from == target) return true;
-  const std::uint64_t mark = ++searchMark_;
-  searchStack_.clear();
-  searchStack_.push_back(from);
-  entries_[from].mark = mark;
-  while (!searchStack_.empty()) {
-    const NodeIndex current = searchStack_.back();
-    searchStack_.pop_back();
-    const Node& n = At(current);
-    for (const auto* members : {&n.items, &n.children}) {
-      for (NodeIndex m : *members) {
-        if (m == target) return true;
-        Entry& me = entries_[m];
-        if (me.mark == mark) continue;
-        me.mark = mark;
-        searchStack_.push_back(m);
-      }
-    }
-  }
-  return false;
+std::int32_t NodeTable::LiveNodes() const {
+  std::int64_t total = 0;
+  for (const Shard& s : shards_) total += s.live.load(std::memory_order_relaxed);
+  if (total > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(total);
 }
 
 }  // namespace jksd7

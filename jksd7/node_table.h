@@ -1,81 +1,119 @@
-// The table of live nodes. A handle is (generation << 32) | (index + 1): the table index of the node's
-// entry and the generation that entry had when the node was made. Freeing a node bumps its entry's
-// generation, so stale handles are refused; a handle whose upper half is 0 was never issued.
+// The table of live nodes, in shards that threads work in without waiting for each other.
+//
+// Handles. A handle is (generation << 32) | (index + 1): the table index of the node's entry and the
+// generation that entry had when the node was made. Freeing a node marks its entry dead; reusing the
+// entry bumps its generation, so stale handles are refused; a handle whose upper half is 0 was never
+// issued. Nothing is read through a handle before its entry is checked.
+//
+// Shards. The index space is cut into chunks of entries; each chunk belongs to one of 64 shards for
+// good, and every thread makes its nodes in a shard of its own (its home shard, handed out in turn).
+// So the trees of different threads live in different shards, and their operations take different
+// locks and touch different memory.
+//
+// Locks (shard_locks.h). Every field of a node is read and written only with its shard's lock held.
+// An operation takes the shards it needs in ascending order; one that finds it needs a shard below
+// one it holds gives up before it has changed anything and runs again holding every shard, so no
+// two operations ever wait for each other in a cycle. Freeing a chain of nodes holds one shard at a
+// time. Below every shard lock comes the lock of the chunk directory, taken alone only to add a
+// chunk, and the lock of the slot table (slots.cpp) is never taken with a shard lock held.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <mutex>
-#include <vector>
 
 #include "core/protocol.h"
 #include "jksd7/error_texts.h"
+#include "jksd7/node.h"
+#include "jksd7/shard_mutex.h"
 
 namespace jksd7 {
 
-using NodeIndex = std::uint32_t;
-
-struct Node {
-  std::int32_t id = 0;
-  std::int32_t type = jk::NT_EMPTY;
-  std::int32_t size = 0;
-  std::int32_t count = 0;
-  std::vector<std::uint8_t> value;  // scalars, arrays, bytes and texts, as the creator gave them
-  std::vector<NodeIndex> items;     // the items of an NT_LIST
-  std::vector<NodeIndex> children;  // children, of any node
-  std::uint64_t refs = 0;           // references: callers, lists and parents
-  std::uint64_t holders = 0;        // how many item and child places hold this node
-};
+inline constexpr unsigned kShards = 64;
+using ShardMask = std::uint64_t;  // one bit a shard
+inline constexpr ShardMask ShardBit(unsigned shard) {
+  return ShardMask{1} << shard;
+}
 
 class NodeTable {
  public:
   static NodeTable& Instance();
 
-  // Every member below except LiveNodes needs this mutex held.
-  std::mutex& Mutex() { return mutex_; }
+  // Where a handle's node would be, with no lock: its index and shard, or the error that refuses a
+  // null handle or one whose index the table never had.
+  const ErrorKind* Locate(jk::NodeHandle handle, NodeIndex* index, unsigned* shard) const;
+  // With the shard of Locate's answer locked: whether the handle names the live node there.
+  const ErrorKind* Check(jk::NodeHandle handle, NodeIndex index) const;
 
-  // The node a handle names, or the error that refuses the handle (null, forged or stale).
-  const ErrorKind* Find(jk::NodeHandle handle, NodeIndex* index) const;
-  Node& At(NodeIndex index) { return entries_[index].node; }
-  const Node& At(NodeIndex index) const { return entries_[index].node; }
+  // For indexes of entries that exist (every index a node or a member refers to).
+  Node& At(NodeIndex index) { return ChunkOf(index)->nodes[index & kChunkMask]; }
+  const Node& At(NodeIndex index) const { return ChunkOf(index)->nodes[index & kChunkMask]; }
+  unsigned ShardOf(NodeIndex index) const { return ChunkOf(index)->shard; }
+  ShardMask ShardBitOf(NodeIndex index) const { return ShardBit(ShardOf(index)); }
   jk::NodeHandle HandleOf(NodeIndex index) const;
 
-  // A new empty node with one reference. Throws std::bad_alloc; refuses past the table's size.
-  const ErrorKind* Allocate(NodeIndex* index);
+  ShardMutex& MutexOf(unsigned shard) { return shards_[shard].mutex; }
 
-  // Adds one reference; refused (never wrapped) at the counter's limit.
+  // The calling thread's home shard.
+  static unsigned HomeShard();
+
+  // With `shard` locked: a new empty node with one reference. Refuses past the table's size.
+  // Throws std::bad_alloc.
+  const ErrorKind* Allocate(unsigned shard, NodeIndex* index);
+
+  // With the node's shard locked. AddRef is refused (never wrapped) at the counter's limit.
+  // DropRef drops one reference and answers whether that was the last: the node is then dead (no
+  // handle finds it) and waits for FreeDead, which the caller runs after letting its locks go.
   const ErrorKind* AddRef(NodeIndex index);
+  bool DropRef(NodeIndex index);
+  // Chains a dead node before `chain` (kNoIndex: none) for one FreeDead of them all.
+  NodeIndex ChainDead(NodeIndex dead, NodeIndex chain) {
+    At(dead).refs = chain;
+    return dead;
+  }
 
-  // Drops one reference. A node whose count reaches 0 is freed and its members released in turn,
-  // without recursion and without allocating.
+  // With no shard locked: frees a chain of dead nodes (one, or ChainDead's) and, in turn, the
+  // members whose last reference they held, without recursion and without allocating.
+  void FreeDead(NodeIndex chain);
+
+  // Drops one reference with no shard locked: DropRef, then FreeDead when it was the last.
   void Release(NodeIndex index);
 
-  // Whether `target` can be reached from `from` through items and children (`from` included).
-  // Throws std::bad_alloc.
-  bool Reaches(NodeIndex from, NodeIndex target);
-
-  std::int32_t LiveNodes() const { return static_cast<std::int32_t>(live_.load(std::memory_order_relaxed)); }
+  std::int32_t LiveNodes() const;
 
  private:
-  static constexpr NodeIndex kNoIndex = 0xFFFFFFFFu;
+  static constexpr unsigned kChunkBits = 13;  // 8192 entries a chunk
+  static constexpr NodeIndex kChunkMask = (NodeIndex{1} << kChunkBits) - 1;
+  static constexpr unsigned kLeafBits = 10;  // 1024 chunks a leaf of the directory
+  static constexpr unsigned kTopBits = 32 - kChunkBits - kLeafBits;
 
-  struct Entry {
-    std::uint32_t generation = 0;  // 0: never used
-    bool live = false;
-    NodeIndex nextPending = kNoIndex;  // chain of nodes waiting to be freed
-    std::uint64_t mark = 0;            // stamp of the last reachability search that saw it
-    Node node;
+  struct Chunk {
+    unsigned shard;
+    Node nodes[NodeIndex{1} << kChunkBits];
+  };
+  struct Leaf {
+    std::atomic<Chunk*> chunks[1u << kLeafBits];
   };
 
-  void Free(NodeIndex index);
+  struct alignas(64) Shard {
+    ShardMutex mutex;
+    NodeIndex freeHead = kNoIndex;  // entries to reuse, chained through Node::refs
+    NodeIndex fresh = 0;            // the next never-used entry of the shard's newest chunk...
+    NodeIndex freshEnd = 0;         // ...and the end of that chunk
+    std::atomic<std::int64_t> live{0};
+  };
 
-  mutable std::mutex mutex_;
-  std::deque<Entry> entries_;
-  std::vector<NodeIndex> free_;
-  std::vector<NodeIndex> searchStack_;
-  std::uint64_t searchMark_ = 0;
-  std::atomic<std::int64_t> live_{0};
+  NodeTable() = default;
+  const Chunk* ChunkOf(NodeIndex index) const;
+  Chunk* ChunkOf(NodeIndex index);
+  const Chunk* FindChunk(NodeIndex index) const;  // null for an index never handed out
+  const ErrorKind* AddChunk(unsigned shard);      // takes directoryMutex_
+  void Recycle(Shard& s, NodeIndex index);        // with the shard locked
+
+  Shard shards_[kShards];
+  std::atomic<Leaf*> top_[1u << kTopBits] = {};
+  std::mutex directoryMutex_;  // adding chunks and leaves
+  std::uint32_t chunks_ = 0;   // chunks made, under directoryMutex_
 };
 
 }  // namespace jksd7

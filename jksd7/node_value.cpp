@@ -1,6 +1,31 @@
 #include "jksd7/node_value.h"
 
+#include <cstring>
+#include <new>
+
 namespace jksd7 {
+namespace {
+
+// Types whose value lives in a block (null when it has no bytes).
+bool HasBlock(std::int32_t type) {
+  return IsNumericArray(type) || type == jk::NT_BYTES || IsText(type);
+}
+
+ValueBlock* NewBlock(std::int32_t length, const void* data, std::size_t bytes) {
+  void* memory = ::operator new(sizeof(ValueBlock) + bytes);
+  auto* block = static_cast<ValueBlock*>(memory);
+  block->length = length;
+  block->reserved = 0;
+  std::memcpy(block->Data(), data, bytes);
+  return block;
+}
+
+void FreeStorage(std::int32_t type, ValueStorage& storage) {
+  if (HasBlock(type) && storage.block) ::operator delete(storage.block);
+  storage.block = nullptr;
+}
+
+}  // namespace
 
 bool IsValidWidth(Base base, std::int32_t size) {
   switch (base) {
@@ -13,6 +38,52 @@ bool IsValidWidth(Base base, std::int32_t size) {
       return size == 8;
   }
   return false;
+}
+
+std::int32_t ValueSize(const Node& n) {
+  if (IsNumeric(n.type)) return n.width;
+  if (HasBlock(n.type)) return n.value.block ? n.value.block->length : 0;
+  return 0;
+}
+
+std::int32_t ValueCount(const Node& n) {
+  if (IsNumericArray(n.type)) return n.value.block ? n.value.block->length : 0;
+  if (IsNumericScalar(n.type) || HasBlock(n.type)) return 1;
+  return 0;
+}
+
+const std::uint8_t* ValueBytes(const Node& n) {
+  if (IsNumericScalar(n.type)) return n.value.bytes;
+  if (HasBlock(n.type) && n.value.block) return n.value.block->Data();
+  return nullptr;
+}
+
+std::size_t ValueByteCount(const Node& n) {
+  if (IsNumericScalar(n.type)) return n.width;
+  if (!HasBlock(n.type) || !n.value.block) return 0;
+  const auto length = static_cast<std::size_t>(n.value.block->length);
+  if (IsNumericArray(n.type)) return length * n.width;
+  return n.type == jk::NT_WSTRING ? 2 * length : length;
+}
+
+NodeValue::~NodeValue() {
+  FreeStorage(type_, storage_);
+}
+
+void NodeValue::SwapInto(Node& n) {
+  const std::uint8_t oldType = n.type;
+  const std::uint8_t oldWidth = n.width;
+  const ValueStorage oldStorage = n.value;
+  n.type = type_;
+  n.width = width_;
+  n.value = storage_;
+  type_ = oldType;
+  width_ = oldWidth;
+  storage_ = oldStorage;
+}
+
+void FreeValue(Node& n) {
+  FreeStorage(n.type, n.value);
 }
 
 const ErrorKind* ReadNewValue(const jk::NodeRecord& r, NodeValue* value) {
@@ -41,11 +112,16 @@ const ErrorKind* ReadNewValue(const jk::NodeRecord& r, NodeValue* value) {
   if (type == jk::NT_STRING && bytes != 0 && static_cast<const char*>(r.data)[bytes - 1] != 0) {
     return &err::kUnterminatedText;
   }
-  value->type = type;
-  value->size = r.size;
-  value->count = r.count;
-  const auto* data = static_cast<const std::uint8_t*>(r.data);
-  value->bytes.assign(data, data + bytes);
+  FreeStorage(value->type_, value->storage_);
+  value->type_ = static_cast<std::uint8_t>(type);
+  value->width_ = IsNumeric(type) ? static_cast<std::uint8_t>(r.size) : 0;
+  if (IsNumericScalar(type)) {
+    std::memset(value->storage_.bytes, 0, sizeof value->storage_.bytes);
+    std::memcpy(value->storage_.bytes, r.data, static_cast<std::size_t>(bytes));
+  } else if (bytes != 0) {
+    value->storage_.block =
+        NewBlock(IsNumericArray(type) ? r.count : r.size, r.data, static_cast<std::size_t>(bytes));
+  }
   return nullptr;
 }
 

@@ -1,12 +1,12 @@
-// Node types and values: which type, size and count combinations exist, and the checked copy of a
-// value that OP_NODE_CREATE and OP_NODE_ASSIGN store.
+// Node types and values: which type, size and count combinations exist, the checked copy of a
+// value that OP_NODE_CREATE and OP_NODE_ASSIGN store, and how a node keeps it.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "core/protocol.h"
 #include "jksd7/error_texts.h"
+#include "jksd7/node.h"
 
 namespace jksd7 {
 
@@ -37,16 +37,29 @@ bool IsValidWidth(Base base, std::int32_t size);
 // The largest value a node keeps, in bytes: what one read's 32-bit capacity can take.
 inline constexpr std::uint64_t kMaxValueBytes = 0x7FFFFFFF;
 
-// A checked, copied value, ready to be put into a node.
-struct NodeValue {
-  std::int32_t type = jk::NT_EMPTY;
-  std::int32_t size = 0;
-  std::int32_t count = 0;
-  std::vector<std::uint8_t> bytes;
+// A checked, copied value, ready to be put into a node; it owns its block until then.
+class NodeValue {
+ public:
+  NodeValue() { storage_.block = nullptr; }
+  ~NodeValue();
+  NodeValue(const NodeValue&) = delete;
+  NodeValue& operator=(const NodeValue&) = delete;
+
+  // Gives the value to `n` and takes the value `n` had, whose block this then frees.
+  void SwapInto(Node& n);
+
+ private:
+  friend const ErrorKind* ReadNewValue(const jk::NodeRecord& record, NodeValue* value);
+  std::uint8_t type_ = jk::NT_EMPTY;
+  std::uint8_t width_ = 0;
+  ValueStorage storage_;
 };
 
 // Checks type, size, count and data of a create or assign record and copies the data. Returns the
 // error that refuses the record, or null. Throws std::bad_alloc.
 const ErrorKind* ReadNewValue(const jk::NodeRecord& record, NodeValue* value);
+
+// Frees the block of a node's value (the node keeps its type; its value is then empty).
+void FreeValue(Node& n);
 
 }  // namespace jksd7

@@ -1,10 +1,10 @@
 #include "jksd7/path_resolve.h"
 
-#include <mutex>
-
 #include "core/protocol.h"
 #include "jksd7/last_error.h"
+#include "jksd7/member_lookup.h"
 #include "jksd7/node_table.h"
+#include "jksd7/shard_locks.h"
 
 namespace jksd7 {
 namespace {
@@ -84,61 +84,49 @@ bool ParseSegment(const char* p, const char* end, Segment* s) {
   }
 }
 
-// Calls visit(segment) for each non-empty segment; false at the first syntax error or when visit
-// answers false.
-template <typename Visit>
-bool ForEachSegment(const char* path, bool* syntaxError, Visit visit) {
-  const char* p = path;
-  for (;;) {
-    const char* end = p;
-    while (*end != 0 && *end != '/') ++end;
-    if (end != p) {
-      Segment s;
-      if (!ParseSegment(p, end, &s)) {
-        *syntaxError = true;
-        return false;
-      }
-      if (!visit(s)) return false;
-    }
-    if (*end == 0) return true;
-    p = end + 1;
-  }
-}
-
-// The member a segment picks, if any.
-bool Pick(const Node& n, const Segment& s, NodeIndex* out, const NodeTable& table) {
-  std::uint32_t remaining = s.pick;
-  for (const auto* members : {&n.items, &n.children}) {
-    for (NodeIndex m : *members) {
-      if (s.hasId && table.At(m).id != s.id) continue;
-      if (remaining-- == 0) {
-        *out = m;
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 std::int32_t PathResolve(void* record) {
   if (!record) return Fail(err::kNullRecord);
   auto* r = static_cast<jk::PathRecord*>(record);
   NodeTable& table = NodeTable::Instance();
-  std::lock_guard<std::mutex> lock(table.Mutex());
-  NodeIndex current;
-  if (const ErrorKind* e = table.Find(r->handle, &current)) return Fail(*e);
+  NodeIndex start;
+  unsigned shard;
+  if (const ErrorKind* e = table.Locate(r->handle, &start, &shard)) return Fail(*e);
   if (!r->path) return Fail(err::kNullPath);
-  bool syntaxError = false;
-  ForEachSegment(r->path, &syntaxError, [](const Segment&) { return true; });
-  if (syntaxError) return Fail(err::kPathSyntax);
-  const bool found = ForEachSegment(
-      r->path, &syntaxError, [&](const Segment& s) { return Pick(table.At(current), s, &current, table); });
-  if (!found) return Fail(err::kNoSuchNode);
-  if (const ErrorKind* e = table.AddRef(current)) return Fail(*e);
-  r->target = table.HandleOf(current);
-  return 1;
+  return WithShards([&](ShardLocks& locks) -> std::int32_t {
+    if (!locks.Take(ShardBit(shard))) return kRetry;
+    if (const ErrorKind* e = table.Check(r->handle, start)) return Fail(*e);
+    // One pass: each segment is followed as it is read; once the path has led nowhere the rest is
+    // still read, since a syntax error anywhere is reported as such.
+    NodeIndex current = start;
+    bool found = true;
+    for (const char* p = r->path;;) {
+      const char* end = p;
+      while (*end != 0 && *end != '/') ++end;
+      if (end != p) {
+        Segment s;
+        if (!ParseSegment(p, end, &s)) return Fail(err::kPathSyntax);
+        if (found) {
+          NodeIndex next;
+          const Pick pick = PickMember(table, locks, current, s.hasId, s.id, s.pick, &next);
+          if (pick == Pick::kRetry) return kRetry;
+          if (pick == Pick::kNone) {
+            found = false;
+          } else {
+            if (!locks.TakeOf(next)) return kRetry;
+            current = next;
+          }
+        }
+      }
+      if (*end == 0) break;
+      p = end + 1;
+    }
+    if (!found) return Fail(err::kNoSuchNode);
+    if (const ErrorKind* e = table.AddRef(current)) return Fail(*e);
+    r->target = table.HandleOf(current);
+    return 1;
+  });
 }
 
 }  // namespace jksd7

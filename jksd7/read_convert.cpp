@@ -16,32 +16,32 @@ namespace {
 // part of a number and become a byte that is none either.
 std::string TextForParsing(const Node& n) {
   std::string s;
+  const std::uint8_t* bytes = ValueBytes(n);
+  const std::size_t size = ValueByteCount(n);
   if (n.type == jk::NT_STRING) {
-    for (std::uint8_t b : n.value) {
-      if (b == 0) break;
-      s.push_back(static_cast<char>(b));
-    }
+    for (std::size_t i = 0; i < size && bytes[i] != 0; ++i) s.push_back(static_cast<char>(bytes[i]));
   } else {
-    for (std::size_t i = 0; i + 1 < n.value.size(); i += 2) {
-      const unsigned c = n.value[i] | (n.value[i + 1] << 8);
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+      const unsigned c = bytes[i] | (bytes[i + 1] << 8);
       s.push_back(c < 0x80 ? static_cast<char>(c) : '\x01');
     }
   }
   return s;
 }
 
-std::int32_t ReadText(const NodeTable& table, NodeIndex node, const jk::NodeRecord& r) {
+std::int32_t ReadText(const NodeTable& table, ShardLocks& locks, NodeIndex node, const jk::NodeRecord& r) {
   const bool wide = r.type == jk::NT_WSTRING;
   const std::size_t capacity = static_cast<std::size_t>(r.capacity) / (wide ? 2 : 1);
   TextSink sink(wide, r.data, capacity);
-  AppendTextForm(table, node, sink);
+  if (!AppendTextForm(table, locks, node, sink)) return kRetry;  // the next run writes it all again
   return sink.Finish() ? 1 : Fail(err::kNoRoom);
 }
 
 std::int32_t ReadBytes(const Node& n, const jk::NodeRecord& r) {
   if (n.type != jk::NT_BYTES && n.type != jk::NT_EMPTY) return Fail(err::kCannotConvert);
-  if (n.value.size() > static_cast<std::size_t>(r.capacity)) return Fail(err::kNoRoom);
-  if (!n.value.empty()) std::memcpy(r.data, n.value.data(), n.value.size());
+  const std::size_t size = ValueByteCount(n);
+  if (size > static_cast<std::size_t>(r.capacity)) return Fail(err::kNoRoom);
+  if (size != 0) std::memcpy(r.data, ValueBytes(n), size);
   return 1;
 }
 
@@ -57,7 +57,7 @@ std::int32_t ReadNumbers(const Node& n, const jk::NodeRecord& r) {
   bool stored = false;
   if (IsNumeric(n.type)) {
     stored = true;
-    count = IsNumericArray(n.type) ? static_cast<std::size_t>(n.count) : 1;
+    count = static_cast<std::size_t>(ValueCount(n));
   } else if (n.type == jk::NT_EMPTY) {
     count = scalar ? 1 : 0;
     single = Number::Int(0);
@@ -78,13 +78,13 @@ std::int32_t ReadNumbers(const Node& n, const jk::NodeRecord& r) {
     return Fail(err::kNoRoom);
 
   // Elements stored as asked for are copied as they are: nothing to convert, nothing to refuse.
-  if (stored && BaseOf(n.type) == base && n.size == width) {
-    if (count != 0) std::memcpy(r.data, n.value.data(), count * static_cast<std::size_t>(width));
+  const std::uint8_t* elements = ValueBytes(n);
+  if (stored && BaseOf(n.type) == base && n.width == width) {
+    if (count != 0) std::memcpy(r.data, elements, count * static_cast<std::size_t>(width));
     return 1;
   }
   auto element = [&](std::size_t i) {
-    return stored ? LoadElement(BaseOf(n.type), n.size, n.value.data() + i * static_cast<std::size_t>(n.size))
-                  : single;
+    return stored ? LoadElement(BaseOf(n.type), n.width, elements + i * n.width) : single;
   };
   // Every element is checked before the first is written, so a refused read leaves the buffer alone.
   for (std::size_t i = 0; i < count; ++i) {
@@ -97,11 +97,11 @@ std::int32_t ReadNumbers(const Node& n, const jk::NodeRecord& r) {
 
 }  // namespace
 
-std::int32_t ReadNode(const NodeTable& table, NodeIndex node, const jk::NodeRecord& r) {
+std::int32_t ReadNode(const NodeTable& table, ShardLocks& locks, NodeIndex node, const jk::NodeRecord& r) {
   if (r.capacity < 0) return Fail(err::kBadCapacity);
   if (r.capacity > 0 && r.data == nullptr) return Fail(err::kNullBuffer);
   const Node& n = table.At(node);
-  if (IsText(r.type)) return ReadText(table, node, r);
+  if (IsText(r.type)) return ReadText(table, locks, node, r);
   if (r.type == jk::NT_BYTES) return ReadBytes(n, r);
   if (IsNumeric(r.type)) return ReadNumbers(n, r);
   if (r.type == jk::NT_EMPTY || r.type == jk::NT_LIST) return Fail(err::kCannotConvert);

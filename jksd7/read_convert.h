@@ -18,10 +18,13 @@
 
 #include "core/protocol.h"
 #include "jksd7/node_table.h"
+#include "jksd7/shard_locks.h"
 
 namespace jksd7 {
 
-// Needs the table's mutex held. Returns 1, or 0 with the last error set. Throws std::bad_alloc.
-std::int32_t ReadNode(const NodeTable& table, NodeIndex node, const jk::NodeRecord& record);
+// Needs the node's shard held; takes those of list items for a text read. Returns 1, 0 with the last
+// error set, or kRetry. Throws std::bad_alloc.
+std::int32_t ReadNode(const NodeTable& table, ShardLocks& locks, NodeIndex node,
+                      const jk::NodeRecord& record);
 
 }  // namespace jksd7

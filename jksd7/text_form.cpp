@@ -41,37 +41,40 @@ void AppendLeaf(const Node& n, TextSink& sink) {
   if (IsNumeric(n.type)) {
     const Base base = BaseOf(n.type);
     const bool array = IsNumericArray(n.type);
-    const std::size_t count = array ? static_cast<std::size_t>(n.count) : 1;
+    const std::size_t count = static_cast<std::size_t>(ValueCount(n));
+    const std::uint8_t* elements = ValueBytes(n);
     if (array) sink.AppendAscii("[");
     for (std::size_t i = 0; i < count && !sink.Full(); ++i) {
       if (i) sink.AppendAscii(", ");
-      const Number v = LoadElement(base, n.size, n.value.data() + i * static_cast<std::size_t>(n.size));
-      sink.AppendAscii(NumberText(v, n.size));
+      const Number v = LoadElement(base, n.width, elements + i * n.width);
+      sink.AppendAscii(NumberText(v, n.width));
     }
     if (array) sink.AppendAscii("]");
     return;
   }
+  const std::uint8_t* bytes = ValueBytes(n);
+  const std::size_t size = ValueByteCount(n);
   switch (n.type) {
     case jk::NT_BYTES: {
       static constexpr char kHex[] = "0123456789abcdef";
-      for (std::size_t i = 0; i < n.value.size() && !sink.Full(); ++i) {
-        const char pair[2] = {kHex[n.value[i] >> 4], kHex[n.value[i] & 15]};
+      for (std::size_t i = 0; i < size && !sink.Full(); ++i) {
+        const char pair[2] = {kHex[bytes[i] >> 4], kHex[bytes[i] & 15]};
         sink.AppendAscii(std::string_view(pair, 2));
       }
       return;
     }
     case jk::NT_STRING: {
       // The text ends at its first zero byte (the creator's terminator, or an earlier one).
-      const char* text = reinterpret_cast<const char*>(n.value.data());
+      const char* text = reinterpret_cast<const char*>(bytes);
       std::size_t length = 0;
-      while (length < n.value.size() && text[length] != 0) ++length;
+      while (length < size && text[length] != 0) ++length;
       sink.AppendNarrow(text, length);
       return;
     }
     case jk::NT_WSTRING: {
-      std::u16string text(n.value.size() / 2, u'\0');
+      std::u16string text(size / 2, u'\0');
       for (std::size_t i = 0; i < text.size(); ++i) {
-        text[i] = static_cast<char16_t>(n.value[2 * i] | (n.value[2 * i + 1] << 8));
+        text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
       }
       sink.AppendWide(text.data(), text.size());
       return;
@@ -123,11 +126,11 @@ std::string TimeText(jk::PackedTime t) {
   return out;
 }
 
-void AppendTextForm(const NodeTable& table, NodeIndex node, TextSink& sink) {
+bool AppendTextForm(const NodeTable& table, ShardLocks& locks, NodeIndex node, TextSink& sink) {
   const Node& top = table.At(node);
   if (top.type != jk::NT_LIST) {
     AppendLeaf(top, sink);
-    return;
+    return true;
   }
   struct Frame {
     NodeIndex list;
@@ -139,13 +142,15 @@ void AppendTextForm(const NodeTable& table, NodeIndex node, TextSink& sink) {
   while (!stack.empty() && !sink.Full()) {
     Frame& frame = stack.back();
     const Node& list = table.At(frame.list);
-    if (frame.next == list.items.size()) {
+    const std::span<const NodeIndex> items = Items(list);
+    if (frame.next == items.size()) {
       sink.AppendAscii("]");
       stack.pop_back();
       continue;
     }
     if (frame.next) sink.AppendAscii(", ");
-    const NodeIndex item = list.items[frame.next++];
+    const NodeIndex item = items[frame.next++];
+    if (!locks.TakeOf(item)) return false;
     const Node& n = table.At(item);
     if (n.type == jk::NT_LIST) {
       sink.AppendAscii("[");
@@ -154,6 +159,7 @@ void AppendTextForm(const NodeTable& table, NodeIndex node, TextSink& sink) {
       AppendLeaf(n, sink);
     }
   }
+  return true;
 }
 
 }  // namespace jksd7

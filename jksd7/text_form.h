@@ -12,12 +12,14 @@
 
 #include "convert/packed_time.h"
 #include "jksd7/node_table.h"
+#include "jksd7/shard_locks.h"
 #include "jksd7/text_sink.h"
 
 namespace jksd7 {
 
-// Throws std::bad_alloc.
-void AppendTextForm(const NodeTable& table, NodeIndex node, TextSink& sink);
+// With the node's shard held; takes the shards of the items it reads, and answers false when it
+// cannot (the text is then to be made again with every shard held). Throws std::bad_alloc.
+bool AppendTextForm(const NodeTable& table, ShardLocks& locks, NodeIndex node, TextSink& sink);
 
 // The text form of one time, and of one real of 4 or 8 bytes.
 std::string TimeText(jk::PackedTime t);

@@ -158,6 +158,13 @@ inline Owned GetItem(NodeHandle list, std::int32_t index) {
   return Owned(r.item);
 }
 
+inline std::int32_t SetId(NodeHandle h, std::int32_t id) {
+  jk::IdRecord r{};
+  r.handle = h;
+  r.id = id;
+  return Call(jk::OP_NODE_SET_ID, &r);
+}
+
 inline Owned Resolve(NodeHandle from, const char* path) {
   jk::PathRecord r{from, path, 0};
   if (Call(jk::OP_PATH_RESOLVE, &r) != 1) return Owned();

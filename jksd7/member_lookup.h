@@ -1,0 +1,46 @@
+// The members of a node found by position and by id, and the node's id index (id_index.h) kept right
+// through every change: members entering and leaving anywhere, and a member's id changing while it
+// belongs to several containers. A node's index is made the first time a path looks for an id
+// among at least kIndexThreshold members, and kept from then on; fewer members are simply read.
+//
+// Every function needs the shard of the container locked, and the shards of the members whose ids
+// it reads (see each).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "jksd7/node_table.h"
+#include "jksd7/shard_locks.h"
+
+namespace jksd7 {
+
+inline constexpr std::size_t kIndexThreshold = 16;
+
+enum class Pick { kFound, kNone, kRetry };
+
+// The k-th (0-based) member of the container, or with `hasId` the k-th of its members with `id`,
+// in member order. To read members' ids (and to make the index) it takes their shards: kRetry when
+// it cannot. Throws std::bad_alloc.
+Pick PickMember(NodeTable& table, ShardLocks& locks, NodeIndex container, bool hasId, std::int32_t id,
+                std::uint32_t k, NodeIndex* out);
+
+// The shards of all the node's members.
+ShardMask MemberShards(const NodeTable& table, const Node& n);
+
+// A member entered the container at `position`; its shard is held. Never throws: an index that
+// cannot take it is dropped.
+void NoteInserted(NodeTable& table, NodeIndex container, std::size_t position, NodeIndex member);
+// The member at `position` left the container; its shard is held.
+void NoteErased(NodeTable& table, NodeIndex container, std::size_t position, NodeIndex member);
+
+// The shards of the containers that an id change of the node tells (its watchers).
+ShardMask WatcherShards(const NodeTable& table, const Node& n);
+// With the node's and its watchers' shards held, before the id changes: every index that lists the
+// node moves it from `from` to `to`. Never throws.
+void NoteIdChange(NodeTable& table, NodeIndex node, std::int32_t from, std::int32_t to);
+
+// The container's index goes; a path that needs it makes it again.
+void DropIndex(Node& container);
+
+}  // namespace jksd7

@@ -1,0 +1,97 @@
+// One node as the table keeps it, in 40 bytes: its id, type, value and counts inline, and its
+// members (list items and children) in a block of their own that only a node with members has.
+// Numeric scalars keep their bytes inline; every longer value lives in one heap block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "core/protocol.h"
+#include "jksd7/id_index.h"
+
+namespace jksd7 {
+
+using NodeIndex = std::uint32_t;
+inline constexpr NodeIndex kNoIndex = 0xFFFFFFFFu;
+
+// A value longer than 8 bytes, or of a type whose length varies: the length, then the bytes.
+struct ValueBlock {
+  std::int32_t length;  // arrays: the element count; text and bytes: the size as created
+  std::int32_t reserved;
+  std::uint8_t* Data() { return reinterpret_cast<std::uint8_t*>(this + 1); }
+  const std::uint8_t* Data() const { return reinterpret_cast<const std::uint8_t*>(this + 1); }
+};
+
+union ValueStorage {
+  std::uint8_t bytes[8];  // numeric scalars, little-endian, `width` bytes of them
+  ValueBlock* block;      // arrays, text and bytes; null for no bytes at all
+};
+
+// What only nodes with members, or nodes watched by many indexes, carry.
+struct Members {
+  std::vector<NodeIndex> items;     // the items of an NT_LIST
+  std::vector<NodeIndex> children;  // children, of any node
+  std::unique_ptr<IdIndex> index;   // by id, made when a path looks up an id among many members
+  std::vector<NodeIndex> watchers;  // indexed containers beyond Node::watcher (see below)
+  std::uint64_t mark = 0;           // the last reachability search that went through this node
+};
+
+struct Node {
+  std::uint32_t generation;  // 0 before the entry's first use
+  std::int32_t id;
+  std::uint8_t live;
+  std::uint8_t type;   // node type code
+  std::uint8_t width;  // numeric values: the element size, 1, 2, 4 or 8
+  std::uint8_t spare;
+  std::uint32_t refs;     // while live: references of callers, lists and parents; once dead: the next
+                          // entry of the chain the entry waits on (to be freed, or to be reused)
+  std::uint32_t holders;  // item and child places that hold this node
+  // Containers whose id index may list this node: when its id changes, they are told. Every indexed
+  // container that holds the node is among them; others may linger and are skipped (and dropped).
+  NodeIndex watcher;
+  ValueStorage value;
+  Members* members;  // null until the node has a member or a second watcher
+};
+static_assert(sizeof(Node) <= 40, "a node's entry stays within 40 bytes");
+
+// The value as OP_NODE_INFO reports it (the count of a list is its number of items, not this).
+std::int32_t ValueSize(const Node& n);
+std::int32_t ValueCount(const Node& n);
+// The stored bytes: as the creator gave them.
+const std::uint8_t* ValueBytes(const Node& n);
+std::size_t ValueByteCount(const Node& n);
+
+inline std::span<const NodeIndex> Items(const Node& n) {
+  return n.members ? std::span<const NodeIndex>(n.members->items) : std::span<const NodeIndex>();
+}
+inline std::span<const NodeIndex> Children(const Node& n) {
+  return n.members ? std::span<const NodeIndex>(n.members->children) : std::span<const NodeIndex>();
+}
+inline std::size_t MemberCount(const Node& n) {
+  return n.members ? n.members->items.size() + n.members->children.size() : 0;
+}
+// The member at a position below MemberCount: the items first, then the children.
+inline NodeIndex MemberAt(const Node& n, std::size_t position) {
+  const std::vector<NodeIndex>& items = n.members->items;
+  return position < items.size() ? items[position] : n.members->children[position - items.size()];
+}
+inline bool HasMembers(const Node& n) {
+  return MemberCount(n) != 0;
+}
+
+// The container joins the node's watchers unless it is among them already. Throws std::bad_alloc.
+void AddWatcher(Node& n, NodeIndex container);
+// The container leaves the node's watchers, if it is among them. Never allocates.
+void RemoveWatcher(Node& n, NodeIndex container);
+// Calls fn(container) for each watcher.
+template <typename Fn>
+void ForEachWatcher(const Node& n, Fn fn) {
+  if (n.watcher != kNoIndex) fn(n.watcher);
+  if (n.members)
+    for (NodeIndex w : n.members->watchers) fn(w);
+}
+
+}  // namespace jksd7
