@@ -47,6 +47,9 @@ End Function
 
 Dim sizes, n, lastSize, control, dictionary, firstControl, firstDictionary, firstSize
 sizes = Array(5000, 20000, 100000)
+' A first round unmeasured: loading the control and its library is no cost per value.
+control = KeepInControl(100)
+dictionary = KeepInDictionary(100)
 WScript.Echo "10. Values kept one by one from VBScript, us per value: control, Scripting.Dictionary, ratio"
 For Each n In sizes
   control = KeepInControl(n)
