@@ -1,6 +1,7 @@
 // One node as the table keeps it, in 40 bytes: its id, type, value and counts inline, and its
 // members (list items and children) in a block of their own that only a node with members has.
-// Numeric scalars keep their bytes inline; every longer value lives in one heap block.
+// Values of up to 8 bytes (numbers, short text) are kept inline; every longer one lives in one heap
+// block.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +27,13 @@ struct ValueBlock {
 };
 
 union ValueStorage {
-  std::uint8_t bytes[8];  // numeric scalars, little-endian, `width` bytes of them
-  ValueBlock* block;      // arrays, text and bytes; null for no bytes at all
+  std::uint8_t bytes[8];  // numeric scalars (little-endian, `width` bytes), and short values
+  ValueBlock* block;      // longer arrays, text and bytes; null for no bytes at all
 };
+
+// Node::inlined of an array, text or bytes of at most 8 bytes, kept in ValueStorage::bytes:
+// kInlineValue | its length (the element count of an array, the size of text or bytes).
+inline constexpr std::uint8_t kInlineValue = 0x80;
 
 // What only nodes with members, or nodes watched by many indexes, carry.
 struct Members {
@@ -43,9 +48,9 @@ struct Node {
   std::uint32_t generation;  // 0 before the entry's first use
   std::int32_t id;
   std::uint8_t live;
-  std::uint8_t type;   // node type code
-  std::uint8_t width;  // numeric values: the element size, 1, 2, 4 or 8
-  std::uint8_t spare;
+  std::uint8_t type;      // node type code
+  std::uint8_t width;     // numeric values: the element size, 1, 2, 4 or 8
+  std::uint8_t inlined;   // arrays, text and bytes: kInlineValue | length, or 0 for a block
   std::uint32_t refs;     // while live: references of callers, lists and parents; once dead: the next
                           // entry of the chain the entry waits on (to be freed, or to be reused)
   std::uint32_t holders;  // item and child places that hold this node
@@ -56,13 +61,6 @@ struct Node {
   Members* members;  // null until the node has a member or a second watcher
 };
 static_assert(sizeof(Node) <= 40, "a node's entry stays within 40 bytes");
-
-// The value as OP_NODE_INFO reports it (the count of a list is its number of items, not this).
-std::int32_t ValueSize(const Node& n);
-std::int32_t ValueCount(const Node& n);
-// The stored bytes: as the creator gave them.
-const std::uint8_t* ValueBytes(const Node& n);
-std::size_t ValueByteCount(const Node& n);
 
 inline std::span<const NodeIndex> Items(const Node& n) {
   return n.members ? std::span<const NodeIndex>(n.members->items) : std::span<const NodeIndex>();

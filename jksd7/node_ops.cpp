@@ -26,18 +26,19 @@ jk::NodeHandle HandleArgument(void* argument) {
   return static_cast<jk::NodeHandle>(reinterpret_cast<std::uintptr_t>(argument));
 }
 
-// Runs op(node index, locks) on the node a handle names, with its shard locked and the handle
+// Runs op(node index, node, locks) on the node a handle names, with its shard locked and the handle
 // checked.
 template <typename Op>
 std::int32_t OnNode(jk::NodeHandle handle, Op op) {
   NodeTable& table = NodeTable::Instance();
   NodeIndex index;
   unsigned shard;
-  if (const ErrorKind* e = table.Locate(handle, &index, &shard)) return Fail(*e);
+  Node* node;
+  if (const ErrorKind* e = table.Locate(handle, &index, &shard, &node)) return Fail(*e);
   return WithShards([&](ShardLocks& locks) -> std::int32_t {
     if (!locks.Take(ShardBit(shard))) return kRetry;
-    if (const ErrorKind* e = table.Check(handle, index)) return Fail(*e);
-    return op(index, locks);
+    if (const ErrorKind* e = NodeTable::Check(handle, *node)) return Fail(*e);
+    return op(index, *node, locks);
   });
 }
 
@@ -67,29 +68,29 @@ std::int32_t NodeAssign(void* record) {
   NodeValue value;                  // the new value, and then the old one, freed once the locks are gone
   std::vector<NodeIndex> oldItems;  // freed once the locks are gone
   NodeIndex dead = kNoIndex;
-  const std::int32_t result = OnNode(r->handle, [&](NodeIndex index, ShardLocks& locks) -> std::int32_t {
-    if (const ErrorKind* e = ReadNewValue(*r, &value)) return Fail(*e);
-    Node& n = table.At(index);
-    const bool idChanges = n.id != r->id;
-    ShardMask needed = 0;
-    for (NodeIndex item : Items(n)) needed |= table.ShardBitOf(item);
-    if (idChanges) needed |= WatcherShards(table, n);
-    if (!locks.Take(needed)) return kRetry;
-    if (idChanges) NoteIdChange(table, index, n.id, r->id);
-    n.id = r->id;
-    value.SwapInto(n);  // the old value goes with `value`
-    if (n.members && !n.members->items.empty()) {
-      // The items leave: the index, which counts them first, goes with them.
-      DropIndex(n);
-      oldItems.swap(n.members->items);
-      for (NodeIndex item : oldItems) {
-        --table.At(item).holders;
-        // Never `index` itself: no node is its own item's descendant.
-        if (table.DropRef(item)) dead = table.ChainDead(item, dead);
-      }
-    }
-    return 1;
-  });
+  const std::int32_t result =
+      OnNode(r->handle, [&](NodeIndex index, Node& n, ShardLocks& locks) -> std::int32_t {
+        if (const ErrorKind* e = ReadNewValue(*r, &value)) return Fail(*e);
+        const bool idChanges = n.id != r->id;
+        ShardMask needed = 0;
+        for (NodeIndex item : Items(n)) needed |= table.ShardBitOf(item);
+        if (idChanges) needed |= WatcherShards(table, n);
+        if (!locks.Take(needed)) return kRetry;
+        if (idChanges) NoteIdChange(table, index, n.id, r->id);
+        n.id = r->id;
+        value.SwapInto(n);  // the old value goes with `value`
+        if (n.members && !n.members->items.empty()) {
+          // The items leave: the index, which counts them first, goes with them.
+          DropIndex(n);
+          oldItems.swap(n.members->items);
+          for (NodeIndex item : oldItems) {
+            --table.At(item).holders;
+            // Never `index` itself: no node is its own item's descendant.
+            if (table.DropRef(item)) dead = table.ChainDead(item, dead);
+          }
+        }
+        return 1;
+      });
   if (dead != kNoIndex) table.FreeDead(dead);
   return result;
 }
@@ -97,9 +98,7 @@ std::int32_t NodeAssign(void* record) {
 std::int32_t NodeInfo(void* record) {
   if (!record) return Fail(err::kNullRecord);
   auto* r = static_cast<jk::NodeRecord*>(record);
-  NodeTable& table = NodeTable::Instance();
-  return OnNode(r->handle, [&](NodeIndex index, ShardLocks&) -> std::int32_t {
-    const Node& n = table.At(index);
+  return OnNode(r->handle, [&](NodeIndex, const Node& n, ShardLocks&) -> std::int32_t {
     r->id = n.id;
     r->type = n.type;
     r->size = ValueSize(n);
@@ -113,16 +112,16 @@ std::int32_t NodeRead(void* record) {
   if (!record) return Fail(err::kNullRecord);
   const auto* r = static_cast<const jk::NodeRecord*>(record);
   NodeTable& table = NodeTable::Instance();
-  return OnNode(r->handle,
-                [&](NodeIndex index, ShardLocks& locks) { return ReadNode(table, locks, index, *r); });
+  return OnNode(r->handle, [&](NodeIndex index, const Node& n, ShardLocks& locks) {
+    return ReadNode(table, locks, index, n, *r);
+  });
 }
 
 std::int32_t NodeSetId(void* record) {
   if (!record) return Fail(err::kNullRecord);
   const auto* r = static_cast<const jk::IdRecord*>(record);
   NodeTable& table = NodeTable::Instance();
-  return OnNode(r->handle, [&](NodeIndex index, ShardLocks& locks) -> std::int32_t {
-    Node& n = table.At(index);
+  return OnNode(r->handle, [&](NodeIndex index, Node& n, ShardLocks& locks) -> std::int32_t {
     if (n.id == r->id) return 1;
     if (!locks.Take(WatcherShards(table, n))) return kRetry;
     NoteIdChange(table, index, n.id, r->id);
@@ -133,7 +132,7 @@ std::int32_t NodeSetId(void* record) {
 
 std::int32_t NodeAddRef(void* handle) {
   NodeTable& table = NodeTable::Instance();
-  return OnNode(HandleArgument(handle), [&](NodeIndex index, ShardLocks&) -> std::int32_t {
+  return OnNode(HandleArgument(handle), [&](NodeIndex index, Node&, ShardLocks&) -> std::int32_t {
     if (const ErrorKind* e = table.AddRef(index)) return Fail(*e);
     return 1;
   });
@@ -144,10 +143,9 @@ std::int32_t NodeRelease(void* handle) {
   bool dead = false;
   NodeIndex released = kNoIndex;
   const std::int32_t result =
-      OnNode(HandleArgument(handle), [&](NodeIndex index, ShardLocks&) -> std::int32_t {
+      OnNode(HandleArgument(handle), [&](NodeIndex index, const Node& n, ShardLocks&) -> std::int32_t {
         // The references of lists and parents are theirs: a release beyond the callers' own would free
         // a node that a container still holds.
-        const Node& n = table.At(index);
         if (n.refs <= n.holders) return Fail(err::kNoCallerReference);
         released = index;
         dead = table.DropRef(index);

@@ -1,6 +1,11 @@
 #include "jksd7/node_table.h"
 
 #include <limits>
+#include <mutex>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "jksd7/node_value.h"
 
@@ -12,18 +17,39 @@ constexpr std::uint64_t kMaxEntries = 0xFFFFFFFEull;
 constexpr std::uint32_t kMaxRefs = 0x7FFFFFFFu;
 
 std::atomic<unsigned> gNextHome{0};
+
+unsigned NextHome() {
+  return gNextHome.fetch_add(1, std::memory_order_relaxed) % kShards;
+}
+
+#ifdef _WIN32
+// A slot of the system's thread storage holds home shard + 1 (0: not handed out yet): cheaper than
+// the runtime's emulated thread_local on every create.
+DWORD HomeSlot() {
+  static const DWORD slot = TlsAlloc();
+  return slot;
+}
+#else
 thread_local unsigned tHomeShard = kShards;  // kShards: not handed out yet
+#endif
 
 }  // namespace
 
-NodeTable& NodeTable::Instance() {
-  static NodeTable table;
-  return table;
-}
+constinit NodeTable NodeTable::instance_;
 
 unsigned NodeTable::HomeShard() {
-  if (tHomeShard == kShards) tHomeShard = gNextHome.fetch_add(1, std::memory_order_relaxed) % kShards;
+#ifdef _WIN32
+  const DWORD slot = HomeSlot();
+  if (slot == TLS_OUT_OF_INDEXES) return GetCurrentThreadId() % kShards;
+  const auto stored = reinterpret_cast<std::uintptr_t>(TlsGetValue(slot));
+  if (stored != 0) return static_cast<unsigned>(stored - 1);
+  const unsigned home = NextHome();
+  TlsSetValue(slot, reinterpret_cast<void*>(static_cast<std::uintptr_t>(home) + 1));
+  return home;
+#else
+  if (tHomeShard == kShards) tHomeShard = NextHome();
   return tHomeShard;
+#endif
 }
 
 const NodeTable::Chunk* NodeTable::FindChunk(NodeIndex index) const {
@@ -52,9 +78,9 @@ const ErrorKind* NodeTable::Locate(jk::NodeHandle handle, NodeIndex* index, unsi
   return nullptr;
 }
 
-const ErrorKind* NodeTable::Check(jk::NodeHandle handle, NodeIndex index) const {
-  const Node& n = At(index);
-  if (!n.live || n.generation != static_cast<std::uint32_t>(handle >> 32)) return &err::kInvalidHandle;
+const ErrorKind* NodeTable::Locate(jk::NodeHandle handle, NodeIndex* index, unsigned* shard, Node** entry) {
+  if (const ErrorKind* e = Locate(handle, index, shard)) return e;
+  *entry = &ChunkOf(*index)->nodes[*index & kChunkMask];
   return nullptr;
 }
 
@@ -63,7 +89,7 @@ jk::NodeHandle NodeTable::HandleOf(NodeIndex index) const {
 }
 
 const ErrorKind* NodeTable::AddChunk(unsigned shard) {
-  std::lock_guard<std::mutex> lock(directoryMutex_);
+  std::lock_guard<ShardMutex> lock(directoryMutex_);
   const std::uint64_t first = static_cast<std::uint64_t>(chunks_) << kChunkBits;
   if (first >= kMaxEntries) return &err::kTooManyNodes;
   std::atomic<Leaf*>& leafSlot = top_[chunks_ >> kLeafBits];
@@ -101,6 +127,7 @@ const ErrorKind* NodeTable::Allocate(unsigned shard, NodeIndex* index) {
   n.live = 1;
   n.type = jk::NT_EMPTY;
   n.width = 0;
+  n.inlined = 0;
   n.refs = 1;
   n.holders = 0;
   n.watcher = kNoIndex;

@@ -20,7 +20,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 #include "core/protocol.h"
 #include "jksd7/error_texts.h"
@@ -37,13 +36,20 @@ inline constexpr ShardMask ShardBit(unsigned shard) {
 
 class NodeTable {
  public:
-  static NodeTable& Instance();
+  static NodeTable& Instance() { return instance_; }
 
   // Where a handle's node would be, with no lock: its index and shard, or the error that refuses a
   // null handle or one whose index the table never had.
   const ErrorKind* Locate(jk::NodeHandle handle, NodeIndex* index, unsigned* shard) const;
+  // The same, with the entry itself (which the handle may not name: see Check).
+  const ErrorKind* Locate(jk::NodeHandle handle, NodeIndex* index, unsigned* shard, Node** entry);
   // With the shard of Locate's answer locked: whether the handle names the live node there.
-  const ErrorKind* Check(jk::NodeHandle handle, NodeIndex index) const;
+  const ErrorKind* Check(jk::NodeHandle handle, NodeIndex index) const { return Check(handle, At(index)); }
+  static const ErrorKind* Check(jk::NodeHandle handle, const Node& entry) {
+    if (!entry.live || entry.generation != static_cast<std::uint32_t>(handle >> 32))
+      return &err::kInvalidHandle;
+    return nullptr;
+  }
 
   // For indexes of entries that exist (every index a node or a member refers to).
   Node& At(NodeIndex index) { return ChunkOf(index)->nodes[index & kChunkMask]; }
@@ -103,7 +109,9 @@ class NodeTable {
     std::atomic<std::int64_t> live{0};
   };
 
-  NodeTable() = default;
+  constexpr NodeTable() = default;
+  static NodeTable instance_;  // constant-initialised: no guard on any call
+
   const Chunk* ChunkOf(NodeIndex index) const;
   Chunk* ChunkOf(NodeIndex index);
   const Chunk* FindChunk(NodeIndex index) const;  // null for an index never handed out
@@ -112,7 +120,7 @@ class NodeTable {
 
   Shard shards_[kShards];
   std::atomic<Leaf*> top_[1u << kTopBits] = {};
-  std::mutex directoryMutex_;  // adding chunks and leaves
+  ShardMutex directoryMutex_;  // adding chunks and leaves
   std::uint32_t chunks_ = 0;   // chunks made, under directoryMutex_
 };
 

@@ -2,14 +2,10 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace jksd7 {
 namespace {
-
-// Types whose value lives in a block (null when it has no bytes).
-bool HasBlock(std::int32_t type) {
-  return IsNumericArray(type) || type == jk::NT_BYTES || IsText(type);
-}
 
 ValueBlock* NewBlock(std::int32_t length, const void* data, std::size_t bytes) {
   void* memory = ::operator new(sizeof(ValueBlock) + bytes);
@@ -20,8 +16,8 @@ ValueBlock* NewBlock(std::int32_t length, const void* data, std::size_t bytes) {
   return block;
 }
 
-void FreeStorage(std::int32_t type, ValueStorage& storage) {
-  if (HasBlock(type) && storage.block) ::operator delete(storage.block);
+void FreeStorage(std::int32_t type, std::uint8_t inlined, ValueStorage& storage) {
+  if (InBlock(type, inlined) && storage.block) ::operator delete(storage.block);
   storage.block = nullptr;
 }
 
@@ -40,50 +36,20 @@ bool IsValidWidth(Base base, std::int32_t size) {
   return false;
 }
 
-std::int32_t ValueSize(const Node& n) {
-  if (IsNumeric(n.type)) return n.width;
-  if (HasBlock(n.type)) return n.value.block ? n.value.block->length : 0;
-  return 0;
-}
-
-std::int32_t ValueCount(const Node& n) {
-  if (IsNumericArray(n.type)) return n.value.block ? n.value.block->length : 0;
-  if (IsNumericScalar(n.type) || HasBlock(n.type)) return 1;
-  return 0;
-}
-
-const std::uint8_t* ValueBytes(const Node& n) {
-  if (IsNumericScalar(n.type)) return n.value.bytes;
-  if (HasBlock(n.type) && n.value.block) return n.value.block->Data();
-  return nullptr;
-}
-
-std::size_t ValueByteCount(const Node& n) {
-  if (IsNumericScalar(n.type)) return n.width;
-  if (!HasBlock(n.type) || !n.value.block) return 0;
-  const auto length = static_cast<std::size_t>(n.value.block->length);
-  if (IsNumericArray(n.type)) return length * n.width;
-  return n.type == jk::NT_WSTRING ? 2 * length : length;
-}
-
 NodeValue::~NodeValue() {
-  FreeStorage(type_, storage_);
+  FreeStorage(type_, inlined_, storage_);
 }
 
 void NodeValue::SwapInto(Node& n) {
-  const std::uint8_t oldType = n.type;
-  const std::uint8_t oldWidth = n.width;
-  const ValueStorage oldStorage = n.value;
-  n.type = type_;
-  n.width = width_;
-  n.value = storage_;
-  type_ = oldType;
-  width_ = oldWidth;
-  storage_ = oldStorage;
+  std::swap(n.type, type_);
+  std::swap(n.width, width_);
+  std::swap(n.inlined, inlined_);
+  std::swap(n.value, storage_);
 }
 
 void FreeValue(Node& n) {
-  FreeStorage(n.type, n.value);
+  FreeStorage(n.type, n.inlined, n.value);
+  n.inlined = 0;
 }
 
 const ErrorKind* ReadNewValue(const jk::NodeRecord& r, NodeValue* value) {
@@ -112,15 +78,17 @@ const ErrorKind* ReadNewValue(const jk::NodeRecord& r, NodeValue* value) {
   if (type == jk::NT_STRING && bytes != 0 && static_cast<const char*>(r.data)[bytes - 1] != 0) {
     return &err::kUnterminatedText;
   }
-  FreeStorage(value->type_, value->storage_);
+  FreeStorage(value->type_, value->inlined_, value->storage_);
   value->type_ = static_cast<std::uint8_t>(type);
   value->width_ = IsNumeric(type) ? static_cast<std::uint8_t>(r.size) : 0;
-  if (IsNumericScalar(type)) {
+  value->inlined_ = 0;
+  const std::int32_t length = IsNumericArray(type) ? r.count : r.size;  // for types with a length
+  if (IsNumericScalar(type) || (HasLength(type) && bytes != 0 && bytes <= sizeof value->storage_.bytes)) {
     std::memset(value->storage_.bytes, 0, sizeof value->storage_.bytes);
     std::memcpy(value->storage_.bytes, r.data, static_cast<std::size_t>(bytes));
+    if (HasLength(type)) value->inlined_ = static_cast<std::uint8_t>(kInlineValue | length);
   } else if (bytes != 0) {
-    value->storage_.block =
-        NewBlock(IsNumericArray(type) ? r.count : r.size, r.data, static_cast<std::size_t>(bytes));
+    value->storage_.block = NewBlock(length, r.data, static_cast<std::size_t>(bytes));
   }
   return nullptr;
 }

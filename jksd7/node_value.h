@@ -34,6 +34,41 @@ constexpr Base BaseOf(std::int32_t type) {
 // The element sizes a numeric base allows: 1, 2, 4, 8 for integers, 4, 8 for reals, 8 for times.
 bool IsValidWidth(Base base, std::int32_t size);
 
+// Types whose value has a length of its own: kept inline up to 8 bytes, in a block beyond.
+constexpr bool HasLength(std::int32_t type) {
+  return IsNumericArray(type) || type == jk::NT_BYTES || IsText(type);
+}
+inline bool InBlock(std::int32_t type, std::uint8_t inlined) {
+  return HasLength(type) && !(inlined & kInlineValue);
+}
+// For types with a length: the element count of an array, the size of text or bytes.
+inline std::int32_t LengthOf(const Node& n) {
+  if (n.inlined & kInlineValue) return n.inlined & ~kInlineValue;
+  return n.value.block ? n.value.block->length : 0;
+}
+
+// The value as OP_NODE_INFO reports it (the count of a list is its number of items, not this).
+inline std::int32_t ValueSize(const Node& n) {
+  if (IsNumeric(n.type)) return n.width;
+  return HasLength(n.type) ? LengthOf(n) : 0;
+}
+inline std::int32_t ValueCount(const Node& n) {
+  if (IsNumericArray(n.type)) return LengthOf(n);
+  return IsNumericScalar(n.type) || HasLength(n.type) ? 1 : 0;
+}
+// The stored bytes: as the creator gave them.
+inline const std::uint8_t* ValueBytes(const Node& n) {
+  if (IsNumericScalar(n.type) || (HasLength(n.type) && (n.inlined & kInlineValue))) return n.value.bytes;
+  return InBlock(n.type, n.inlined) && n.value.block ? n.value.block->Data() : nullptr;
+}
+inline std::size_t ValueByteCount(const Node& n) {
+  if (IsNumericScalar(n.type)) return n.width;
+  if (!HasLength(n.type)) return 0;
+  const auto length = static_cast<std::size_t>(LengthOf(n));
+  if (IsNumericArray(n.type)) return length * n.width;
+  return n.type == jk::NT_WSTRING ? 2 * length : length;
+}
+
 // The largest value a node keeps, in bytes: what one read's 32-bit capacity can take.
 inline constexpr std::uint64_t kMaxValueBytes = 0x7FFFFFFF;
 
@@ -52,6 +87,7 @@ class NodeValue {
   friend const ErrorKind* ReadNewValue(const jk::NodeRecord& record, NodeValue* value);
   std::uint8_t type_ = jk::NT_EMPTY;
   std::uint8_t width_ = 0;
+  std::uint8_t inlined_ = 0;
   ValueStorage storage_;
 };
 

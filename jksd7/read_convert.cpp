@@ -97,10 +97,10 @@ std::int32_t ReadNumbers(const Node& n, const jk::NodeRecord& r) {
 
 }  // namespace
 
-std::int32_t ReadNode(const NodeTable& table, ShardLocks& locks, NodeIndex node, const jk::NodeRecord& r) {
+std::int32_t ReadNode(const NodeTable& table, ShardLocks& locks, NodeIndex node, const Node& n,
+                      const jk::NodeRecord& r) {
   if (r.capacity < 0) return Fail(err::kBadCapacity);
   if (r.capacity > 0 && r.data == nullptr) return Fail(err::kNullBuffer);
-  const Node& n = table.At(node);
   if (IsText(r.type)) return ReadText(table, locks, node, r);
   if (r.type == jk::NT_BYTES) return ReadBytes(n, r);
   if (IsNumeric(r.type)) return ReadNumbers(n, r);

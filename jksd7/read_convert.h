@@ -24,7 +24,8 @@ namespace jksd7 {
 
 // Needs the node's shard held; takes those of list items for a text read. Returns 1, 0 with the last
 // error set, or kRetry. Throws std::bad_alloc.
-std::int32_t ReadNode(const NodeTable& table, ShardLocks& locks, NodeIndex node,
+// `n` is the node's entry.
+std::int32_t ReadNode(const NodeTable& table, ShardLocks& locks, NodeIndex node, const Node& n,
                       const jk::NodeRecord& record);
 
 }  // namespace jksd7

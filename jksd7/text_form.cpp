@@ -1,5 +1,6 @@
 #include "jksd7/text_form.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <vector>
@@ -72,11 +73,19 @@ void AppendLeaf(const Node& n, TextSink& sink) {
       return;
     }
     case jk::NT_WSTRING: {
-      std::u16string text(size / 2, u'\0');
-      for (std::size_t i = 0; i < text.size(); ++i) {
-        text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+      // In pieces through a small buffer: no copy of the whole text.
+      char16_t piece[64];
+      for (std::size_t done = 0; done < size / 2 && !sink.Full();) {
+        std::size_t n = std::min(size / 2 - done, sizeof piece / sizeof piece[0]);
+        for (std::size_t i = 0; i < n; ++i) {
+          const std::size_t at = 2 * (done + i);
+          piece[i] = static_cast<char16_t>(bytes[at] | (bytes[at + 1] << 8));
+        }
+        // A surrogate pair is never split between two pieces.
+        if (n > 1 && done + n < size / 2 && piece[n - 1] >= 0xD800 && piece[n - 1] < 0xDC00) --n;
+        sink.AppendWide(piece, n);
+        done += n;
       }
-      sink.AppendWide(text.data(), text.size());
       return;
     }
     default:

@@ -141,6 +141,62 @@ TEST_F(NodeOps, CreateCopiesTheData) {
   EXPECT_EQ(ReadText(s.get()), "hello");
 }
 
+// Values of up to 8 bytes are kept in the node, longer ones apart: on both sides of that limit, and
+// assigned over one another, each reports and reads back exactly what was given.
+TEST_F(NodeOps, ValuesOnBothSidesOfTheInlineLimit) {
+  struct Case {
+    const char* name;
+    std::int32_t type, size, count;
+    const void* data;
+    const char* text;  // the text form
+  };
+  const std::uint8_t bytes[9] = {1, 2, 3, 4, 5, 6, 7, 8, 0xff};
+  const std::int32_t ints[3] = {-1, 2, -3};
+  const double reals[2] = {0.5, -2.25};
+  const char16_t wide[] = u"abcde";
+  const Case cases[] = {
+      {"text of 1 byte", jk::NT_STRING, 1, 1, "", ""},
+      {"text of 8 bytes", jk::NT_STRING, 8, 1, "abcdefg", "abcdefg"},
+      {"text of 9 bytes", jk::NT_STRING, 9, 1, "abcdefgh", "abcdefgh"},
+      {"wide text of 4", jk::NT_WSTRING, 4, 1, wide, "abcd"},
+      {"wide text of 5", jk::NT_WSTRING, 5, 1, wide, "abcde"},
+      {"8 bytes", jk::NT_BYTES, 8, 1, bytes, "0102030405060708"},
+      {"9 bytes", jk::NT_BYTES, 9, 1, bytes, "0102030405060708ff"},
+      {"8 one-byte integers", jk::NT_UINT_ARRAY, 1, 8, bytes, "[1, 2, 3, 4, 5, 6, 7, 8]"},
+      {"9 one-byte integers", jk::NT_UINT_ARRAY, 1, 9, bytes, "[1, 2, 3, 4, 5, 6, 7, 8, 255]"},
+      {"2 four-byte integers", jk::NT_INT_ARRAY, 4, 2, ints, "[-1, 2]"},
+      {"3 four-byte integers", jk::NT_INT_ARRAY, 4, 3, ints, "[-1, 2, -3]"},
+      {"1 real", jk::NT_REAL_ARRAY, 8, 1, reals, "[0.5]"},
+      {"2 reals", jk::NT_REAL_ARRAY, 8, 2, reals, "[0.5, -2.25]"},
+  };
+  auto expectHolds = [](NodeHandle h, const Case& c) {
+    SCOPED_TRACE(c.name);
+    const jk::NodeRecord info = Info(h);
+    EXPECT_EQ(info.type, c.type);
+    EXPECT_EQ(info.size, c.size);
+    EXPECT_EQ(info.count, c.count);
+    EXPECT_EQ(ReadText(h), c.text);
+    if (c.type == jk::NT_BYTES) {
+      std::uint8_t back[16] = {};
+      jk::NodeRecord r = Record(jk::NT_BYTES, 0, 0, back);
+      r.handle = h;
+      r.capacity = sizeof back;
+      ASSERT_EQ(Call(jk::OP_NODE_READ, &r), 1);
+      EXPECT_EQ(std::memcmp(back, c.data, static_cast<std::size_t>(c.size)), 0);
+    }
+  };
+  Owned reused = MakeEmpty();
+  for (const Case& c : cases) {
+    Owned n = Create(c.type, c.size, c.count, c.data);
+    ASSERT_TRUE(n) << c.name;
+    expectHolds(n.get(), c);
+    jk::NodeRecord r = Record(c.type, c.size, c.count, c.data);
+    r.handle = reused.get();
+    ASSERT_EQ(Call(jk::OP_NODE_ASSIGN, &r), 1) << c.name;  // over the value of the case before
+    expectHolds(reused.get(), c);
+  }
+}
+
 TEST_F(NodeOps, NarrowTextMustEndWithItsTerminator) {
   const char unterminated[3] = {'a', 'b', 'c'};
   EXPECT_FALSE(Create(jk::NT_STRING, 3, 1, unterminated));
