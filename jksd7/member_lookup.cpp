@@ -77,8 +77,14 @@ Pick PickMember(NodeTable& table, ShardLocks& locks, NodeIndex container, bool h
   if (count == 0) return Pick::kNone;
   IdIndex* index = IndexOf(c);
   if (!index) {
-    if (!locks.Take(MemberShards(table, c))) return Pick::kRetry;
-    if (count >= kIndexThreshold && BuildIndex(table, container)) index = IndexOf(c);
+    const ShardMask members = MemberShards(table, c);
+    if (count >= kIndexThreshold) {
+      // Making the index changes the container and its members: their shards exclusive.
+      if (!locks.HoldsExclusive(table.ShardBitOf(container)) || !locks.Take(members)) return Pick::kRetry;
+      if (BuildIndex(table, container)) index = IndexOf(c);
+    } else if (!locks.TakeShared(members)) {
+      return Pick::kRetry;
+    }
   }
   if (index) {
     std::uint32_t position;

@@ -103,7 +103,7 @@ std::int32_t ItemGet(void* record) {
   unsigned shard;
   if (const ErrorKind* e = table.Locate(r->handle, &list, &shard)) return Fail(*e);
   return WithShards([&](ShardLocks& locks) -> std::int32_t {
-    if (!locks.Take(ShardBit(shard))) return kRetry;
+    if (!locks.TakeShared(ShardBit(shard))) return kRetry;
     if (const ErrorKind* e = table.Check(r->handle, list)) return Fail(*e);
     const Node& l = table.At(list);
     if (l.type != jk::NT_LIST) return Fail(err::kNotAList);
@@ -120,7 +120,7 @@ std::int32_t ItemGet(void* record) {
       return Fail(err::kBadMode);
     }
     const NodeIndex item = items[at];
-    if (!locks.TakeOf(item)) return kRetry;
+    if (!locks.TakeSharedOf(item)) return kRetry;
     if (const ErrorKind* e = table.AddRef(item)) return Fail(*e);
     r->item = table.HandleOf(item);
     return 1;

@@ -4,6 +4,7 @@
 // block.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,12 +27,13 @@ struct ValueBlock {
   const std::uint8_t* Data() const { return reinterpret_cast<const std::uint8_t*>(this + 1); }
 };
 
-union ValueStorage {
-  std::uint8_t bytes[8];  // numeric scalars (little-endian, `width` bytes), and short values
-  ValueBlock* block;      // longer arrays, text and bytes; null for no bytes at all
+// 8-aligned in every process, so that a scalar's word is read and written whole (see StoreScalar).
+union alignas(8) ValueStorage {
+  std::uint64_t word;  // the bytes of numeric scalars (little-endian, `width` of them), and short values
+  ValueBlock* block;   // longer arrays, text and bytes; null for no bytes at all
 };
 
-// Node::inlined of an array, text or bytes of at most 8 bytes, kept in ValueStorage::bytes:
+// Node::inlined of an array, text or bytes of at most 8 bytes, kept in ValueStorage::word:
 // kInlineValue | its length (the element count of an array, the size of text or bytes).
 inline constexpr std::uint8_t kInlineValue = 0x80;
 
@@ -48,11 +50,13 @@ struct Node {
   std::uint32_t generation;  // 0 before the entry's first use
   std::int32_t id;
   std::uint8_t live;
-  std::uint8_t type;      // node type code
-  std::uint8_t width;     // numeric values: the element size, 1, 2, 4 or 8
-  std::uint8_t inlined;   // arrays, text and bytes: kInlineValue | length, or 0 for a block
-  std::uint32_t refs;     // while live: references of callers, lists and parents; once dead: the next
-                          // entry of the chain the entry waits on (to be freed, or to be reused)
+  std::uint8_t type;     // node type code
+  std::uint8_t width;    // numeric values: the element size, 1, 2, 4 or 8
+  std::uint8_t inlined;  // arrays, text and bytes: kInlineValue | length, or 0 for a block
+  // While live: references of callers, lists and parents, added under a shared or an exclusive lock
+  // of the shard, dropped to 0 only under an exclusive one. Once dead: the next entry of the chain
+  // the entry waits on (to be freed, or to be reused).
+  std::atomic<std::uint32_t> refs;
   std::uint32_t holders;  // item and child places that hold this node
   // Containers whose id index may list this node: when its id changes, they are told. Every indexed
   // container that holds the node is among them; others may linger and are skipped (and dropped).

@@ -26,17 +26,20 @@ jk::NodeHandle HandleArgument(void* argument) {
   return static_cast<jk::NodeHandle>(reinterpret_cast<std::uintptr_t>(argument));
 }
 
-// Runs op(node index, node, locks) on the node a handle names, with its shard locked and the handle
-// checked.
+enum class Lock { kShared, kExclusive };
+
+// Runs op(node index, node, locks) on the node a handle names, with its shard locked as `lock` says
+// and the handle checked.
 template <typename Op>
-std::int32_t OnNode(jk::NodeHandle handle, Op op) {
+std::int32_t OnNode(jk::NodeHandle handle, Lock lock, Op op) {
   NodeTable& table = NodeTable::Instance();
   NodeIndex index;
   unsigned shard;
   Node* node;
   if (const ErrorKind* e = table.Locate(handle, &index, &shard, &node)) return Fail(*e);
   return WithShards([&](ShardLocks& locks) -> std::int32_t {
-    if (!locks.Take(ShardBit(shard))) return kRetry;
+    if (!(lock == Lock::kShared ? locks.TakeShared(ShardBit(shard)) : locks.Take(ShardBit(shard))))
+      return kRetry;
     if (const ErrorKind* e = NodeTable::Check(handle, *node)) return Fail(*e);
     return op(index, *node, locks);
   });
@@ -68,9 +71,21 @@ std::int32_t NodeAssign(void* record) {
   NodeValue value;                  // the new value, and then the old one, freed once the locks are gone
   std::vector<NodeIndex> oldItems;  // freed once the locks are gone
   NodeIndex dead = kNoIndex;
-  const std::int32_t result =
-      OnNode(r->handle, [&](NodeIndex index, Node& n, ShardLocks& locks) -> std::int32_t {
+  // A number over a number of the same type and width, keeping the id, changes one word: under the
+  // shared lock, beside readers. Anything else takes the lock exclusive.
+  bool light = false;
+  const std::int32_t quick =
+      OnNode(r->handle, Lock::kShared, [&](NodeIndex, Node& n, ShardLocks&) -> std::int32_t {
         if (const ErrorKind* e = ReadNewValue(*r, &value)) return Fail(*e);
+        if (n.id != r->id || !value.ReplacesScalarOf(n)) return 1;
+        StoreScalar(n, value.ScalarWord());
+        light = true;
+        return 1;
+      });
+  if (quick != 1 || light) return quick;
+  // `value` holds the checked value from here on; a node gone in between is refused below.
+  const std::int32_t result =
+      OnNode(r->handle, Lock::kExclusive, [&](NodeIndex index, Node& n, ShardLocks& locks) -> std::int32_t {
         const bool idChanges = n.id != r->id;
         ShardMask needed = 0;
         for (NodeIndex item : Items(n)) needed |= table.ShardBitOf(item);
@@ -98,7 +113,7 @@ std::int32_t NodeAssign(void* record) {
 std::int32_t NodeInfo(void* record) {
   if (!record) return Fail(err::kNullRecord);
   auto* r = static_cast<jk::NodeRecord*>(record);
-  return OnNode(r->handle, [&](NodeIndex, const Node& n, ShardLocks&) -> std::int32_t {
+  return OnNode(r->handle, Lock::kShared, [&](NodeIndex, const Node& n, ShardLocks&) -> std::int32_t {
     r->id = n.id;
     r->type = n.type;
     r->size = ValueSize(n);
@@ -112,7 +127,7 @@ std::int32_t NodeRead(void* record) {
   if (!record) return Fail(err::kNullRecord);
   const auto* r = static_cast<const jk::NodeRecord*>(record);
   NodeTable& table = NodeTable::Instance();
-  return OnNode(r->handle, [&](NodeIndex index, const Node& n, ShardLocks& locks) {
+  return OnNode(r->handle, Lock::kShared, [&](NodeIndex index, const Node& n, ShardLocks& locks) {
     return ReadNode(table, locks, index, n, *r);
   });
 }
@@ -121,36 +136,55 @@ std::int32_t NodeSetId(void* record) {
   if (!record) return Fail(err::kNullRecord);
   const auto* r = static_cast<const jk::IdRecord*>(record);
   NodeTable& table = NodeTable::Instance();
-  return OnNode(r->handle, [&](NodeIndex index, Node& n, ShardLocks& locks) -> std::int32_t {
-    if (n.id == r->id) return 1;
-    if (!locks.Take(WatcherShards(table, n))) return kRetry;
-    NoteIdChange(table, index, n.id, r->id);
-    n.id = r->id;
-    return 1;
-  });
+  return OnNode(r->handle, Lock::kExclusive,
+                [&](NodeIndex index, Node& n, ShardLocks& locks) -> std::int32_t {
+                  if (n.id == r->id) return 1;
+                  if (!locks.Take(WatcherShards(table, n))) return kRetry;
+                  NoteIdChange(table, index, n.id, r->id);
+                  n.id = r->id;
+                  return 1;
+                });
 }
 
 std::int32_t NodeAddRef(void* handle) {
   NodeTable& table = NodeTable::Instance();
-  return OnNode(HandleArgument(handle), [&](NodeIndex index, Node&, ShardLocks&) -> std::int32_t {
-    if (const ErrorKind* e = table.AddRef(index)) return Fail(*e);
-    return 1;
-  });
+  return OnNode(HandleArgument(handle), Lock::kShared,
+                [&](NodeIndex index, Node&, ShardLocks&) -> std::int32_t {
+                  if (const ErrorKind* e = table.AddRef(index)) return Fail(*e);
+                  return 1;
+                });
 }
 
 std::int32_t NodeRelease(void* handle) {
   NodeTable& table = NodeTable::Instance();
-  bool dead = false;
-  NodeIndex released = kNoIndex;
-  const std::int32_t result =
-      OnNode(HandleArgument(handle), [&](NodeIndex index, const Node& n, ShardLocks&) -> std::int32_t {
+  const jk::NodeHandle h = HandleArgument(handle);
+  // Under the shared lock when the reference is not the node's last, the usual case; the last one
+  // frees the node, which takes the lock exclusive.
+  bool last = false;
+  std::int32_t result =
+      OnNode(h, Lock::kShared, [&](NodeIndex index, const Node&, ShardLocks&) -> std::int32_t {
+        switch (table.DropCallerRefShared(index)) {
+          case NodeTable::SharedDrop::kDropped:
+            return 1;
+          case NodeTable::SharedDrop::kLast:
+            last = true;
+            return 1;
+          case NodeTable::SharedDrop::kNoCallerReference:
+            break;
+        }
         // The references of lists and parents are theirs: a release beyond the callers' own would free
         // a node that a container still holds.
-        if (n.refs <= n.holders) return Fail(err::kNoCallerReference);
-        released = index;
-        dead = table.DropRef(index);
-        return 1;
+        return Fail(err::kNoCallerReference);
       });
+  if (!last) return result;
+  bool dead = false;
+  NodeIndex released = kNoIndex;
+  result = OnNode(h, Lock::kExclusive, [&](NodeIndex index, const Node& n, ShardLocks&) -> std::int32_t {
+    if (n.refs.load(std::memory_order_relaxed) <= n.holders) return Fail(err::kNoCallerReference);
+    released = index;
+    dead = table.DropRef(index);
+    return 1;
+  });
   if (dead) table.FreeDead(released);
   return result;
 }

@@ -114,7 +114,7 @@ const ErrorKind* NodeTable::Allocate(unsigned shard, NodeIndex* index) {
   NodeIndex i;
   if (s.freeHead != kNoIndex) {
     i = s.freeHead;
-    s.freeHead = At(i).refs;
+    s.freeHead = At(i).refs.load(std::memory_order_relaxed);
   } else {
     if (s.fresh == s.freshEnd) {
       if (const ErrorKind* e = AddChunk(shard)) return e;
@@ -128,7 +128,7 @@ const ErrorKind* NodeTable::Allocate(unsigned shard, NodeIndex* index) {
   n.type = jk::NT_EMPTY;
   n.width = 0;
   n.inlined = 0;
-  n.refs = 1;
+  n.refs.store(1, std::memory_order_relaxed);
   n.holders = 0;
   n.watcher = kNoIndex;
   n.value.block = nullptr;
@@ -139,18 +139,32 @@ const ErrorKind* NodeTable::Allocate(unsigned shard, NodeIndex* index) {
 }
 
 const ErrorKind* NodeTable::AddRef(NodeIndex index) {
-  Node& n = At(index);
-  if (n.refs >= kMaxRefs) return &err::kTooManyReferences;
-  ++n.refs;
+  // Under a shared lock others may count at the same time: the count is tried, then taken back.
+  std::atomic<std::uint32_t>& refs = At(index).refs;
+  if (refs.fetch_add(1, std::memory_order_relaxed) >= kMaxRefs) {
+    refs.fetch_sub(1, std::memory_order_relaxed);
+    return &err::kTooManyReferences;
+  }
   return nullptr;
 }
 
 bool NodeTable::DropRef(NodeIndex index) {
   Node& n = At(index);
-  if (--n.refs != 0) return false;
+  if (n.refs.fetch_sub(1, std::memory_order_relaxed) != 1) return false;
   n.live = 0;  // from here on no handle finds it, and only its freer touches it
-  n.refs = kNoIndex;
+  n.refs.store(kNoIndex, std::memory_order_relaxed);
   return true;
+}
+
+NodeTable::SharedDrop NodeTable::DropCallerRefShared(NodeIndex index) {
+  Node& n = At(index);
+  std::uint32_t refs = n.refs.load(std::memory_order_relaxed);
+  for (;;) {
+    // Containers come and go only under the exclusive lock: holders stands still here.
+    if (refs <= n.holders) return SharedDrop::kNoCallerReference;
+    if (refs == 1) return SharedDrop::kLast;
+    if (n.refs.compare_exchange_weak(refs, refs - 1, std::memory_order_relaxed)) return SharedDrop::kDropped;
+  }
 }
 
 void NodeTable::Recycle(Shard& s, NodeIndex index) {
@@ -158,7 +172,7 @@ void NodeTable::Recycle(Shard& s, NodeIndex index) {
   s.live.fetch_sub(1, std::memory_order_relaxed);
   // An entry whose generation would wrap is retired, so no old handle can ever match it again.
   if (n.generation == std::numeric_limits<std::uint32_t>::max()) return;
-  n.refs = s.freeHead;
+  n.refs.store(s.freeHead, std::memory_order_relaxed);
   s.freeHead = index;
 }
 
@@ -176,7 +190,7 @@ void NodeTable::FreeDead(NodeIndex chain) {
   while (pending != kNoIndex) {
     const NodeIndex current = pending;
     Node& dead = At(current);
-    pending = dead.refs;
+    pending = dead.refs.load(std::memory_order_relaxed);
     if (Members* m = dead.members) {
       for (const std::vector<NodeIndex>* members : {&m->items, &m->children}) {
         for (NodeIndex x : *members) {
@@ -184,9 +198,9 @@ void NodeTable::FreeDead(NodeIndex chain) {
           Node& member = At(x);
           --member.holders;
           if (member.watcher != kNoIndex) RemoveWatcher(member, current);
-          if (--member.refs == 0) {
+          if (member.refs.fetch_sub(1, std::memory_order_relaxed) == 1) {
             member.live = 0;
-            member.refs = pending;
+            member.refs.store(pending, std::memory_order_relaxed);
             pending = x;
           }
         }

@@ -67,14 +67,19 @@ class NodeTable {
   // Throws std::bad_alloc.
   const ErrorKind* Allocate(unsigned shard, NodeIndex* index);
 
-  // With the node's shard locked. AddRef is refused (never wrapped) at the counter's limit.
-  // DropRef drops one reference and answers whether that was the last: the node is then dead (no
-  // handle finds it) and waits for FreeDead, which the caller runs after letting its locks go.
+  // With the node's shard locked, shared or exclusive. Refused (never wrapped) at the counter's limit.
   const ErrorKind* AddRef(NodeIndex index);
+  // With the node's shard locked exclusively: drops one reference and answers whether that was the
+  // last. The node is then dead (no handle finds it) and waits for FreeDead, which the caller runs
+  // after letting its locks go.
   bool DropRef(NodeIndex index);
+  // With the node's shard locked shared: drops one of the callers' references (one more than its
+  // containers hold) unless it is the last reference, which needs the lock exclusive.
+  enum class SharedDrop { kDropped, kNoCallerReference, kLast };
+  SharedDrop DropCallerRefShared(NodeIndex index);
   // Chains a dead node before `chain` (kNoIndex: none) for one FreeDead of them all.
   NodeIndex ChainDead(NodeIndex dead, NodeIndex chain) {
-    At(dead).refs = chain;
+    At(dead).refs.store(chain, std::memory_order_relaxed);
     return dead;
   }
 

@@ -83,9 +83,9 @@ const ErrorKind* ReadNewValue(const jk::NodeRecord& r, NodeValue* value) {
   value->width_ = IsNumeric(type) ? static_cast<std::uint8_t>(r.size) : 0;
   value->inlined_ = 0;
   const std::int32_t length = IsNumericArray(type) ? r.count : r.size;  // for types with a length
-  if (IsNumericScalar(type) || (HasLength(type) && bytes != 0 && bytes <= sizeof value->storage_.bytes)) {
-    std::memset(value->storage_.bytes, 0, sizeof value->storage_.bytes);
-    std::memcpy(value->storage_.bytes, r.data, static_cast<std::size_t>(bytes));
+  if (IsNumericScalar(type) || (HasLength(type) && bytes != 0 && bytes <= sizeof value->storage_.word)) {
+    value->storage_.word = 0;
+    std::memcpy(&value->storage_.word, r.data, static_cast<std::size_t>(bytes));
     if (HasLength(type)) value->inlined_ = static_cast<std::uint8_t>(kInlineValue | length);
   } else if (bytes != 0) {
     value->storage_.block = NewBlock(length, r.data, static_cast<std::size_t>(bytes));

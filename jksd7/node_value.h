@@ -2,6 +2,7 @@
 // value that OP_NODE_CREATE and OP_NODE_ASSIGN store, and how a node keeps it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/protocol.h"
@@ -56,10 +57,28 @@ inline std::int32_t ValueCount(const Node& n) {
   if (IsNumericArray(n.type)) return LengthOf(n);
   return IsNumericScalar(n.type) || HasLength(n.type) ? 1 : 0;
 }
-// The stored bytes: as the creator gave them.
+// The stored bytes of a value that is not a numeric scalar: as the creator gave them.
 inline const std::uint8_t* ValueBytes(const Node& n) {
-  if (IsNumericScalar(n.type) || (HasLength(n.type) && (n.inlined & kInlineValue))) return n.value.bytes;
+  if (HasLength(n.type) && (n.inlined & kInlineValue))
+    return reinterpret_cast<const std::uint8_t*>(&n.value.word);
   return InBlock(n.type, n.inlined) && n.value.block ? n.value.block->Data() : nullptr;
+}
+
+// A numeric scalar's value may be replaced under the shard's shared lock (an assignment of the
+// same type and width changes nothing else): its word is read and written whole.
+inline std::uint64_t LoadScalar(const Node& n) {
+  return std::atomic_ref<std::uint64_t>(const_cast<std::uint64_t&>(n.value.word))
+      .load(std::memory_order_relaxed);
+}
+inline void StoreScalar(Node& n, std::uint64_t word) {
+  std::atomic_ref<std::uint64_t>(n.value.word).store(word, std::memory_order_relaxed);
+}
+
+// The stored bytes of a numeric value: a scalar's copied whole into *copy, an array's its own.
+inline const std::uint8_t* NumericBytes(const Node& n, std::uint64_t* copy) {
+  if (!IsNumericScalar(n.type)) return ValueBytes(n);
+  *copy = LoadScalar(n);
+  return reinterpret_cast<const std::uint8_t*>(copy);
 }
 inline std::size_t ValueByteCount(const Node& n) {
   if (IsNumericScalar(n.type)) return n.width;
@@ -82,6 +101,12 @@ class NodeValue {
 
   // Gives the value to `n` and takes the value `n` had, whose block this then frees.
   void SwapInto(Node& n);
+  // Whether the value is a numeric scalar of the type and width `n` has: then only the word of
+  // `n` changes (StoreScalar), and it may, under the shared lock.
+  bool ReplacesScalarOf(const Node& n) const {
+    return IsNumericScalar(type_) && type_ == n.type && width_ == n.width;
+  }
+  std::uint64_t ScalarWord() const { return storage_.word; }
 
  private:
   friend const ErrorKind* ReadNewValue(const jk::NodeRecord& record, NodeValue* value);

@@ -95,7 +95,7 @@ std::int32_t PathResolve(void* record) {
   if (const ErrorKind* e = table.Locate(r->handle, &start, &shard)) return Fail(*e);
   if (!r->path) return Fail(err::kNullPath);
   return WithShards([&](ShardLocks& locks) -> std::int32_t {
-    if (!locks.Take(ShardBit(shard))) return kRetry;
+    if (!locks.TakeShared(ShardBit(shard))) return kRetry;
     if (const ErrorKind* e = table.Check(r->handle, start)) return Fail(*e);
     // One pass: each segment is followed as it is read; once the path has led nowhere the rest is
     // still read, since a syntax error anywhere is reported as such.
@@ -114,7 +114,7 @@ std::int32_t PathResolve(void* record) {
           if (pick == Pick::kNone) {
             found = false;
           } else {
-            if (!locks.TakeOf(next)) return kRetry;
+            if (!locks.TakeSharedOf(next)) return kRetry;
             current = next;
           }
         }

@@ -78,7 +78,8 @@ std::int32_t ReadNumbers(const Node& n, const jk::NodeRecord& r) {
     return Fail(err::kNoRoom);
 
   // Elements stored as asked for are copied as they are: nothing to convert, nothing to refuse.
-  const std::uint8_t* elements = ValueBytes(n);
+  std::uint64_t scalarCopy;
+  const std::uint8_t* elements = stored ? NumericBytes(n, &scalarCopy) : nullptr;
   if (stored && BaseOf(n.type) == base && n.width == width) {
     if (count != 0) std::memcpy(r.data, elements, count * static_cast<std::size_t>(width));
     return 1;

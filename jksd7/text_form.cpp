@@ -43,7 +43,8 @@ void AppendLeaf(const Node& n, TextSink& sink) {
     const Base base = BaseOf(n.type);
     const bool array = IsNumericArray(n.type);
     const std::size_t count = static_cast<std::size_t>(ValueCount(n));
-    const std::uint8_t* elements = ValueBytes(n);
+    std::uint64_t scalar;
+    const std::uint8_t* elements = NumericBytes(n, &scalar);
     if (array) sink.AppendAscii("[");
     for (std::size_t i = 0; i < count && !sink.Full(); ++i) {
       if (i) sink.AppendAscii(", ");
@@ -159,7 +160,7 @@ bool AppendTextForm(const NodeTable& table, ShardLocks& locks, NodeIndex node, T
     }
     if (frame.next) sink.AppendAscii(", ");
     const NodeIndex item = items[frame.next++];
-    if (!locks.TakeOf(item)) return false;
+    if (!locks.TakeSharedOf(item)) return false;
     const Node& n = table.At(item);
     if (n.type == jk::NT_LIST) {
       sink.AppendAscii("[");
