@@ -277,6 +277,12 @@ TEST_F(RegistryFacts, PerUserRegistrationLeavesAMachineRegistrationAlone) {
 
 using ServerFn = HRESULT(STDAPICALLTYPE*)();
 
+// EnumResourceLanguagesW callback: keeps the first language found.
+BOOL CALLBACK KeepFirstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD found, LONG_PTR param) {
+  *reinterpret_cast<WORD*>(param) = found;
+  return FALSE;
+}
+
 // A copy of the module whose type library is broken, loaded as a plain DLL.
 class ModuleWithBrokenTypeLibrary {
  public:
@@ -285,13 +291,8 @@ class ModuleWithBrokenTypeLibrary {
     WORD language = 0;
     HMODULE original = LoadLibraryExW(OcxPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!original) return language;
-    EnumResourceLanguagesW(
-        original, L"TYPELIB", MAKEINTRESOURCEW(1),
-        [](HMODULE, LPCWSTR, LPCWSTR, WORD found, LONG_PTR param) -> BOOL {
-          *reinterpret_cast<WORD*>(param) = found;
-          return FALSE;
-        },
-        reinterpret_cast<LONG_PTR>(&language));
+    EnumResourceLanguagesW(original, L"TYPELIB", MAKEINTRESOURCEW(1), KeepFirstLanguage,
+                           reinterpret_cast<LONG_PTR>(&language));
     FreeLibrary(original);
     return language;
   }
