@@ -8,11 +8,20 @@
 
 namespace jk {
 
-// A node handle is an opaque 64-bit value; 0 means "no node".
+// A node handle is an opaque 64-bit value on both bitnesses; 0 means "no node".
 using NodeHandle = std::uint64_t;
 
-// Signature of the library's single entry point.
-using JkCallFn = std::int32_t (*)(std::uint32_t flags, std::uint32_t opcode, void* record);
+// The library's exports jk_call and jk_live_count use the C calling convention (__cdecl: the caller
+// pops the arguments; undecorated export names). 32-bit Windows has several conventions, 64-bit one.
+#ifdef _WIN32
+#define JK_CDECL __cdecl
+#else
+#define JK_CDECL
+#endif
+
+// Signatures of the library's single entry point and of its live counts (for tests).
+using JkCallFn = std::int32_t(JK_CDECL*)(std::uint32_t flags, std::uint32_t opcode, void* record);
+using JkLiveCountFn = std::int32_t(JK_CDECL*)(std::int32_t what);
 
 inline constexpr const char kCoreLibraryName[] = "jksd7.dll";
 inline constexpr const char kEntryName[] = "jk_call";
@@ -80,6 +89,35 @@ enum ErrorCode : std::int32_t {
   JK_ELOOP = 40,   // an insert that would make a cycle
 };
 inline constexpr std::int32_t kCannotLoadCode = 2;  // the gate's own code: jksd7.dll not usable
+
+// OP_NODE_ADDREF and OP_NODE_RELEASE take a node handle in place of a record. Where a pointer holds
+// 64 bits the handle itself is the argument; a 32-bit pointer cannot carry a 64-bit handle, so there
+// the argument points to the handle, which the library only reads. Both sides make and read the
+// argument through these two, so no handle is ever cut to the pointer's width.
+inline constexpr bool kHandleInPlaceOfRecord = sizeof(void*) >= sizeof(NodeHandle);
+
+// The argument for `handle`, which must outlive the call.
+inline void* HandleArgument(const NodeHandle& handle) {
+  if constexpr (kHandleInPlaceOfRecord) {
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(handle));
+  } else {
+    return const_cast<NodeHandle*>(&handle);
+  }
+}
+
+// The handle that `argument` carries; a null pointer to a handle carries the null handle.
+inline NodeHandle HandleFromArgument(const void* argument) {
+  if constexpr (kHandleInPlaceOfRecord) {
+    return static_cast<NodeHandle>(reinterpret_cast<std::uintptr_t>(argument));
+  } else {
+    return argument ? *static_cast<const NodeHandle*>(argument) : 0;
+  }
+}
+
+// The call records are the structs below in the platform's natural C layout, which both modules of a
+// bitness share: on 64-bit Windows 8-byte handles and 8-byte pointers (the offsets and sizes of the
+// protocol's tables); on 32-bit Windows the same 8-byte handles, 8-byte aligned, and 4-byte pointers,
+// so a pointer field is 4 bytes wide and what follows it moves up. Both layouts are stated at the end.
 
 // OP_NODE_CREATE, OP_NODE_ASSIGN, OP_NODE_READ, OP_NODE_INFO. INFO writes offsets 8..27 only and
 // callers may hand it a 32-byte block.
@@ -152,9 +190,11 @@ struct ModuleInfo {
   std::int32_t reserved2;
 };
 
-static_assert(sizeof(void*) == 8, "the call records carry 8-byte pointers");
+static_assert(sizeof(NodeHandle) == 8 && alignof(NodeHandle) == 8, "handles are 8 bytes, 8-byte aligned");
+static_assert(sizeof(void*) == 8 || sizeof(void*) == 4);
+inline constexpr bool kWidePointers = sizeof(void*) == 8;
 
-static_assert(sizeof(NodeRecord) == 40);
+// Fields at the same place in both layouts.
 static_assert(offsetof(NodeRecord, handle) == 0);
 static_assert(offsetof(NodeRecord, id) == 8);
 static_assert(offsetof(NodeRecord, type) == 12);
@@ -162,7 +202,8 @@ static_assert(offsetof(NodeRecord, size) == 16);
 static_assert(offsetof(NodeRecord, count) == 20);
 static_assert(offsetof(NodeRecord, data) == 24);
 static_assert(offsetof(NodeRecord, children) == 24);
-static_assert(offsetof(NodeRecord, capacity) == 32);
+static_assert(sizeof(NodeRecord) == 40);
+static_assert(kNodeInfoBlockSize >= offsetof(NodeRecord, children) + sizeof(std::int32_t));
 
 static_assert(sizeof(PositionRecord) == 32);
 static_assert(offsetof(PositionRecord, handle) == 0);
@@ -171,17 +212,14 @@ static_assert(offsetof(PositionRecord, zero) == 12);
 static_assert(offsetof(PositionRecord, index) == 16);
 static_assert(offsetof(PositionRecord, item) == 24);
 
-static_assert(sizeof(ErrorRecord) == 24);
 static_assert(offsetof(ErrorRecord, code) == 0);
 static_assert(offsetof(ErrorRecord, text) == 8);
-static_assert(offsetof(ErrorRecord, textCapacity) == 16);
 
-static_assert(sizeof(PathRecord) == 24);
 static_assert(offsetof(PathRecord, handle) == 0);
 static_assert(offsetof(PathRecord, path) == 8);
 static_assert(offsetof(PathRecord, target) == 16);
+static_assert(sizeof(PathRecord) == 24);
 
-static_assert(sizeof(SlotRecord) == 16);
 static_assert(offsetof(SlotRecord, token) == 0);
 static_assert(offsetof(SlotRecord, slot) == 8);
 
@@ -193,5 +231,11 @@ static_assert(sizeof(VersionRecord) == 4);
 static_assert(offsetof(VersionRecord, version) == 0);
 
 static_assert(offsetof(ModuleInfo, version) == 8);
+
+// Fields that follow a pointer: 64-bit and 32-bit layout.
+static_assert(offsetof(NodeRecord, capacity) == (kWidePointers ? 32 : 28));
+static_assert(offsetof(ErrorRecord, textCapacity) == (kWidePointers ? 16 : 12));
+static_assert(sizeof(ErrorRecord) == (kWidePointers ? 24 : 20));
+static_assert(sizeof(SlotRecord) == (kWidePointers ? 16 : 12));
 
 }  // namespace jk

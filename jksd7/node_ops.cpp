@@ -29,10 +29,6 @@ void PutValue(Node& n, std::int32_t id, NodeValue&& v) {
   n.value = std::move(v.bytes);
 }
 
-jk::NodeHandle HandleArgument(void* argument) {
-  return static_cast<jk::NodeHandle>(reinterpret_cast<std::uintptr_t>(argument));
-}
-
 }  // namespace
 
 std::int32_t NodeCreate(void* record) {
@@ -110,7 +106,7 @@ std::int32_t NodeAddRef(void* handle) {
   NodeTable& table = NodeTable::Instance();
   std::lock_guard<std::mutex> lock(table.Mutex());
   NodeIndex index;
-  if (const ErrorKind* e = table.Find(HandleArgument(handle), &index)) return Fail(*e);
+  if (const ErrorKind* e = table.Find(jk::HandleFromArgument(handle), &index)) return Fail(*e);
   if (const ErrorKind* e = table.AddRef(index)) return Fail(*e);
   return 1;
 }
@@ -119,7 +115,7 @@ std::int32_t NodeRelease(void* handle) {
   NodeTable& table = NodeTable::Instance();
   std::lock_guard<std::mutex> lock(table.Mutex());
   NodeIndex index;
-  if (const ErrorKind* e = table.Find(HandleArgument(handle), &index)) return Fail(*e);
+  if (const ErrorKind* e = table.Find(jk::HandleFromArgument(handle), &index)) return Fail(*e);
   // The references of lists and parents are theirs: a release beyond the callers' own would free a
   // node that a container still holds.
   const Node& n = table.At(index);

@@ -76,10 +76,6 @@ void Remember(State& s, jk::NodeHandle h) {
   }
 }
 
-void* Arg(jk::NodeHandle h) {
-  return reinterpret_cast<void*>(static_cast<std::uintptr_t>(h));
-}
-
 // A create or assign record whose data never lies about its length: size x count fits the buffer.
 jk::NodeRecord ValueRecord(State& s, Input& in) {
   jk::NodeRecord r{};
@@ -153,13 +149,13 @@ void Step(State& s, Input& in) {
     }
     case 7: {
       const jk::NodeHandle h = PickHandle(s, in);
-      if (jksd7::Call(0, jk::OP_NODE_ADDREF, Arg(h)) == 1) Remember(s, h);
+      if (jksd7::Call(0, jk::OP_NODE_ADDREF, jk::HandleArgument(h)) == 1) Remember(s, h);
       break;
     }
     case 8:
     case 9: {
       const jk::NodeHandle h = PickHandle(s, in);
-      if (jksd7::Call(0, jk::OP_NODE_RELEASE, Arg(h)) == 1) {
+      if (jksd7::Call(0, jk::OP_NODE_RELEASE, jk::HandleArgument(h)) == 1) {
         if (--s.held[h] < 0) {
           std::fprintf(stderr, "a release succeeded without a reference of ours\n");
           std::abort();
@@ -221,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int steps = 0; !in.Empty() && steps < 400; ++steps) Step(s, in);
   for (const auto& [h, n] : s.held) {
     for (std::int64_t i = 0; i < n; ++i) {
-      if (jksd7::Call(0, jk::OP_NODE_RELEASE, Arg(h)) != 1) {
+      if (jksd7::Call(0, jk::OP_NODE_RELEASE, jk::HandleArgument(h)) != 1) {
         std::fprintf(stderr, "a counted reference could not be released\n");
         std::abort();
       }

@@ -22,14 +22,11 @@ inline std::int32_t Call(std::uint32_t opcode, void* record) {
   return jksd7::Call(0, opcode, record);
 }
 
-inline void* AsArgument(NodeHandle h) {
-  return reinterpret_cast<void*>(static_cast<std::uintptr_t>(h));
-}
 inline std::int32_t AddRef(NodeHandle h) {
-  return Call(jk::OP_NODE_ADDREF, AsArgument(h));
+  return Call(jk::OP_NODE_ADDREF, jk::HandleArgument(h));
 }
 inline std::int32_t Release(NodeHandle h) {
-  return Call(jk::OP_NODE_RELEASE, AsArgument(h));
+  return Call(jk::OP_NODE_RELEASE, jk::HandleArgument(h));
 }
 
 struct LastError {
