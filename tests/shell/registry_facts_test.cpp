@@ -1,6 +1,8 @@
 // What regsvr32 leaves in the registry: every fact of the control's registration after
 // "regsvr32 JKVARIANT.OCX", the registry exactly as it was after "regsvr32 /u", the same facts for the
 // current user only with "/n /i:user", and nothing at all when the type library cannot be registered.
+// The registry is read in its 64-bit view, where keys have their physical names: the classes of this
+// build's bitness are in its own view (Wow6432Node for the 32-bit module) and nowhere else.
 #include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
@@ -29,7 +31,7 @@ class KeyOwner {
     if (key_) RegCloseKey(key_);
   }
   bool Open(HKEY root, const std::wstring& path) {
-    return RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key_) == ERROR_SUCCESS;
+    return RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key_) == ERROR_SUCCESS;
   }
   HKEY Get() const { return key_; }
 
@@ -109,9 +111,14 @@ std::string Changes(const Snapshot& before, HKEY root) {
 
 // The string value name (null: the default value) of root\key, or nothing.
 std::optional<std::wstring> Value(HKEY root, const std::wstring& key, const wchar_t* name = nullptr) {
-  wchar_t buffer[1024];
-  DWORD size = sizeof buffer;
-  if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS) {
+  KeyOwner k;
+  if (!k.Open(root, key)) return std::nullopt;
+  wchar_t buffer[1024] = {};
+  DWORD size = sizeof buffer - sizeof(wchar_t);
+  DWORD type = 0;
+  if (RegQueryValueExW(k.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
+          ERROR_SUCCESS ||
+      type != REG_SZ) {
     return std::nullopt;
   }
   return std::wstring(buffer);
@@ -156,6 +163,14 @@ DWORD Regsvr32(const std::wstring& arguments) {
 struct Classes {
   HKEY root;
   std::wstring Key(const std::wstring& below) const { return L"Software\\Classes\\" + below; }
+  // The views' own keys (classes, interfaces): this build's bitness's, and the other's.
+  std::wstring OwnKey(const std::wstring& below) const {
+    return Key((k32Bit ? L"Wow6432Node\\" : L"") + below);
+  }
+  std::wstring OtherKey(const std::wstring& below) const {
+    return Key((k32Bit ? L"" : L"Wow6432Node\\") + below);
+  }
+  static constexpr bool k32Bit = sizeof(void*) == 4;
 };
 
 // Every fact of the control's registration under classes.
@@ -163,7 +178,7 @@ void ExpectRegistered(const Classes& c) {
   const std::wstring clsid = GuidText(CLSID_JkVariantCtrl);
   const std::wstring libid = GuidText(LIBID_JKVARIANT_OCXLib);
   const std::wstring path = OcxPath();
-  const std::wstring cls = c.Key(L"CLSID\\" + clsid);
+  const std::wstring cls = c.OwnKey(L"CLSID\\" + clsid);
   const std::wstring progId = c.Key(L"JKVARIANTOCX.JkVariantCtrl.1");
   const std::wstring lib = c.Key(L"TypeLib\\" + libid + L"\\702.a03");
 
@@ -176,13 +191,15 @@ void ExpectRegistered(const Classes& c) {
       {lib, nullptr, L"JkVariant ActiveX Control"},
       {lib + L"\\0\\win32", nullptr, path},
       {lib + L"\\HELPDIR", nullptr, BinDir()},
-      // Its two dispatch interfaces, marshalled by the automation marshaller.
-      {c.Key(L"Interface\\" + GuidText(DIID__DJkVariantOCX)), nullptr, L"_DJkVariantOCX"},
-      {c.Key(L"Interface\\" + GuidText(DIID__DJkVariantOCX) + L"\\TypeLib"), nullptr, libid},
-      {c.Key(L"Interface\\" + GuidText(DIID__DJkVariantOCX) + L"\\ProxyStubClsid32"), nullptr,
+      // Its two dispatch interfaces, marshalled by the automation marshaller, in both views.
+      {c.OwnKey(L"Interface\\" + GuidText(DIID__DJkVariantOCX)), nullptr, L"_DJkVariantOCX"},
+      {c.OwnKey(L"Interface\\" + GuidText(DIID__DJkVariantOCX) + L"\\TypeLib"), nullptr, libid},
+      {c.OwnKey(L"Interface\\" + GuidText(DIID__DJkVariantOCX) + L"\\ProxyStubClsid32"), nullptr,
        L"{00020420-0000-0000-C000-000000000046}"},
-      {c.Key(L"Interface\\" + GuidText(DIID__DJkVariantOCXEvents)), nullptr, L"_DJkVariantOCXEvents"},
-      {c.Key(L"Interface\\" + GuidText(DIID__DJkVariantOCXEvents) + L"\\TypeLib"), nullptr, libid},
+      {c.OwnKey(L"Interface\\" + GuidText(DIID__DJkVariantOCXEvents)), nullptr, L"_DJkVariantOCXEvents"},
+      {c.OwnKey(L"Interface\\" + GuidText(DIID__DJkVariantOCXEvents) + L"\\TypeLib"), nullptr, libid},
+      {c.OtherKey(L"Interface\\" + GuidText(DIID__DJkVariantOCX) + L"\\TypeLib"), nullptr, libid},
+      {c.OtherKey(L"Interface\\" + GuidText(DIID__DJkVariantOCXEvents) + L"\\TypeLib"), nullptr, libid},
       // The control class.
       {cls, nullptr, L"JkVariant Control"},
       {cls + L"\\InprocServer32", nullptr, path},
@@ -200,6 +217,11 @@ void ExpectRegistered(const Classes& c) {
   for (const auto& f : facts) {
     EXPECT_EQ(Value(c.root, f.key, f.name), f.value) << Narrow(f.key) << " " << Narrow(f.name ? f.name : L"");
   }
+  // The class of this bitness, and the property page, are in this bitness's view alone.
+  EXPECT_FALSE(KeyExists(c.root, c.OtherKey(L"CLSID\\" + clsid)));
+  EXPECT_EQ(Value(c.root, c.OwnKey(L"CLSID\\" + GuidText(CLSID_JkVariantPropPage) + L"\\InprocServer32")),
+            path);
+  EXPECT_FALSE(KeyExists(c.root, c.OtherKey(L"CLSID\\" + GuidText(CLSID_JkVariantPropPage))));
   EXPECT_TRUE(KeyExists(c.root, cls + L"\\Control"));
   EXPECT_FALSE(KeyExists(c.root, cls + L"\\Insertable"));
   EXPECT_FALSE(KeyExists(c.root, progId + L"\\Insertable"));
@@ -210,11 +232,16 @@ void ExpectRegistered(const Classes& c) {
 }
 
 void ExpectNotRegistered(const Classes& c) {
-  EXPECT_FALSE(KeyExists(c.root, c.Key(L"CLSID\\" + GuidText(CLSID_JkVariantCtrl))));
+  for (const GUID& cls : {CLSID_JkVariantCtrl, CLSID_JkVariantPropPage}) {
+    EXPECT_FALSE(KeyExists(c.root, c.OwnKey(L"CLSID\\" + GuidText(cls))));
+    EXPECT_FALSE(KeyExists(c.root, c.OtherKey(L"CLSID\\" + GuidText(cls))));
+  }
   EXPECT_FALSE(KeyExists(c.root, c.Key(L"JKVARIANTOCX.JkVariantCtrl.1")));
   EXPECT_FALSE(KeyExists(c.root, c.Key(L"TypeLib\\" + GuidText(LIBID_JKVARIANT_OCXLib))));
-  EXPECT_FALSE(KeyExists(c.root, c.Key(L"Interface\\" + GuidText(DIID__DJkVariantOCX))));
-  EXPECT_FALSE(KeyExists(c.root, c.Key(L"Interface\\" + GuidText(DIID__DJkVariantOCXEvents))));
+  for (const GUID& itf : {DIID__DJkVariantOCX, DIID__DJkVariantOCXEvents}) {
+    EXPECT_FALSE(KeyExists(c.root, c.OwnKey(L"Interface\\" + GuidText(itf))));
+    EXPECT_FALSE(KeyExists(c.root, c.OtherKey(L"Interface\\" + GuidText(itf))));
+  }
 }
 
 const Classes kMachine{HKEY_LOCAL_MACHINE};
