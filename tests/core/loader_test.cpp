@@ -1,5 +1,5 @@
 // The loader's cases. Each runs in a process of its own, from a directory that holds its own
-// jksd7.dll (or none), so the platform's default search finds exactly that one.
+// jksd7.dll (or none): the gate, linked into the test program, looks beside that program first.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -138,6 +138,19 @@ TEST(Loader, MissingThenInstalledIsRetried) {
   DeleteFileA(own.c_str());  // left by an earlier run
   ExpectNotLoaded("Could not load: jksd7.dll");
   ASSERT_TRUE(CopyFileA((OwnDirectory() + "..\\minimum\\jksd7.dll").c_str(), own.c_str(), FALSE));
+  ExpectAcceptedAndAnnounced();
+}
+
+// Not beside the module that holds the gate, the library is looked for by the platform's default
+// search, which takes the PATH.
+TEST(Loader, NotBesideFoundByTheDefaultSearch) {
+  ASSERT_EQ(GetFileAttributesA((OwnDirectory() + kCoreLibraryName).c_str()), INVALID_FILE_ATTRIBUTES);
+  ExpectNotLoaded("Could not load: jksd7.dll");
+  char path[32768];
+  const DWORD n = GetEnvironmentVariableA("PATH", path, sizeof path);
+  ASSERT_LT(n, sizeof path);
+  const std::string searched = OwnDirectory() + "..\\minimum;" + std::string(path, n);
+  ASSERT_TRUE(SetEnvironmentVariableA("PATH", searched.c_str()));
   ExpectAcceptedAndAnnounced();
 }
 
