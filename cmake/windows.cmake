@@ -41,6 +41,9 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${JK_WINE_RUN})
 
 include(cmake/googletest.cmake)
 include(cmake/wine-tests.cmake)
+if(JK_BITNESS EQUAL 64)
+  include(cmake/win32-pair.cmake)
+endif()
 include(cmake/release.cmake)
 
 add_subdirectory(core)

@@ -17,145 +17,27 @@
 #include <utility>
 
 #include "shell/guids.h"
+#include "tests/shell/registry_snapshot.h"
 
 namespace jk {
 namespace {
 
-// One open registry key, closed when the owner goes.
-class KeyOwner {
- public:
-  KeyOwner() = default;
-  KeyOwner(const KeyOwner&) = delete;
-  KeyOwner& operator=(const KeyOwner&) = delete;
-  ~KeyOwner() {
-    if (key_) RegCloseKey(key_);
-  }
-  bool Open(HKEY root, const std::wstring& path) {
-    return RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key_) == ERROR_SUCCESS;
-  }
-  HKEY Get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
-std::wstring GuidText(REFGUID guid) {
-  wchar_t text[40];
-  StringFromGUID2(guid, text, 40);
-  return text;
-}
-
-// Every key and value below root\path: key path (and "|value name") to the value's type and bytes.
-using Snapshot = std::map<std::wstring, std::wstring>;
-
-void Collect(HKEY key, const std::wstring& path, Snapshot& out) {
-  out[path] = L"<key>";
-  std::wstring name(16384, L'\0');
-  std::wstring data;
-  for (DWORD i = 0;; ++i) {
-    DWORD nameSize = static_cast<DWORD>(name.size());
-    DWORD type = 0;
-    DWORD dataSize = 0;
-    if (RegEnumValueW(key, i, name.data(), &nameSize, nullptr, &type, nullptr, &dataSize) != ERROR_SUCCESS)
-      break;
-    const std::wstring valueName(name.data(), nameSize);
-    std::wstring bytes((dataSize + 1) / 2 + 1, L'\0');
-    nameSize = static_cast<DWORD>(name.size());
-    RegEnumValueW(key, i, name.data(), &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()),
-                  &dataSize);
-    out[path + L"|" + valueName] = std::to_wstring(type) + L":" + bytes;
-  }
-  for (DWORD i = 0;; ++i) {
-    DWORD nameSize = static_cast<DWORD>(name.size());
-    if (RegEnumKeyExW(key, i, name.data(), &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-      break;
-    const std::wstring child(name.data(), nameSize);
-    KeyOwner sub;
-    if (sub.Open(key, child)) Collect(sub.Get(), path + L"\\" + child, out);
-  }
-}
-
-Snapshot Take(HKEY root, const std::wstring& path) {
-  Snapshot out;
-  KeyOwner key;
-  if (key.Open(root, path)) Collect(key.Get(), path, out);
-  return out;
-}
-
-// The entries in which two snapshots differ, for the failure message.
-std::wstring Difference(const Snapshot& before, const Snapshot& after) {
-  std::wstring text;
-  for (const auto& [k, v] : after) {
-    auto it = before.find(k);
-    if (it == before.end())
-      text += L"  added " + k + L"\n";
-    else if (it->second != v)
-      text += L"  changed " + k + L"\n";
-  }
-  for (const auto& [k, v] : before) {
-    if (!after.count(k)) text += L"  removed " + k + L"\n";
-  }
-  return text;
-}
-
-std::string Narrow(const std::wstring& s) {
-  std::string out;
-  for (wchar_t c : s) out.push_back(c < 128 ? static_cast<char>(c) : '?');
-  return out;
-}
-
-// What changed in root\Software since before was taken; empty when nothing did.
-std::string Changes(const Snapshot& before, HKEY root) {
-  return Narrow(Difference(before, Take(root, L"Software")));
-}
-
-// The string value name (null: the default value) of root\key, or nothing.
-std::optional<std::wstring> Value(HKEY root, const std::wstring& key, const wchar_t* name = nullptr) {
-  KeyOwner k;
-  if (!k.Open(root, key)) return std::nullopt;
-  wchar_t buffer[1024] = {};
-  DWORD size = sizeof buffer - sizeof(wchar_t);
-  DWORD type = 0;
-  if (RegQueryValueExW(k.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
-          ERROR_SUCCESS ||
-      type != REG_SZ) {
-    return std::nullopt;
-  }
-  return std::wstring(buffer);
-}
-
-bool KeyExists(HKEY root, const std::wstring& key) {
-  KeyOwner k;
-  return k.Open(root, key);
-}
-
-std::wstring BinDir() {
-  wchar_t path[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring dir(path, n);
-  return dir.substr(0, dir.find_last_of(L'\\'));
-}
+using test::BinDir;
+using test::Changes;
+using test::GuidText;
+using test::KeyExists;
+using test::Narrow;
+using test::Snapshot;
+using test::Take;
+using test::Value;
 
 std::wstring OcxPath() {
   return BinDir() + L"\\JKVARIANT.OCX";
 }
 
-// Runs "regsvr32 /s <arguments> <module>" and answers its exit code.
+// Runs "regsvr32 /s <arguments>" on this build's module and answers its exit code.
 DWORD Regsvr32(const std::wstring& arguments) {
-  std::wstring command = L"regsvr32.exe /s " + arguments + L" \"" + OcxPath() + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    return ~0u;
-  }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = ~0u;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return code;
+  return test::Regsvr32(arguments, OcxPath());
 }
 
 // A registry hive as the control's classes see it: HKLM\Software\Classes (the machine's
