@@ -6,5 +6,6 @@ set(JK_WIN32_BIN_DIR ${JK_WIN32_BUILD_DIR}/bin)
 add_custom_target(win32_modules
   COMMAND ${CMAKE_COMMAND} -DJK_SOURCE_DIR=${PROJECT_SOURCE_DIR} -DJK_BUILD_DIR=${JK_WIN32_BUILD_DIR}
           -P ${PROJECT_SOURCE_DIR}/cmake/build-win32-modules.cmake
+  BYPRODUCTS ${JK_WIN32_BIN_DIR}/JKVARIANT.OCX ${JK_WIN32_BIN_DIR}/jksd7.dll
   COMMENT "The 32-bit modules in ${JK_WIN32_BUILD_DIR}"
   VERBATIM)
