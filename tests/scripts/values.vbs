@@ -2,6 +2,9 @@
 ' Byte and dates through Variant, RefVariant, SetArray and SetRefArray.
 Option Explicit
 
+' Checks this script makes: it passes only when exactly this many ran, and all passed.
+Const PLANNED = 64
+
 Dim passed, failed
 passed = 0
 failed = 0
@@ -120,4 +123,5 @@ Check "SetRefArray", jk.SetRefArray("U1", Array(1, 2, 3)), True
 Check "a byte array in place", jk.RefType, 66
 Check "three bytes", jk.RefNItems, 3
 
-WScript.Echo "vbs values: " & passed & " checks passed, " & failed & " failed"
+If passed + failed <> PLANNED Then WScript.Echo "FAIL " & (passed + failed) & " checks ran, " & PLANNED & " planned"
+WScript.Echo "vbs values: " & passed & " of " & PLANNED & " checks passed, " & failed & " failed"
