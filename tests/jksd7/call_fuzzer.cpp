@@ -243,7 +243,7 @@ Value RandomValue(FuzzInput& in) {
   v.bytes.assign(bytes > 0 ? static_cast<std::size_t>(bytes) : 0, 0);
   const std::size_t fill = std::min(v.bytes.size(), static_cast<std::size_t>(in.Small(65)));
   for (std::size_t i = 0; i < fill; ++i) v.bytes[i] = in.Byte();
-  jksd7test::FuzzNoise filler(in.U32());
+  jksd7test::Xorshift filler = jksd7test::FuzzNoise(in);
   for (std::size_t i = fill; i < v.bytes.size(); ++i) v.bytes[i] = filler.Byte();
   if (r.type == jk::NT_STRING && !v.bytes.empty() && in.Small(4)) v.bytes.back() = 0;
   v.nullData = (in.Byte() & 7) == 0;
@@ -475,7 +475,7 @@ void Step(State& s, FuzzInput& in) {
     case 2: {
       // Callers that only query may give a block of 32 bytes: INFO fills offsets 8 to 27.
       // Out fields start as noise, so that a refused call writing any of them is seen.
-      jksd7test::FuzzNoise filler(in.U32());
+      jksd7test::Xorshift filler = jksd7test::FuzzNoise(in);
       std::array<std::uint8_t, sizeof(jk::NodeRecord)> bytes{};
       for (auto& b : bytes) b = filler.Byte();
       jk::NodeRecord r;
@@ -598,7 +598,7 @@ void Step(State& s, FuzzInput& in) {
       const std::size_t width = wide ? 2 : 1;
       GuardedBlock text(capacity > 0 ? static_cast<std::size_t>(capacity) * width : 0);
       std::array<std::uint8_t, 40> bytes{};
-      jksd7test::FuzzNoise filler(in.U32());
+      jksd7test::Xorshift filler = jksd7test::FuzzNoise(in);
       for (auto& b : bytes) b = filler.Byte();
       jk::ErrorRecord r{};
       std::memcpy(&r, bytes.data(), sizeof r);
@@ -632,7 +632,7 @@ void Step(State& s, FuzzInput& in) {
       }
       if (IsKnownOpcode(opcode)) break;  // a real operation: the other steps make those with their records
       std::array<std::uint8_t, 40> bytes{};
-      jksd7test::FuzzNoise filler(in.U32());
+      jksd7test::Xorshift filler = jksd7test::FuzzNoise(in);
       for (auto& b : bytes) b = filler.Byte();
       GuardedBlock record(bytes.data(), bytes.size());
       if (Invoke(s.flags, opcode, in.Small(8) == 0 ? nullptr : &record, nullptr, {}, {}) != 0 ||

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tests/jksd7/xorshift.h"
+
 namespace jksd7test {
 
 class FuzzInput {
@@ -33,21 +35,8 @@ class FuzzInput {
 
 // Bytes for long runs (digits, segments, filler), from a generator seeded by a few input bytes, so
 // that one step does not eat the rest of the input.
-class FuzzNoise {
- public:
-  explicit FuzzNoise(std::uint32_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
-  std::uint32_t Below(std::uint32_t n) { return Next() % n; }
-  std::uint8_t Byte() { return static_cast<std::uint8_t>(Next()); }
-
- private:
-  std::uint32_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return static_cast<std::uint32_t>(state_ >> 32);
-  }
-
-  std::uint64_t state_;
-};
+inline Xorshift FuzzNoise(FuzzInput& in) {
+  return Xorshift::Seeded(in.U32());
+}
 
 }  // namespace jksd7test

@@ -62,7 +62,7 @@ void AppendClock(std::string& s, FuzzInput& in) {
 
 void AppendDigits(std::string& s, FuzzInput& in, std::size_t most) {
   const std::size_t n = in.Small(4) == 0 ? in.U16() % (most + 1) : in.Small(20);
-  FuzzNoise noise(in.U32());
+  Xorshift noise = FuzzNoise(in);
   for (std::size_t i = 0; i < n; ++i) s.push_back(static_cast<char>('0' + noise.Below(10)));
 }
 
@@ -171,7 +171,7 @@ std::string FuzzPathText(FuzzInput& in) {
   const char* repeated = in.Pick(kTerms);
   const std::uint32_t segments = in.Small(2) ? in.U16() % 6000 : in.Small(64);
   const std::uint8_t mix = in.Byte();
-  FuzzNoise noise(in.U32());
+  Xorshift noise = FuzzNoise(in);
   constexpr std::uint32_t kTermCount = sizeof kTerms / sizeof kTerms[0];
   constexpr std::uint32_t kSeparatorCount = sizeof kSeparators / sizeof kSeparators[0];
   if (in.Small(2)) path += in.Pick(kSeparators);
