@@ -123,9 +123,25 @@ class Worker {
 
   void Step() {
     switch (rng_.Below(14)) {
-      case 0: {  // a new node of our own, sometimes a list
-        const NodeHandle h = rng_.Below(2) ? MakeList(static_cast<std::int32_t>(rng_.Below(4)))
-                                           : MakeInt(rng_.Next(), static_cast<std::int32_t>(rng_.Below(4)));
+      case 0: {  // a new node of our own: a list, an integer, or narrow or 16-bit text
+        const std::int32_t id = static_cast<std::int32_t>(rng_.Below(4));
+        static const char kNarrow[] = "caf\xE9 \x80";
+        static const char16_t kWide[] = u"na\u00EFve \u20AC";
+        NodeHandle h = 0;
+        switch (rng_.Below(4)) {
+          case 0:
+            h = MakeList(id);
+            break;
+          case 1:
+            h = MakeInt(rng_.Next(), id);
+            break;
+          case 2:
+            h = Create(jk::NT_STRING, sizeof kNarrow, 1, kNarrow, id);
+            break;
+          default:
+            h = Create(jk::NT_WSTRING, sizeof kWide / 2 - 1, 1, kWide, id);
+            break;
+        }
         if (h) Keep(h);
         break;
       }
@@ -169,11 +185,25 @@ class Worker {
         if (got == 1) Keep(r.target);
         break;
       }
-      case 6: {  // the text of a shared list that others change
-        char text[256];
-        jk::NodeRecord r{
-            SharedList(), 0, jk::NT_STRING, 0, 0, {text}, static_cast<std::int32_t>(sizeof text), 0};
+      case 6: {  // the text of a shared list that others change, in either width
+        char16_t text[128];
+        jk::NodeRecord r{SharedList(),
+                         0,
+                         rng_.Below(2) ? jk::NT_STRING : jk::NT_WSTRING,
+                         0,
+                         0,
+                         {text},
+                         static_cast<std::int32_t>(sizeof text),
+                         0};
         Expect(Call(jk::OP_NODE_READ, &r));
+        // Each thread reads back its own last failure, whatever the others' are.
+        jk::PathRecord none{shared_->root, nullptr, 0};
+        char error[64] = {};
+        jk::ErrorRecord query{0, 0, error, static_cast<std::int32_t>(sizeof error), 0};
+        if (Call(jk::OP_PATH_RESOLVE, &none) != 0 || Call(jk::OP_LAST_ERROR, &query) != 1 ||
+            std::strcmp(error, "jksd7: null path") != 0) {
+          Fail("a thread's last error is not its own");
+        }
         jk::NodeRecord info{};
         info.handle = Any();
         Expect(Call(jk::OP_NODE_INFO, &info));
