@@ -16,6 +16,8 @@ void CJkVariantCtrl::ReleaseHandles() {
 }
 
 void CJkVariantCtrl::AttachRoot(NodeHandle node) {
+  // Tokens carry the old root, or nodes of its tree, borrowed: they end with the control's hold.
+  if (node != rootNode) EndIssuedTokens();
   ReleaseHandles();
   rootNode = node;
   refNode = node;

@@ -18,7 +18,7 @@ constexpr OleVerbEntry kVerbs[] = {{OLEIVERB_PROPERTIES, L"&Properties...", &COl
 }  // namespace
 
 // The constructor does not call the core library: a control that never holds a root never loads it.
-CJkVariantCtrl::CJkVariantCtrl(IUnknown* outer) : COleControl(outer) {
+CJkVariantCtrl::CJkVariantCtrl(IUnknown* outer) : COleControl(outer), tokenOwner(NewTokenOwner()) {
   InitializeIIDs(&DIID__DJkVariantOCX, &DIID__DJkVariantOCXEvents);
   rootNode = 0;
   refNode = 0;
@@ -35,6 +35,7 @@ CJkVariantCtrl::CJkVariantCtrl(IUnknown* outer) : COleControl(outer) {
 // No lock: nobody else can reach a control that is being destroyed. A control that never held a
 // root calls nothing. The image, the path and the lock go with the members.
 CJkVariantCtrl::~CJkVariantCtrl() {
+  EndIssuedTokens();
   ReleaseHandles();
 }
 
