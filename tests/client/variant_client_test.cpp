@@ -218,28 +218,15 @@ TEST_F(VariantClient, ByReferenceVariant) {
   EXPECT_EQ(RoundTrip(L"Variant", &ref).i4(), 31);
 }
 
-// v by reference: VT_BYREF with v's VARTYPE, pointing at its value (v keeps owning it).
-VARIANT RefTo(VARIANT* v) {
-  VARIANT ref;
-  VariantInit(&ref);
-  V_VT(&ref) = VT_BYREF | V_VT(v);
-  V_BYREF(&ref) = &V_UI1(v);
-  return ref;
-}
-
 // An array of VARIANTs holding copies of the given VARIANTs (by-reference ones keep pointing at
 // what they point at).
 VARIANT ListOf(std::vector<VARIANT*> items) {
-  SAFEARRAY* sa = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(items.size()));
-  VARIANT* data = nullptr;
-  SafeArrayAccessData(sa, reinterpret_cast<void**>(&data));
-  for (std::size_t i = 0; i < items.size(); ++i) VariantCopy(&data[i], items[i]);
-  SafeArrayUnaccessData(sa);
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_ARRAY | VT_VARIANT;
-  V_ARRAY(&v) = sa;
-  return v;
+  std::vector<VARIANT> copies(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    VariantInit(&copies[i]);
+    VariantCopy(&copies[i], items[i]);
+  }
+  return VariantArray(std::move(copies));
 }
 
 // What VBA and VBScript pass for their variables and fixed-size arrays: every VARTYPE the tables

@@ -27,6 +27,14 @@ class ArrayVariant {
   }
   VARIANT* get() { return &v_; }
   SAFEARRAY* array() { return V_ARRAY(&v_); }
+  // The array by reference, as VBScript passes a fixed-size array.
+  VARIANT Ref() {
+    VARIANT ref;
+    VariantInit(&ref);
+    V_VT(&ref) = VT_BYREF | V_VT(&v_);
+    V_ARRAYREF(&ref) = &V_ARRAY(&v_);
+    return ref;
+  }
 
  private:
   VARIANT v_;
@@ -108,10 +116,7 @@ TEST(SafeArrayBuffer, ArraysAndElementsByReferenceStandForTheirValues) {
   ArrayVariant typed(VT_UI1, 0, 2);
   typed.Set<BYTE>(0, 7);
   typed.Set<BYTE>(1, 9);
-  VARIANT typedRef;
-  VariantInit(&typedRef);
-  V_VT(&typedRef) = VT_BYREF | VT_ARRAY | VT_UI1;
-  V_ARRAYREF(&typedRef) = &V_ARRAY(typed.get());
+  VARIANT typedRef = typed.Ref();
   {
     ArrayBuffer<std::uint8_t> buffer(&typedRef, VT_UI1);
     ASSERT_EQ(buffer.error(), 0);
@@ -129,10 +134,7 @@ TEST(SafeArrayBuffer, ArraysAndElementsByReferenceStandForTheirValues) {
   V_I4REF(&fiveRef) = &five;
   items.SetVariant(0, fiveRef);
   items.SetVariant(1, I4(6));
-  VARIANT itemsRef;
-  VariantInit(&itemsRef);
-  V_VT(&itemsRef) = VT_BYREF | VT_ARRAY | VT_VARIANT;
-  V_ARRAYREF(&itemsRef) = &V_ARRAY(items.get());
+  VARIANT itemsRef = items.Ref();
   {
     ArrayBuffer<std::int32_t> buffer(&itemsRef, VT_I4);
     ASSERT_EQ(buffer.error(), 0);

@@ -40,15 +40,6 @@ NodeHandle Array(std::int32_t type, std::vector<T> values) {
   return CreateNode(type, sizeof(T), static_cast<std::int32_t>(values.size()), values.data());
 }
 
-void Insert(NodeHandle list, NodeHandle item) {
-  PositionRecord r{};
-  r.handle = list;
-  r.mode = POS_APPEND;
-  r.item = item;
-  EXPECT_NE(CallCore(0, OP_ITEM_INSERT, &r), 0);
-  ReleaseNode(item);
-}
-
 TEST_F(NodeToVariantTest, Scalars) {
   const struct {
     const char* what;
@@ -168,12 +159,12 @@ TEST_F(NodeToVariantTest, ByteBuffersBecomeByteArrays) {
 
 TEST_F(NodeToVariantTest, ListsNest) {
   NodeHandle inner = CreateNode(NT_LIST, 0, 0, nullptr);
-  Insert(inner, Scalar<std::int32_t>(NT_INT, 2));
-  Insert(inner, CreateNode(NT_STRING, 2, 1, "b"));
+  AppendItem(inner, Scalar<std::int32_t>(NT_INT, 2));
+  AppendItem(inner, CreateNode(NT_STRING, 2, 1, "b"));
   NodeHandle outer = CreateNode(NT_LIST, 0, 0, nullptr);
-  Insert(outer, Scalar<double>(NT_REAL, 1.5));
-  Insert(outer, inner);
-  Insert(outer, CreateNode(NT_LIST, 0, 0, nullptr));
+  AppendItem(outer, Scalar<double>(NT_REAL, 1.5));
+  AppendItem(outer, inner);
+  AppendItem(outer, CreateNode(NT_LIST, 0, 0, nullptr));
   Var v = Convert(outer);
   ASSERT_EQ(v.vt(), VT_ARRAY | VT_VARIANT);
   SAFEARRAY* sa = V_ARRAY(v.get());
@@ -191,7 +182,7 @@ TEST_F(NodeToVariantTest, ListsNest) {
 
 TEST_F(NodeToVariantTest, AnItemThatCannotBeFetchedStaysEmpty) {
   NodeHandle list = CreateNode(NT_LIST, 0, 0, nullptr);
-  for (std::int32_t i = 0; i < 3; ++i) Insert(list, Scalar<std::int32_t>(NT_INT, i));
+  for (std::int32_t i = 0; i < 3; ++i) AppendItem(list, Scalar<std::int32_t>(NT_INT, i));
   jkrec_fail(OP_ITEM_GET, 2, 34, "jksd7: injected");
   control->SetLocalError("earlier");
   Var v = Convert(list);
@@ -224,21 +215,14 @@ TEST_F(NodeToVariantTest, FailedScalarReadKeepsTheTypeAndRecords) {
 
 // levels lists, each the only item of the one above; the innermost holds the integer 7.
 NodeHandle ListChain(int levels) {
-  NodeHandle top = CreateNode(NT_LIST, 0, 0, nullptr);
-  NodeHandle current = top;
+  NodeHandle chain = CreateNode(NT_LIST, 0, 0, nullptr);
+  AppendItem(chain, Scalar<std::int32_t>(NT_INT, 7));
   for (int i = 1; i < levels; ++i) {
-    NodeHandle next = CreateNode(NT_LIST, 0, 0, nullptr);
-    PositionRecord r{};
-    r.handle = current;
-    r.mode = POS_APPEND;
-    r.item = next;
-    EXPECT_NE(CallCore(0, OP_ITEM_INSERT, &r), 0);
-    if (current != top) ReleaseNode(current);
-    current = next;
+    NodeHandle outer = CreateNode(NT_LIST, 0, 0, nullptr);
+    AppendItem(outer, chain);
+    chain = outer;
   }
-  Insert(current, Scalar<std::int32_t>(NT_INT, 7));
-  if (current != top) ReleaseNode(current);
-  return top;
+  return chain;
 }
 
 // Lists nest to the limit. A value nested deeper is refused whole, with the nesting error, rather

@@ -150,15 +150,6 @@ NodeHandle NewList() {
 NodeHandle NewText(const std::string& text) {
   return CreateNode(NT_STRING, static_cast<std::int32_t>(text.size() + 1), 1, text.c_str());
 }
-// Appends item to list and gives up the caller's reference to it.
-void Append(NodeHandle list, NodeHandle item) {
-  PositionRecord insert{};
-  insert.handle = list;
-  insert.mode = POS_APPEND;
-  insert.item = item;
-  EXPECT_NE(CallCore(0, OP_ITEM_INSERT, &insert), 0);
-  ReleaseNode(item);
-}
 
 struct WholeTextCase {
   const char* name;
@@ -172,7 +163,7 @@ std::vector<WholeTextCase> WholeTextCases() {
   {
     const std::string a(100, 'a');
     NodeHandle list = NewList();
-    Append(list, NewText(a));
+    AppendItem(list, NewText(a));
     cases.push_back({"one text of 100 characters", list, 1, "[" + a + "]"});
   }
   {
@@ -181,7 +172,7 @@ std::vector<WholeTextCase> WholeTextCases() {
     for (int i = 0; i < 50; ++i) {
       std::string item(48, static_cast<char>('A' + i % 26));
       item[0] = static_cast<char>('0' + i % 10);
-      Append(list, NewText(item));
+      AppendItem(list, NewText(item));
       text += (i ? ", " : "") + item;
     }
     cases.push_back({"50 texts of 48 characters", list, 50, text + "]"});
@@ -191,17 +182,17 @@ std::vector<WholeTextCase> WholeTextCases() {
     const std::string x(48, 'x'), y(48, 'y'), z(48, 'z');
     NodeHandle innermost = NewList();
     NodeHandle third = NewList();
-    Append(third, NewText(z));
-    Append(third, innermost);
+    AppendItem(third, NewText(z));
+    AppendItem(third, innermost);
     NodeHandle second = NewList();
-    Append(second, NewText(y));
-    Append(second, third);
+    AppendItem(second, NewText(y));
+    AppendItem(second, third);
     NodeHandle first = NewList();
-    Append(first, NewText(x));
-    Append(first, second);
+    AppendItem(first, NewText(x));
+    AppendItem(first, second);
     NodeHandle top = NewList();
-    Append(top, first);
-    Append(top, CreateIntNode(7));
+    AppendItem(top, first);
+    AppendItem(top, CreateIntNode(7));
     cases.push_back({"nested lists", top, 2, "[[" + x + ", [" + y + ", [" + z + ", []]]], 7]"});
   }
   cases.push_back({"an empty list", NewList(), 0, "[]"});
@@ -253,7 +244,7 @@ TEST_F(ScalarReaders, StringOfListsArraysAndBytesIsWhole) {
 TEST_F(ScalarReaders, StringThatCannotBeHadWholeIsEmpty) {
   ControlOwner c;
   NodeHandle list = NewList();
-  Append(list, NewText(std::string(100, 'a')));
+  AppendItem(list, NewText(std::string(100, 'a')));
 
   c->SetLocalError("earlier");
   jkrec_fail(OP_NODE_READ, 1, 34, "jksd7: injected first");

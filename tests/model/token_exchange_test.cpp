@@ -201,7 +201,8 @@ TEST_F(TokenExchange, TokensEndWhenTheIssuerLetsGoOfTheRoot) {
   jkrec_reset();
   a->SetInt(2);
   // The tokens end before the old root goes.
-  EXPECT_EQ(RecordedOpcodes(), (std::vector<std::uint32_t>{OP_NODE_CREATE, OP_SLOT_END_OWNER, OP_NODE_RELEASE}));
+  EXPECT_EQ(RecordedOpcodes(),
+            (std::vector<std::uint32_t>{OP_NODE_CREATE, OP_SLOT_END_OWNER, OP_NODE_RELEASE}));
   EXPECT_EQ(LiveSlots(), 0);
   b->SetInt(9);
   for (std::int32_t token : {first, second}) {

@@ -599,20 +599,6 @@ TEST_F(AutomationClient, GetErrorAcceptsValuesAndLeftOutArguments) {
   VariantClear(&textVar);
 }
 
-// An array of VARIANTs holding the given values, which it takes over.
-VARIANT VariantArray(std::vector<VARIANT> items) {
-  SAFEARRAY* sa = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(items.size()));
-  VARIANT* data = nullptr;
-  SafeArrayAccessData(sa, reinterpret_cast<void**>(&data));
-  for (std::size_t i = 0; i < items.size(); ++i) data[i] = items[i];
-  SafeArrayUnaccessData(sa);
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_ARRAY | VT_VARIANT;
-  V_ARRAY(&v) = sa;
-  return v;
-}
-
 // String and RefString give the whole text form of a list at any length and nesting.
 TEST_F(AutomationClient, ListTextsComeWhole) {
   const std::wstring a100(100, L'a');
