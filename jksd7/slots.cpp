@@ -21,8 +21,8 @@ struct alignas(16) SlotMemory {
 
 struct Slot {
   std::unique_ptr<SlotMemory> memory;
-  std::int32_t owner = 0;       // 0: nobody's
-  std::uint64_t serial = 0;     // tells this slot from a later one with the same token
+  std::int32_t owner = 0;    // 0: nobody's
+  std::uint64_t serial = 0;  // tells this slot from a later one with the same token
   bool claimed = false;
   std::thread::id claimer;
 };

@@ -92,7 +92,7 @@ void CJkVariantCtrl::OnResetState() {
 
 void CJkVariantCtrl::OnDraw(HDC dc, const RECT& bounds, const RECT&) {
   if (!AmbientUserMode()) {
-    MemoryDc memory(nullptr);
+    MemoryDc memory(CreateCompatibleDC(nullptr));
     if (!memory) return;
     if (!designBitmap) return;
     SelectGuard select(memory.Get(), designBitmap.Get());

@@ -13,13 +13,6 @@ namespace {
 
 constexpr std::uint32_t kTokenMagic = 0x6E4DA7A5;
 
-std::int32_t LiveSlots() {
-  using LiveCountFn = std::int32_t (*)(std::int32_t);
-  auto fn = reinterpret_cast<LiveCountFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(kCoreLibraryName), kLiveCountName)));
-  return fn(1);
-}
-
 // Opens the token's slot directly, to look at what a control wrote there.
 const unsigned char* OpenSlot(std::int32_t token) {
   SlotRecord r{};
