@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "convert/by_reference.h"
 #include "convert/nesting_limit.h"
 #include "convert/packed_time.h"
 #include "convert/safe_array_buffer.h"
@@ -48,7 +49,6 @@ const ScalarRow* FindScalar(VARTYPE vt) {
 }
 
 const ArrayRow* FindArray(VARTYPE vt) {
-  if (!(vt & VT_ARRAY) || (vt & VT_BYREF)) return nullptr;
   for (const auto& row : kArrayRows)
     if ((VT_ARRAY | row.element) == vt) return &row;
   return nullptr;
@@ -140,8 +140,13 @@ class NodeWriter {
  public:
   NodeWriter(CJkVariantCtrl& control) : control_(control) {}
 
-  NodeHandle Create(std::int32_t id, const VARIANT* value, int depth) {
-    value = Unwrapped(value);
+  NodeHandle Create(std::int32_t id, const VARIANT* given, int depth) {
+    const Dereferenced plain(given);
+    const VARIANT* value = plain.get();
+    if (!value) {
+      control_.SetLocalError(kUnsupportedVariantType);
+      return 0;
+    }
     const VARTYPE vt = V_VT(value);
     if (vt == VT_EMPTY || vt == VT_NULL) return CreateNode(0, NT_EMPTY, 0, 0, nullptr);
     if (const ScalarRow* row = FindScalar(vt))
@@ -182,8 +187,13 @@ class NodeWriter {
   }
 
   // The RefVariant rules: see AssignVariant.
-  bool Assign(NodeHandle node, std::int32_t nodeId, const VARIANT* value) {
-    value = Unwrapped(value);
+  bool Assign(NodeHandle node, std::int32_t nodeId, const VARIANT* given) {
+    const Dereferenced plain(given);
+    const VARIANT* value = plain.get();
+    if (!value) {
+      control_.SetLocalError(kUnsupportedVariantType);
+      return true;
+    }
     const VARTYPE vt = V_VT(value);
     if (vt == VT_DATE) return false;
     if (vt == VT_EMPTY) {
@@ -261,11 +271,6 @@ class NodeWriter {
 };
 
 }  // namespace
-
-const VARIANT* Unwrapped(const VARIANT* value) {
-  if (V_VT(value) == (VT_BYREF | VT_VARIANT) && V_VARIANTREF(value)) return V_VARIANTREF(value);
-  return value;
-}
 
 NodeHandle VariantToNode(CJkVariantCtrl& control, std::int32_t id, const VARIANT* value) {
   return NodeWriter(control).Create(id, value, 0);

@@ -56,8 +56,9 @@ class CJkVariantCtrl : public COleControl {
   void MoveReference(NodeHandle node, const char* path);
   // Copies the core library's last error into the error slot.
   void RecordLastError();
-  // Sets the error slot to code 22 and text (cut to 511 bytes) without calling the core library.
-  void SetLocalError(const char* text);
+  // Sets the error slot to code (22 unless told) and text (cut to 511 bytes) without calling the
+  // core library.
+  void SetLocalError(const char* text, std::int32_t code = JK_EINVAL);
 
   NodeHandle RootNode() const { return rootNode; }
   NodeHandle RefNode() const { return refNode; }
