@@ -135,6 +135,20 @@ class VariantElements {
   bool usable_ = false;
 };
 
+// True when lists of lists in value nest deeper than kMaxNesting levels, counting from depth.
+bool NestsTooDeep(const VARIANT* given, int depth) {
+  const Dereferenced plain(given);
+  const VARIANT* value = plain.get();
+  if (!value || V_VT(value) != (VT_ARRAY | VT_VARIANT)) return false;
+  if (depth >= kMaxNesting) return true;
+  VariantElements elements(value);
+  if (!elements.usable()) return false;
+  for (std::int32_t i = 0; i < elements.count(); ++i) {
+    if (NestsTooDeep(elements.at(i), depth + 1)) return true;
+  }
+  return false;
+}
+
 // Creates (target null) or assigns (target set) one node value.
 class NodeWriter {
  public:
@@ -272,11 +286,20 @@ class NodeWriter {
 
 }  // namespace
 
+// A value nested too deep is refused whole, before any node is made or changed.
 NodeHandle VariantToNode(CJkVariantCtrl& control, std::int32_t id, const VARIANT* value) {
+  if (NestsTooDeep(value, 0)) {
+    control.SetLocalError(kNestingTooDeep);
+    return 0;
+  }
   return NodeWriter(control).Create(id, value, 0);
 }
 
 bool AssignVariant(CJkVariantCtrl& control, NodeHandle node, std::int32_t nodeId, const VARIANT* value) {
+  if (NestsTooDeep(value, 0)) {
+    control.SetLocalError(kNestingTooDeep);
+    return true;
+  }
   return NodeWriter(control).Assign(node, nodeId, value);
 }
 

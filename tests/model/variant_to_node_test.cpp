@@ -368,8 +368,8 @@ TEST_F(VariantToNodeTest, ByReferenceVariantStandsForItsTarget) {
   V_VT(ref.get()) = VT_EMPTY;
 }
 
-// Nested deeper than the limit: the levels beyond it are refused with an error, nothing crashes and
-// nothing leaks. The input is built and freed level by level.
+// Nested deeper than the limit: the whole value is refused with an error and the root stays; nothing
+// crashes and nothing leaks. The input is built and freed level by level.
 TEST_F(VariantToNodeTest, DeeplyNestedInput) {
   constexpr int kDepth = 10000;
   std::vector<SAFEARRAY*> levels;
@@ -384,13 +384,27 @@ TEST_F(VariantToNodeTest, DeeplyNestedInput) {
   V_VT(&top) = VT_ARRAY | VT_VARIANT;
   V_ARRAY(&top) = levels[0];
 
+  control->SetInt(5);
+  control->SetVariant(top);
+  EXPECT_EQ(control->GetType(), NT_INT);
+  EXPECT_EQ(control->GetInt(), 5);
+  EXPECT_STREQ(control->ErrorText(), kNestingTooDeep);
+  EXPECT_EQ(LiveNodes(), 1);
+  // In place at the reference: the node keeps its value.
+  control->SetRefVariant(top);
+  EXPECT_EQ(control->GetInt(), 5);
+
+  // One level less than the limit allows converts whole.
+  auto* cut = static_cast<VARIANT*>(levels[kMaxNesting - 1]->pvData);
+  VARIANT rest = *cut;
+  VariantInit(cut);
   control->SetVariant(top);
   EXPECT_EQ(control->GetType(), NT_LIST);
-  EXPECT_STREQ(control->ErrorText(), kNestingTooDeep);
   std::string path;
   for (int i = 0; i + 1 < kMaxNesting; ++i) path += "X=0/";
   EXPECT_TRUE(control->SetRefPath(path.c_str()));
-  EXPECT_EQ(control->GetRefNItems(), 0);  // the level past the limit was left out
+  EXPECT_EQ(control->GetRefNItems(), 1);
+  *cut = rest;
 
   for (int i = kDepth - 1; i >= 0; --i) {
     auto* element = static_cast<VARIANT*>(levels[i]->pvData);
