@@ -147,7 +147,7 @@ Documentation Document(ITypeInfo* info, MEMBERID id) {
   EXPECT_EQ(info->GetDocumentation(id, name.Put(), doc.Put(), &d.context, file.Put()), S_OK) << id;
   d.name = Text(name.Get());
   d.doc = Text(doc.Get());
-  d.hasDoc = doc.Get() != nullptr && doc.Length() > 0;
+  d.hasDoc = doc.Get() != nullptr && Length(doc) > 0;
   return d;
 }
 
