@@ -56,10 +56,13 @@ constexpr std::int32_t kTypes[] = {jk::NT_EMPTY,
 constexpr std::int32_t kSizes[] = {0, 1, 2, 4, 8, 3, 16, -1};
 constexpr std::int32_t kModes[] = {jk::POS_INDEX, jk::POS_LAST, jk::POS_APPEND, 0};
 constexpr std::uint32_t kOpcodes[] = {
-    jk::OP_CLIENT_VERSION, jk::OP_LAST_ERROR_W, jk::OP_LAST_ERROR,   jk::OP_SLOT_ALLOC,  jk::OP_SLOT_OPEN,
-    jk::OP_SLOT_CLOSE,     jk::OP_NODE_ADDREF,  jk::OP_NODE_RELEASE, jk::OP_NODE_CREATE, jk::OP_NODE_ASSIGN,
-    jk::OP_NODE_INFO,      jk::OP_NODE_READ,    jk::OP_ITEM_GET,     jk::OP_ITEM_INSERT, jk::OP_ITEM_REMOVE,
+    jk::OP_CLIENT_VERSION, jk::OP_LAST_ERROR_W, jk::OP_LAST_ERROR,     jk::OP_SLOT_ALLOC,
+    jk::OP_SLOT_OPEN,      jk::OP_SLOT_CLOSE,   jk::OP_SLOT_END_OWNER, jk::OP_NODE_ADDREF,
+    jk::OP_NODE_RELEASE,   jk::OP_NODE_CREATE,  jk::OP_NODE_ASSIGN,    jk::OP_NODE_INFO,
+    jk::OP_NODE_READ,      jk::OP_ITEM_GET,     jk::OP_ITEM_INSERT,    jk::OP_ITEM_REMOVE,
     jk::OP_CHILD_INSERT,   jk::OP_PATH_RESOLVE, jk::OP_NODE_SET_ID};
+// Owner tags of slots: 0 is nobody's.
+constexpr std::int32_t kOwners[] = {0, 0, 1, 2, 0x7FFFFFFF, -1};
 
 [[noreturn]] __attribute__((format(printf, 1, 2))) void Fault(const char* format, ...) {
   va_list args;
@@ -154,6 +157,7 @@ Record Read(GuardedBlock& block) {
 
 struct Token {
   std::int32_t value;
+  std::int32_t owner;
   std::uint8_t seed;  // what the run wrote into its slot memory
 };
 
@@ -459,7 +463,7 @@ void DeepChain(State& s, FuzzInput& in) {
 
 void Step(State& s, FuzzInput& in) {
   s.flags = in.Small(8) == 0 ? in.U32() : 0;
-  switch (in.Small(20)) {
+  switch (in.Small(21)) {
     case 0: {
       Value v = RandomValue(in);
       const jk::NodeHandle h = PutValue(s, jk::OP_NODE_CREATE, v);
@@ -539,7 +543,8 @@ void Step(State& s, FuzzInput& in) {
     }
     case 11: {
       if (s.tokens.size() >= 8) break;
-      jk::SlotRecord r{static_cast<std::int32_t>(in.U32()), static_cast<std::int32_t>(in.U32()), Garbage(in)};
+      const std::int32_t owner = in.Pick(kOwners);
+      jk::SlotRecord r{static_cast<std::int32_t>(in.U32()), owner, Garbage(in)};
       GuardedBlock record(&r, sizeof r);
       if (Invoke(s.flags, jk::OP_SLOT_ALLOC, &record, nullptr, {{0, 4}, {8, 8}}, {}) != 1) break;
       const jk::SlotRecord got = Read<jk::SlotRecord>(record);
@@ -548,7 +553,7 @@ void Step(State& s, FuzzInput& in) {
         if (t.value == got.token) Fault("a live token was issued again");
       }
       auto* memory = static_cast<std::uint8_t*>(got.slot);
-      const Token token{got.token, in.Byte()};
+      const Token token{got.token, owner, in.Byte()};
       for (std::size_t i = 0; i < jk::kSlotMemorySize; ++i) {
         if (memory[i] != 0) Fault("a new slot's memory is not zeroed");
         memory[i] = static_cast<std::uint8_t>(token.seed + i);
@@ -656,6 +661,32 @@ void Step(State& s, FuzzInput& in) {
     case 17:
       ParseText(s, in);
       break;
+    case 20: {
+      // An owner's unopened slots end together; owner 0 names nobody.
+      std::int32_t owner = in.Pick(kOwners);
+      GuardedBlock tag(&owner, sizeof owner);
+      const std::int32_t before = jksd7::LiveCount(1);
+      const bool none = in.Small(16) == 0;
+      if (Invoke(s.flags, jk::OP_SLOT_END_OWNER, none ? nullptr : &tag, nullptr, {}, {}) !=
+          (none || owner == 0 ? 0 : 1)) {
+        Fault("the end of owner %d was answered wrongly", owner);
+      }
+      if (none || owner == 0) break;
+      std::int32_t ended = 0;
+      for (std::size_t i = 0; i < s.tokens.size();) {
+        if (s.tokens[i].owner != owner) {
+          ++i;
+          continue;
+        }
+        s.closed.push_back(s.tokens[i].value);
+        s.tokens[i] = s.tokens.back();
+        s.tokens.pop_back();
+        ++ended;
+      }
+      if (before - jksd7::LiveCount(1) != ended)
+        Fault("the end of owner %d ended other slots than its own", owner);
+      break;
+    }
     case 18:
       DeepChain(s, in);
       break;

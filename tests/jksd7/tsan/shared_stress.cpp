@@ -1,14 +1,13 @@
 // Threads that share the library's nodes, lists, paths and tokens, built with ThreadSanitizer: any
 // data race inside the library ends the run with a report. Besides, the results must hold up: a
 // 64-bit value assigned whole is read whole, every token handed over through a mailbox is redeemed
-// exactly once and carries what its sender wrote, lists shared by all threads never close into a
-// cycle, every failure is a documented error, and when everything is given back no node and no slot
-// is left alive.
+// exactly once and carries what its sender wrote, slots lent under an owner tag end with their owner
+// while others redeem them, lists shared by all threads never close into a cycle, every failure is
+// a documented error, and when everything is given back no node and no slot is left alive.
 //
-// Tokens are used as any redeemer may use them, whatever the library does with a second open of
-// one token: a thread that opens a token closes it, and slot memory is read only by the one thread
-// that took the token from its mailbox, before it closes it. Tokens that several threads race to
-// open are never read at all.
+// A thread that opens a token (and so claims its slot) closes it; slot memory is read only by the
+// thread that took the token from its mailbox, before it closes it; tokens that several threads race
+// to open are never read at all.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -35,7 +34,9 @@ constexpr int kOpsPerThread = 80000;
 constexpr int kSharedLists = 4;
 constexpr int kMailboxes = 16;
 constexpr int kContested = 8;
-constexpr std::uint32_t kMagic = 0x51A7C0DE;
+constexpr std::uint32_t kMagic = 0x51A7C0DE;  // the slot's node reference goes to the redeemer
+constexpr std::uint32_t kLent = 0x1E17C0DE;   // the sender keeps the node's reference
+constexpr std::int32_t kOwner = 0x0B0E;       // plus the thread's index: the owner tag of its lent slots
 
 std::int32_t LastCode() {
   jk::ErrorRecord r{};
@@ -65,6 +66,7 @@ struct Shared {
   NodeHandle lists[kSharedLists] = {};
   NodeHandle value = 0;  // a 64-bit integer assigned whole by every thread
   std::atomic<std::int32_t> mailboxes[kMailboxes] = {};
+  std::atomic<std::int32_t> lent[kMailboxes] = {};
   std::atomic<std::int32_t> contested[kContested] = {};
   std::atomic<std::int64_t> sent{0};
   std::atomic<std::int64_t> received{0};
@@ -122,7 +124,7 @@ class Worker {
   }
 
   void Step() {
-    switch (rng_.Below(14)) {
+    switch (rng_.Below(17)) {
       case 0: {  // a new node of our own: a list, an integer, or narrow or 16-bit text
         const std::int32_t id = static_cast<std::int32_t>(rng_.Below(4));
         static const char kNarrow[] = "caf\xE9 \x80";
@@ -242,6 +244,17 @@ class Worker {
       case 11:
         Receive();
         break;
+      case 12:
+        Lend();
+        break;
+      case 13:
+        Borrow();
+        break;
+      case 14: {  // as a control that lets go: its lent slots end, while others may redeem them
+        std::int32_t owner = kOwner + index_;
+        Expect(Call(jk::OP_SLOT_END_OWNER, &owner));
+        break;
+      }
       default:
         Contest();
         break;
@@ -278,20 +291,26 @@ class Worker {
     Redeem(token);
   }
 
-  // Opens a token this thread alone holds, checks what its slot carries, takes over the node's
-  // reference and closes it.
-  void Redeem(std::int32_t token) {
+  // Opens a token this thread alone holds, reads what its slot carries and closes it; false when it
+  // does not open.
+  bool Take(std::int32_t token, std::uint32_t* magic, NodeHandle* node) {
     jk::SlotRecord slot{};
     slot.token = token;
-    if (Call(jk::OP_SLOT_OPEN, &slot) != 1) {
+    if (Call(jk::OP_SLOT_OPEN, &slot) != 1) return false;
+    std::memcpy(magic, slot.slot, sizeof *magic);
+    std::memcpy(node, static_cast<const std::uint8_t*>(slot.slot) + 8, sizeof *node);
+    if (Call(jk::OP_SLOT_CLOSE, &token) != 1) Fail("a token its thread opened did not close");
+    return true;
+  }
+
+  // Redeems a token handed over, checks what its slot carries and takes over the node's reference.
+  void Redeem(std::int32_t token) {
+    std::uint32_t magic = 0;
+    NodeHandle node = 0;
+    if (!Take(token, &magic, &node)) {
       Fail("a token taken from a mailbox did not open");
       return;
     }
-    std::uint32_t magic = 0;
-    NodeHandle node = 0;
-    std::memcpy(&magic, slot.slot, sizeof magic);
-    std::memcpy(&node, static_cast<const std::uint8_t*>(slot.slot) + 8, sizeof node);
-    if (Call(jk::OP_SLOT_CLOSE, &token) != 1) Fail("a redeemed token did not close");
     if (magic != kMagic) {
       Fail("a slot lost what its sender wrote");
       return;
@@ -303,6 +322,47 @@ class Worker {
       return;
     }
     Keep(node);
+  }
+
+  // A node lent through a slot under this thread's owner tag, as a control issues its tokens: the
+  // slot carries the handle alone, the sender keeps its reference, and it may end its unclaimed slots
+  // at any time. (Only the issuer ends its tag: it writes the slot's memory after the allocation.)
+  void Lend() {
+    const NodeHandle node = MakeInt(index_, 2000 + index_);
+    if (!node) return;
+    Keep(node);
+    jk::SlotRecord slot{0, kOwner + index_, nullptr};
+    if (Call(jk::OP_SLOT_ALLOC, &slot) != 1) {
+      Expect(0);
+      return;
+    }
+    std::memcpy(slot.slot, &kLent, sizeof kLent);
+    std::memcpy(static_cast<std::uint8_t*>(slot.slot) + 8, &node, sizeof node);
+    std::int32_t empty = 0;
+    // A full mailbox leaves the slot to the end of its owner.
+    shared_->lent[rng_.Below(kMailboxes)].compare_exchange_strong(empty, slot.token);
+  }
+
+  // Redeems a lent token unless its owner's slots ended first, and takes a reference of its own
+  // unless the lender let the node go first.
+  void Borrow() {
+    const std::int32_t token = shared_->lent[rng_.Below(kMailboxes)].exchange(0);
+    if (token == 0) return;
+    std::uint32_t magic = 0;
+    NodeHandle node = 0;
+    if (!Take(token, &magic, &node)) {
+      Expect(0);
+      return;
+    }
+    if (magic != kLent) {
+      Fail("a lent slot lost what its sender wrote");
+      return;
+    }
+    if (AddRef(node) == 1) {
+      Keep(node);
+    } else {
+      Expect(0);
+    }
   }
 
   // Tokens that every thread may try to open at once; whoever opens one closes it, and nobody
@@ -392,6 +452,17 @@ int main() {
     jk::SlotRecord slot{};
     slot.token = token;
     if (Call(jk::OP_SLOT_OPEN, &slot) == 1) Call(jk::OP_SLOT_CLOSE, &token);
+  }
+  // Lent slots end with their owners; those that were taken are closed already.
+  for (std::int32_t i = 0; i < kThreads; ++i) {
+    std::int32_t owner = kOwner + i;
+    if (Call(jk::OP_SLOT_END_OWNER, &owner) != 1) failures += Report("the lent slots did not end");
+  }
+  for (auto& box : shared.lent) {
+    std::int32_t token = box.exchange(0);
+    jk::SlotRecord slot{};
+    slot.token = token;
+    if (token && Call(jk::OP_SLOT_OPEN, &slot) == 1) failures += Report("a lent slot outlived its owner");
   }
   if (shared.sent.load() != shared.received.load())
     failures += Report("a token sent was not received exactly once");
