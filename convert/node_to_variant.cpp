@@ -12,6 +12,8 @@ namespace jk {
 namespace {
 
 constexpr SCODE kUnknownTypeScode = 120;
+// Unwinds a conversion that met a list nested beyond kMaxNesting; the caller gets Empty, not part.
+constexpr HRESULT kNestedTooDeep = E_ABORT;
 
 // The element VARTYPE of an array node of the given type and element size; VT_EMPTY when there is
 // none (the array is then returned as Empty).
@@ -137,7 +139,7 @@ class Converter {
       case NT_STRING:
       case NT_WSTRING:
         V_VT(out) = VT_BSTR;
-        V_BSTR(out) = ReadNodeString(node);
+        V_BSTR(out) = ReadNodeString(control_, node);
         return V_BSTR(out) ? S_OK : E_OUTOFMEMORY;
       default:
         V_VT(out) = VT_ERROR;
@@ -193,7 +195,7 @@ class Converter {
     const std::int32_t count = info.count > 0 ? info.count : 0;
     if (depth >= kMaxNesting) {
       control_.SetLocalError(kNestingTooDeep);
-      return S_OK;
+      return kNestedTooDeep;
     }
     ArrayUnderConstruction array(VT_VARIANT, count);
     if (!array.get()) return E_OUTOFMEMORY;
@@ -209,7 +211,7 @@ class Converter {
         if (!CallCore(0, OP_ITEM_GET, &r)) continue;  // that element stays Empty
         HRESULT hr = Convert(r.item, &elements[i], depth + 1);
         CallCoreWithHandle(OP_NODE_RELEASE, r.item);
-        if (FAILED(hr)) return hr;  // the array and what it holds are freed
+        if (FAILED(hr)) return hr;  // the array and what it holds are freed, level by level
       }
     }
     array.HandTo(out, VT_VARIANT);
@@ -249,7 +251,7 @@ HRESULT NodeToVariant(CJkVariantCtrl& control, NodeHandle node, VARIANT* out) {
   VariantClear(out);
   HRESULT hr = Converter(control).Convert(node, out, 0);
   if (FAILED(hr)) VariantClear(out);
-  return hr;
+  return hr == kNestedTooDeep ? S_OK : hr;
 }
 
 }  // namespace jk

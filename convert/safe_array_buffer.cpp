@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "convert/by_reference.h"
 #include "core/protocol.h"
 
 namespace jk {
@@ -30,11 +31,9 @@ int SafeArrayToBuffer(const VARIANT* value, VARTYPE wanted, SAFEARRAY** array, T
   *count = 0;
   *array = nullptr;
   *direct = false;
+  const Dereferenced plain(value);
+  value = plain.get();
   if (!value) return JK_EINVAL;
-  if (V_VT(value) == (VT_BYREF | VT_VARIANT)) {
-    value = V_VARIANTREF(value);
-    if (!value) return JK_EINVAL;
-  }
   const bool typed = V_VT(value) == (VT_ARRAY | wanted);
   if (!typed && V_VT(value) != (VT_ARRAY | VT_VARIANT)) return JK_EINVAL;
 
@@ -72,9 +71,11 @@ int SafeArrayToBuffer(const VARIANT* value, VARTYPE wanted, SAFEARRAY** array, T
     } else {
       const VARIANT* source = static_cast<const VARIANT*>(storage);
       for (std::int64_t i = 0; i < n; ++i) {
+        const Dereferenced element(&source[i]);
         VARIANT converted;
         VariantInit(&converted);
-        if (FAILED(VariantChangeType(&converted, const_cast<VARIANT*>(&source[i]), 0, wanted))) {
+        if (!element.get() ||
+            FAILED(VariantChangeType(&converted, const_cast<VARIANT*>(element.get()), 0, wanted))) {
           result = JK_EFAULT;
           break;
         }

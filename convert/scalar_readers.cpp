@@ -1,5 +1,6 @@
 #include "convert/scalar_readers.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -8,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "convert/whole_text.h"
 #include "core/call_core.h"
 #include "framework/ansi_text.h"
 #include "shell/jkvariant_ctrl.h"
@@ -36,7 +38,7 @@ bool Read(NodeHandle node, std::int32_t type, std::int32_t size, std::int32_t co
 }
 
 // Text of a node whose INFO answered info; empty when it cannot be read.
-std::string ReadText(NodeHandle node, const NodeRecord& info) {
+std::string ReadText(CJkVariantCtrl& control, NodeHandle node, const NodeRecord& info) {
   switch (info.type) {
     case NT_INT:
     case NT_UINT:
@@ -67,18 +69,18 @@ std::string ReadText(NodeHandle node, const NodeRecord& info) {
       return text;
     }
     default: {
-      // Empty nodes, arrays, lists, byte buffers and unknown types: room for 32 bytes an element.
-      const std::int64_t bytes = static_cast<std::int64_t>(kNumberTextBytes) * info.count;
-      if (info.count < 0 || bytes > kMaxCapacity) return {};
-      std::unique_ptr<char[]> buffer;
-      if (bytes > 0) {
-        buffer = ZeroedBuffer<char>(static_cast<std::size_t>(bytes));
-        if (!buffer) return {};
-      }
-      if (!Read(node, NT_STRING, info.size, info.count, buffer.get(), static_cast<std::int32_t>(bytes)))
-        return {};
-      return bytes > 0 ? std::string(buffer.get(), strnlen(buffer.get(), static_cast<std::size_t>(bytes)))
-                       : std::string();
+      // Empty nodes, arrays, lists, byte buffers and unknown types: a text form of any length. The
+      // buffer starts at 32 bytes an element and grows until the whole text fits.
+      const std::int64_t first = static_cast<std::int64_t>(kNumberTextBytes) * std::max(info.count, 1);
+      std::string text;
+      const WholeText read = ReadWholeText(
+          [&](char* buffer, std::int32_t capacity) {
+            return Read(node, NT_STRING, info.size, info.count, buffer, capacity);
+          },
+          first, kMaxCapacity, text);
+      if (read == WholeText::kRefusedGrowing) control.RecordLastError();
+      if (read == WholeText::kCannotHold) control.SetLocalError(kTextTooLong, JK_ENOMEM);
+      return text;
     }
   }
 }
@@ -93,14 +95,16 @@ double ReadNodeDouble(CJkVariantCtrl& control, NodeHandle node) {
   return 0.0;
 }
 
-BSTR ReadNodeString(NodeHandle node) {
+BSTR ReadNodeString(CJkVariantCtrl& control, NodeHandle node) {
   std::string text;
   if (node) {
     NodeRecord info{};
     info.handle = node;
-    if (CallCore(0, OP_NODE_INFO, &info)) text = ReadText(node, info);
+    if (CallCore(0, OP_NODE_INFO, &info)) text = ReadText(control, node, info);
   }
-  return AnsiToNewBstr(text.c_str());
+  BSTR result = AnsiToNewBstr(text.c_str());
+  if (!result) control.SetLocalError(kTextTooLong, JK_ENOMEM);
+  return result;
 }
 
 }  // namespace jk

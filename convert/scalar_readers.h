@@ -15,10 +15,15 @@ class CJkVariantCtrl;
 // fails, in which case the library's error goes to control's error slot.
 double ReadNodeDouble(CJkVariantCtrl& control, NodeHandle node);
 
+inline constexpr char kTextTooLong[] = "Text too long to be held";
+
 // The node as text, in a new BSTR that the caller owns; an empty BSTR for a null handle or when the
-// node cannot be read. Records no error. The buffer is sized from the node's type, size and count:
-// 32 bytes for a scalar number or time, the node's own length for text, 32 bytes an element for
-// anything else; the text ends at its first zero and never beyond the buffer.
-BSTR ReadNodeString(NodeHandle node);
+// node cannot be read, which records no error. The buffer is sized from the node's type, size and
+// count: 32 bytes for a scalar number or time, the node's own length for text. Arrays, lists and
+// byte buffers come whole at any length: their buffer starts at 32 bytes an element and grows until
+// the text fits. Only when their text cannot be had whole does control's error slot change: the
+// library's error when a larger read is refused, kTextTooLong (code 12) when no buffer can hold the
+// text. The text ends at its first zero and never beyond the buffer.
+BSTR ReadNodeString(CJkVariantCtrl& control, NodeHandle node);
 
 }  // namespace jk

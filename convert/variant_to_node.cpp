@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "convert/by_reference.h"
 #include "convert/nesting_limit.h"
 #include "convert/packed_time.h"
 #include "convert/safe_array_buffer.h"
@@ -48,7 +49,6 @@ const ScalarRow* FindScalar(VARTYPE vt) {
 }
 
 const ArrayRow* FindArray(VARTYPE vt) {
-  if (!(vt & VT_ARRAY) || (vt & VT_BYREF)) return nullptr;
   for (const auto& row : kArrayRows)
     if ((VT_ARRAY | row.element) == vt) return &row;
   return nullptr;
@@ -135,13 +135,32 @@ class VariantElements {
   bool usable_ = false;
 };
 
+// True when lists of lists in value nest deeper than kMaxNesting levels, counting from depth.
+bool NestsTooDeep(const VARIANT* given, int depth) {
+  const Dereferenced plain(given);
+  const VARIANT* value = plain.get();
+  if (!value || V_VT(value) != (VT_ARRAY | VT_VARIANT)) return false;
+  if (depth >= kMaxNesting) return true;
+  VariantElements elements(value);
+  if (!elements.usable()) return false;
+  for (std::int32_t i = 0; i < elements.count(); ++i) {
+    if (NestsTooDeep(elements.at(i), depth + 1)) return true;
+  }
+  return false;
+}
+
 // Creates (target null) or assigns (target set) one node value.
 class NodeWriter {
  public:
   NodeWriter(CJkVariantCtrl& control) : control_(control) {}
 
-  NodeHandle Create(std::int32_t id, const VARIANT* value, int depth) {
-    value = Unwrapped(value);
+  NodeHandle Create(std::int32_t id, const VARIANT* given, int depth) {
+    const Dereferenced plain(given);
+    const VARIANT* value = plain.get();
+    if (!value) {
+      control_.SetLocalError(kUnsupportedVariantType);
+      return 0;
+    }
     const VARTYPE vt = V_VT(value);
     if (vt == VT_EMPTY || vt == VT_NULL) return CreateNode(0, NT_EMPTY, 0, 0, nullptr);
     if (const ScalarRow* row = FindScalar(vt))
@@ -182,8 +201,13 @@ class NodeWriter {
   }
 
   // The RefVariant rules: see AssignVariant.
-  bool Assign(NodeHandle node, std::int32_t nodeId, const VARIANT* value) {
-    value = Unwrapped(value);
+  bool Assign(NodeHandle node, std::int32_t nodeId, const VARIANT* given) {
+    const Dereferenced plain(given);
+    const VARIANT* value = plain.get();
+    if (!value) {
+      control_.SetLocalError(kUnsupportedVariantType);
+      return true;
+    }
     const VARTYPE vt = V_VT(value);
     if (vt == VT_DATE) return false;
     if (vt == VT_EMPTY) {
@@ -262,16 +286,20 @@ class NodeWriter {
 
 }  // namespace
 
-const VARIANT* Unwrapped(const VARIANT* value) {
-  if (V_VT(value) == (VT_BYREF | VT_VARIANT) && V_VARIANTREF(value)) return V_VARIANTREF(value);
-  return value;
-}
-
+// A value nested too deep is refused whole, before any node is made or changed.
 NodeHandle VariantToNode(CJkVariantCtrl& control, std::int32_t id, const VARIANT* value) {
+  if (NestsTooDeep(value, 0)) {
+    control.SetLocalError(kNestingTooDeep);
+    return 0;
+  }
   return NodeWriter(control).Create(id, value, 0);
 }
 
 bool AssignVariant(CJkVariantCtrl& control, NodeHandle node, std::int32_t nodeId, const VARIANT* value) {
+  if (NestsTooDeep(value, 0)) {
+    control.SetLocalError(kNestingTooDeep);
+    return true;
+  }
   return NodeWriter(control).Assign(node, nodeId, value);
 }
 

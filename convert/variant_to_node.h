@@ -18,6 +18,9 @@ class CJkVariantCtrl;
 inline constexpr char kUnsupportedVariantType[] = "unsupported variant type";
 inline constexpr char kUnknownBufferType[] = "Unknown type of the buffer.";
 
+// Values passed by reference stand for the values they refer to (Dereferenced), at the top and as
+// list items; a null reference is refused as an unsupported type.
+
 // A new node made from value, with one reference for the caller; null when no node was made. Empty,
 // date and string nodes get id 0, every other node id. An unsupported VARTYPE records
 // "unsupported variant type" in control's error slot; a refused create records nothing.
@@ -37,8 +40,5 @@ struct ArrayKind {
   std::int32_t size;
 };
 bool ArrayKindFromText(const char* text, ArrayKind* kind);
-
-// The VARIANT behind one level of VT_BYREF|VT_VARIANT, or value itself.
-const VARIANT* Unwrapped(const VARIANT* value);
 
 }  // namespace jk

@@ -40,6 +40,7 @@ enum Opcode : std::uint32_t {
   OP_SLOT_ALLOC = 0x10020005,
   OP_SLOT_OPEN = 0x10020006,
   OP_SLOT_CLOSE = 0x10020007,
+  OP_SLOT_END_OWNER = 0x10020008,
   OP_NODE_ADDREF = 0x10040000,
   OP_NODE_RELEASE = 0x10040001,
   OP_NODE_CREATE = 0x10040003,
@@ -162,10 +163,14 @@ struct PathRecord {
   NodeHandle target;
 };
 
-// OP_SLOT_ALLOC and OP_SLOT_OPEN. OP_SLOT_CLOSE takes a pointer to a single int32 token.
+// OP_SLOT_ALLOC and OP_SLOT_OPEN. OP_SLOT_CLOSE takes a pointer to a single int32 token,
+// OP_SLOT_END_OWNER a pointer to a single int32 owner tag.
+// OP_SLOT_OPEN claims the slot for the calling thread: a second open is refused as after a close, and
+// only the claimer may close it. OP_SLOT_END_OWNER ends every unclaimed slot allocated with that
+// owner tag; an owner keeps at most 4,096 unclaimed slots, and one allocated beyond ends its oldest.
 struct SlotRecord {
   std::int32_t token;
-  std::int32_t unused;
+  std::int32_t owner;  // OP_SLOT_ALLOC: the issuer's tag, 0 for none
   void* slot;
 };
 inline constexpr std::size_t kSlotMemorySize = 16;
@@ -221,6 +226,7 @@ static_assert(offsetof(PathRecord, target) == 16);
 static_assert(sizeof(PathRecord) == 24);
 
 static_assert(offsetof(SlotRecord, token) == 0);
+static_assert(offsetof(SlotRecord, owner) == 4);
 static_assert(offsetof(SlotRecord, slot) == 8);
 
 static_assert(sizeof(IdRecord) == 16);

@@ -32,6 +32,11 @@ enum ParamCode : unsigned char {
   kParamBstrRef = kParamByRef | VT_BSTR,
 };
 
+// A member's parameter codes in the order it declares them, zero-terminated, as the dispatch table
+// spells them: Params<kParamAnsiText, kParamVariant>.
+template <ParamCode... Codes>
+inline constexpr char Params[sizeof...(Codes) + 1] = {static_cast<char>(Codes)..., '\0'};
+
 inline constexpr std::size_t kMaxDispatchParams = 8;
 
 class DispatchCall {

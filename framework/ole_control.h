@@ -24,6 +24,7 @@
 #include "framework/aggregatable.h"
 #include "framework/com_ptr.h"
 #include "framework/connection_point.h"
+#include "framework/critical_section.h"
 #include "framework/dispatch.h"
 #include "framework/prop_exchange.h"
 
@@ -47,8 +48,6 @@ using OleVerbTable = std::span<const OleVerbEntry>;
 class CTypeLibCache {
  public:
   CTypeLibCache(REFGUID libid, WORD major, WORD minor);
-  CTypeLibCache(const CTypeLibCache&) = delete;
-  CTypeLibCache& operator=(const CTypeLibCache&) = delete;
   ~CTypeLibCache();
   // The registered library for locale (LoadRegTypeLib), loaded once per locale asked.
   HRESULT Lookup(LCID locale, ITypeLib** out);
@@ -57,8 +56,8 @@ class CTypeLibCache {
   GUID libid_;
   WORD major_;
   WORD minor_;
-  CRITICAL_SECTION lock_;
-  ITypeLib* lib_ = nullptr;
+  CriticalSection lock_;
+  ComPtr<ITypeLib> lib_;
   LCID locale_ = 0;
 };
 

@@ -39,6 +39,7 @@ constexpr Operation kOperations[] = {
     {jk::OP_SLOT_ALLOC, SlotAlloc},
     {jk::OP_SLOT_OPEN, SlotOpen},
     {jk::OP_SLOT_CLOSE, SlotClose},
+    {jk::OP_SLOT_END_OWNER, SlotEndOwner},
     {jk::OP_NODE_ADDREF, NodeAddRef},
     {jk::OP_NODE_RELEASE, NodeRelease},
     {jk::OP_NODE_CREATE, NodeCreate},

@@ -16,6 +16,8 @@ void CJkVariantCtrl::ReleaseHandles() {
 }
 
 void CJkVariantCtrl::AttachRoot(NodeHandle node) {
+  // Tokens carry the old root, or nodes of its tree, borrowed: they end with the control's hold.
+  if (node != rootNode) EndIssuedTokens();
   ReleaseHandles();
   rootNode = node;
   refNode = node;
@@ -49,9 +51,9 @@ void CJkVariantCtrl::RecordLastError() {
   errorText[sizeof errorText - 1] = 0;
 }
 
-void CJkVariantCtrl::SetLocalError(const char* text) {
+void CJkVariantCtrl::SetLocalError(const char* text, std::int32_t code) {
   std::memset(errorText, 0, sizeof errorText);
-  errorCode = JK_EINVAL;
+  errorCode = code;
   if (text) std::strncpy(errorText, text, sizeof errorText - 1);
   errorText[sizeof errorText - 1] = 0;
 }

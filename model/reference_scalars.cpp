@@ -62,7 +62,7 @@ void CJkVariantCtrl::SetRefDouble(double value) {
 }
 
 BSTR CJkVariantCtrl::GetRefString() {
-  return ReadNodeString(refNode);
+  return ReadNodeString(*this, refNode);
 }
 
 void CJkVariantCtrl::SetRefString(const char* text) {

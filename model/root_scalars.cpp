@@ -35,7 +35,7 @@ double CJkVariantCtrl::GetDouble() {
 }
 
 BSTR CJkVariantCtrl::GetString() {
-  return ReadNodeString(rootNode);
+  return ReadNodeString(*this, rootNode);
 }
 
 void CJkVariantCtrl::SetInt(std::int32_t value) {

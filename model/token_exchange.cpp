@@ -1,6 +1,12 @@
 // Handing a node to another control as a 32-bit token, without copying. A token names a slot of the
 // core library that carries TOKEN_MAGIC and a borrowed node handle; the control that redeems it adds
 // a reference of its own and makes the node its root.
+//
+// The library claims a slot for the first control that opens it, so a token is redeemed once however
+// many controls race for it. Tokens are issued under the control's owner tag and end when the control
+// lets go of the root they came from (a new root, or the control's end), so a script that reads
+// tokens in a loop cannot use up the process's slots.
+#include <atomic>
 #include <cstring>
 
 #include "core/call_core.h"
@@ -14,19 +20,37 @@ constexpr std::size_t kMagicOffset = 0;
 constexpr std::size_t kHandleOffset = 8;
 constexpr char kNotAVariantObject[] = "Not a variant object";
 
-void CloseSlot(std::int32_t token) {
-  CallCore(0, OP_SLOT_CLOSE, &token);
-}  // result not looked at
+bool CloseSlot(std::int32_t token) {
+  return CallCore(0, OP_SLOT_CLOSE, &token) != 0;
+}
 
 }  // namespace
+
+std::int32_t CJkVariantCtrl::NewTokenOwner() {
+  static std::atomic<std::uint32_t> last{0};
+  std::uint32_t tag;
+  do {
+    tag = last.fetch_add(1, std::memory_order_relaxed) + 1;
+  } while (tag == 0);
+  return static_cast<std::int32_t>(tag);
+}
+
+void CJkVariantCtrl::EndIssuedTokens() {
+  if (!tokensIssued) return;
+  std::int32_t owner = tokenOwner;
+  CallCore(0, OP_SLOT_END_OWNER, &owner);  // cannot fail for a nonzero tag
+  tokensIssued = false;
+}
 
 std::int32_t CJkVariantCtrl::IssueToken(NodeHandle node) {
   if (!node) return 0;
   SlotRecord slot{};
+  slot.owner = tokenOwner;
   if (!CallCore(0, OP_SLOT_ALLOC, &slot)) {
     RecordLastError();
     return 0;
   }
+  tokensIssued = true;
   // The handle is borrowed: no reference is added for it, and bytes 4 to 7 stay as they are.
   auto* memory = static_cast<unsigned char*>(slot.slot);
   const std::uint32_t magic = TOKEN_MAGIC;
@@ -64,11 +88,10 @@ void CJkVariantCtrl::SetJkvar(std::int32_t token) {
         CriticalSectionScope lock(nodeLock);
         NodeHandle node;
         std::memcpy(&node, memory + kHandleOffset, sizeof node);  // before closing frees the slot
-        CloseSlot(token);
         // The reference is added before the old root goes, so redeeming a token of this control's
         // own root, or of a node inside its tree, never frees the node being attached. A handle the
         // library refuses (its node is gone) is not attached: the root stays.
-        if (CallCoreWithHandle(OP_NODE_ADDREF, node)) {
+        if (CloseSlot(token) && CallCoreWithHandle(OP_NODE_ADDREF, node)) {
           AttachRoot(node);
           attached = true;
         }

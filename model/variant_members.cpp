@@ -1,6 +1,7 @@
 // Whole values in and out: Variant and RefVariant read any node as a VARIANT and write any supported
 // VARIANT (a new root, or in place at the reference); SetArray and SetRefArray build 4-byte integer
 // or byte arrays from SAFEARRAYs, converting arrays of VARIANTs element by element.
+#include "convert/by_reference.h"
 #include "convert/node_to_variant.h"
 #include "convert/safe_array_buffer.h"
 #include "convert/variant_to_node.h"
@@ -45,11 +46,11 @@ void CJkVariantCtrl::SetRefVariant(const VARIANT& newValue) {
     if (!NodeInfo(refNode, info)) return;
     id = info.id;
   }
-  const VARIANT* value = Unwrapped(&newValue);
-  if (V_VT(value) == VT_DATE) {
-    SetRefDate(V_DATE(value));  // its own query, assignment, error and modified flag
+  const Dereferenced value(&newValue);
+  if (value.get() && V_VT(value.get()) == VT_DATE) {
+    SetRefDate(V_DATE(value.get()));  // its own query, assignment, error and modified flag
   } else {
-    AssignVariant(*this, refNode, id, value);
+    AssignVariant(*this, refNode, id, &newValue);
   }
   SetModifiedFlag(TRUE);
 }
@@ -94,7 +95,7 @@ BOOL CJkVariantCtrl::SetRefArray(const char* type, const VARIANT& newValue) {
     RecordLastError();
     return FALSE;
   }
-  BOOL issued = FALSE;
+  BOOL assigned = FALSE;
   WithKindElements(&newValue, kind, [&](int error, std::int32_t count, const void* elements) {
     if (error) {
       SetLocalError(kUnknownBufferType);
@@ -107,11 +108,15 @@ BOOL CJkVariantCtrl::SetRefArray(const char* type, const VARIANT& newValue) {
     r.size = kind.size;
     r.count = count;
     r.data = const_cast<void*>(elements);
-    CallCore(0, OP_NODE_ASSIGN, &r);  // its result is not looked at
-    issued = TRUE;
+    // A refused assignment changed nothing: it is reported, not answered with success.
+    if (CallCore(0, OP_NODE_ASSIGN, &r)) {
+      assigned = TRUE;
+    } else {
+      RecordLastError();
+    }
   });
-  if (issued) SetModifiedFlag(TRUE);
-  return issued;
+  if (assigned) SetModifiedFlag(TRUE);
+  return assigned;
 }
 
 }  // namespace jk

@@ -56,8 +56,9 @@ class CJkVariantCtrl : public COleControl {
   void MoveReference(NodeHandle node, const char* path);
   // Copies the core library's last error into the error slot.
   void RecordLastError();
-  // Sets the error slot to code 22 and text (cut to 511 bytes) without calling the core library.
-  void SetLocalError(const char* text);
+  // Sets the error slot to code (22 unless told) and text (cut to 511 bytes) without calling the
+  // core library.
+  void SetLocalError(const char* text, std::int32_t code = JK_EINVAL);
 
   NodeHandle RootNode() const { return rootNode; }
   NodeHandle RefNode() const { return refNode; }
@@ -186,8 +187,14 @@ class CJkVariantCtrl : public COleControl {
   BOOL AddMember(NodeHandle target, std::int32_t ix, std::uint32_t insertOpcode);
   // OP_ITEM_REMOVE at ix of target.
   BOOL RemoveMember(NodeHandle target, std::int32_t ix);
-  // A token for node (0 for none): a new slot carrying TOKEN_MAGIC and the borrowed handle.
+  // A token for node (0 for none): a new slot carrying TOKEN_MAGIC and the borrowed handle, issued
+  // under this control's owner tag.
   std::int32_t IssueToken(NodeHandle node);
+  // Ends the tokens this control issued and nobody has redeemed: their borrowed handles would outlive
+  // the control's hold on the nodes. Calls nothing when the control issued none.
+  void EndIssuedTokens();
+  // A tag no other live control has (process-wide counter, 0 skipped).
+  static std::int32_t NewTokenOwner();
   // Releases the reference, when it differs from the root, then the root.
   void ReleaseHandles();
 
@@ -196,6 +203,9 @@ class CJkVariantCtrl : public COleControl {
   std::string refPath;
   NodeHandle refNode = 0;
   std::int32_t nodeId = 0;
+  // The owner tag under which the library keeps this control's unredeemed tokens.
+  const std::int32_t tokenOwner;
+  bool tokensIssued = false;
   BitmapOwner designBitmap;
   std::int32_t errorCode = 0;
   char errorText[kErrorTextSize];

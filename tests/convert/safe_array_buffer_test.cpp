@@ -27,6 +27,14 @@ class ArrayVariant {
   }
   VARIANT* get() { return &v_; }
   SAFEARRAY* array() { return V_ARRAY(&v_); }
+  // The array by reference, as VBScript passes a fixed-size array.
+  VARIANT Ref() {
+    VARIANT ref;
+    VariantInit(&ref);
+    V_VT(&ref) = VT_BYREF | V_VT(&v_);
+    V_ARRAYREF(&ref) = &V_ARRAY(&v_);
+    return ref;
+  }
 
  private:
   VARIANT v_;
@@ -100,6 +108,47 @@ TEST(SafeArrayBuffer, ByReferenceVariantIsFollowedOneLevel) {
   ASSERT_EQ(buffer.error(), 0);
   EXPECT_EQ(buffer.count(), 2);
   EXPECT_EQ(buffer.elements()[1], 9);
+}
+
+// VBScript's fixed-size arrays and VBA's typed arrays come by reference; so may the elements of an
+// array of VARIANTs. A reference to nothing is no array, or an element that does not convert.
+TEST(SafeArrayBuffer, ArraysAndElementsByReferenceStandForTheirValues) {
+  ArrayVariant typed(VT_UI1, 0, 2);
+  typed.Set<BYTE>(0, 7);
+  typed.Set<BYTE>(1, 9);
+  VARIANT typedRef = typed.Ref();
+  {
+    ArrayBuffer<std::uint8_t> buffer(&typedRef, VT_UI1);
+    ASSERT_EQ(buffer.error(), 0);
+    EXPECT_TRUE(buffer.direct());
+    ASSERT_EQ(buffer.count(), 2);
+    EXPECT_EQ(buffer.elements()[1], 9);
+  }
+  EXPECT_TRUE(Unlocked(typed.array()));
+
+  LONG five = 5;
+  ArrayVariant items(VT_VARIANT, 0, 2);
+  VARIANT fiveRef;
+  VariantInit(&fiveRef);
+  V_VT(&fiveRef) = VT_BYREF | VT_I4;
+  V_I4REF(&fiveRef) = &five;
+  items.SetVariant(0, fiveRef);
+  items.SetVariant(1, I4(6));
+  VARIANT itemsRef = items.Ref();
+  {
+    ArrayBuffer<std::int32_t> buffer(&itemsRef, VT_I4);
+    ASSERT_EQ(buffer.error(), 0);
+    EXPECT_FALSE(buffer.direct());
+    EXPECT_EQ(std::vector<std::int32_t>(buffer.elements(), buffer.elements() + 2),
+              (std::vector<std::int32_t>{5, 6}));
+  }
+
+  V_I4REF(&fiveRef) = nullptr;
+  items.SetVariant(0, fiveRef);
+  EXPECT_EQ(ArrayBuffer<std::int32_t>(&itemsRef, VT_I4).error(), 14);
+  V_ARRAYREF(&itemsRef) = nullptr;
+  EXPECT_EQ(ArrayBuffer<std::int32_t>(&itemsRef, VT_I4).error(), 22);
+  EXPECT_TRUE(Unlocked(items.array()));
 }
 
 TEST(SafeArrayBuffer, TwoDimensionsGiveTheFirstDimensionsCount) {

@@ -41,6 +41,7 @@ std::size_t RecordSize(std::uint32_t opcode) {
     case OP_SLOT_OPEN:
       return sizeof(SlotRecord);
     case OP_SLOT_CLOSE:
+    case OP_SLOT_END_OWNER:
       return sizeof(std::int32_t);
     case OP_NODE_SET_ID:
       return sizeof(IdRecord);

@@ -2,6 +2,9 @@
 ' folder, with no search path; a jksd7.dll in the current folder does not take its place.
 Option Explicit
 
+' Checks this script makes: it passes only when exactly this many ran, and all passed.
+Const PLANNED = 6
+
 Dim passed, failed
 passed = 0
 failed = 0
@@ -30,4 +33,5 @@ Check "GetError", jk.GetError(code, msg), True
 Check "no error", code, 0
 Check "no error text", msg, ""
 
-WScript.Echo "vbs beside: " & passed & " checks passed, " & failed & " failed"
+If passed + failed <> PLANNED Then WScript.Echo "FAIL " & (passed + failed) & " checks ran, " & PLANNED & " planned"
+WScript.Echo "vbs beside: " & passed & " of " & PLANNED & " checks passed, " & failed & " failed"
