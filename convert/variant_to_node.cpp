@@ -9,8 +9,7 @@
 #include "convert/nesting_limit.h"
 #include "convert/packed_time.h"
 #include "convert/safe_array_buffer.h"
-#include "core/call_core.h"
-#include "shell/jkvariant_ctrl.h"
+#include "core/core_client.h"
 
 namespace jk {
 namespace {
@@ -152,14 +151,14 @@ bool NestsTooDeep(const VARIANT* given, int depth) {
 // Creates (target null) or assigns (target set) one node value.
 class NodeWriter {
  public:
-  NodeWriter(CJkVariantCtrl& control) : control_(control) {}
+  explicit NodeWriter(const FaultSink& faults) : faults_(faults) {}
 
-  NodeHandle Create(std::int32_t id, const VARIANT* given, int depth) {
+  NodeRef Create(std::int32_t id, const VARIANT* given, int depth) {
     const Dereferenced plain(given);
     const VARIANT* value = plain.get();
     if (!value) {
-      control_.SetLocalError(kUnsupportedVariantType);
-      return 0;
+      faults_.Report(ConvertFault::kUnsupportedVariantType);
+      return {};
     }
     const VARTYPE vt = V_VT(value);
     if (vt == VT_EMPTY || vt == VT_NULL) return CreateNode(0, NT_EMPTY, 0, 0, nullptr);
@@ -174,7 +173,7 @@ class NodeWriter {
       return CreateNode(0, NT_WSTRING, WideLength(text), 1, text);
     }
     if (const ArrayRow* row = FindArray(vt)) {
-      NodeHandle node = 0;
+      NodeRef node;
       WithTypedElements(value, *row, [&](std::int32_t count, const void* elements) {
         node = CreateNode(id, row->nodeType, row->size, count, elements);
       });
@@ -187,17 +186,17 @@ class NodeWriter {
     }
     if (vt == (VT_ARRAY | VT_VARIANT)) {
       if (depth >= kMaxNesting) {
-        control_.SetLocalError(kNestingTooDeep);
-        return 0;
+        faults_.Report(ConvertFault::kNestingTooDeep);
+        return {};
       }
       VariantElements elements(value);
-      if (!elements.usable()) return 0;
-      NodeHandle list = CreateNode(id, NT_LIST, 0, 0, nullptr);
-      if (list) FillList(list, elements, depth);
+      if (!elements.usable()) return {};
+      NodeRef list = CreateNode(id, NT_LIST, 0, 0, nullptr);
+      if (list) FillList(list.Get(), elements, depth);
       return list;
     }
-    control_.SetLocalError(kUnsupportedVariantType);
-    return 0;
+    faults_.Report(ConvertFault::kUnsupportedVariantType);
+    return {};
   }
 
   // The RefVariant rules: see AssignVariant.
@@ -205,7 +204,7 @@ class NodeWriter {
     const Dereferenced plain(given);
     const VARIANT* value = plain.get();
     if (!value) {
-      control_.SetLocalError(kUnsupportedVariantType);
+      faults_.Report(ConvertFault::kUnsupportedVariantType);
       return true;
     }
     const VARTYPE vt = V_VT(value);
@@ -229,7 +228,7 @@ class NodeWriter {
       VariantElements elements(value);
       if (elements.usable() && AssignNode(node, nodeId, NT_LIST, 0, 0, nullptr)) FillList(node, elements, 0);
     } else {
-      control_.SetLocalError(kUnsupportedVariantType);
+      faults_.Report(ConvertFault::kUnsupportedVariantType);
     }
     return true;
   }
@@ -243,64 +242,47 @@ class NodeWriter {
     return static_cast<std::int32_t>(n);
   }
 
-  NodeHandle CreateNode(std::int32_t id, std::int32_t type, std::int32_t size, std::int32_t count,
-                        const void* data) {
-    NodeRecord r{};
-    r.id = id;
-    r.type = type;
-    r.size = size;
-    r.count = count;
-    r.data = const_cast<void*>(data);
-    return CallCore(0, OP_NODE_CREATE, &r) ? r.handle : 0;  // a refused create records nothing
+  // A refused create records nothing.
+  NodeRef CreateNode(std::int32_t id, std::int32_t type, std::int32_t size, std::int32_t count,
+                     const void* data) {
+    return core::Create(id, {type, size, count}, data);
   }
 
   bool AssignNode(NodeHandle node, std::int32_t id, std::int32_t type, std::int32_t size, std::int32_t count,
                   const void* data) {
-    NodeRecord r{};
-    r.handle = node;
-    r.id = id;
-    r.type = type;
-    r.size = size;
-    r.count = count;
-    r.data = const_cast<void*>(data);
-    return CallCore(0, OP_NODE_ASSIGN, &r) != 0;  // a refused assignment records nothing
+    return core::Assign(node, id, {type, size, count}, data);  // a refused assignment records nothing
   }
 
   // Items get id 0 and keep their positions; an element that makes no node is left out.
   void FillList(NodeHandle list, const VariantElements& elements, int depth) {
     for (std::int32_t i = 0; i < elements.count(); ++i) {
-      NodeHandle item = Create(0, elements.at(i), depth + 1);
+      NodeRef item = Create(0, elements.at(i), depth + 1);
       if (!item) continue;
-      PositionRecord r{};
-      r.handle = list;
-      r.mode = POS_INDEX;
-      r.index = i;
-      r.item = item;
-      CallCore(0, OP_ITEM_INSERT, &r);  // the list takes its own reference
-      CallCoreWithHandle(OP_NODE_RELEASE, item);
+      core::InsertItem(list, core::AtIndex(i), item.Get());  // the list takes its own reference
+      item.Release();
     }
   }
 
-  CJkVariantCtrl& control_;
+  const FaultSink& faults_;
 };
 
 }  // namespace
 
 // A value nested too deep is refused whole, before any node is made or changed.
-NodeHandle VariantToNode(CJkVariantCtrl& control, std::int32_t id, const VARIANT* value) {
+NodeRef VariantToNode(std::int32_t id, const VARIANT* value, const FaultSink& faults) {
   if (NestsTooDeep(value, 0)) {
-    control.SetLocalError(kNestingTooDeep);
-    return 0;
+    faults.Report(ConvertFault::kNestingTooDeep);
+    return {};
   }
-  return NodeWriter(control).Create(id, value, 0);
+  return NodeWriter(faults).Create(id, value, 0);
 }
 
-bool AssignVariant(CJkVariantCtrl& control, NodeHandle node, std::int32_t nodeId, const VARIANT* value) {
+bool AssignVariant(NodeHandle node, std::int32_t nodeId, const VARIANT* value, const FaultSink& faults) {
   if (NestsTooDeep(value, 0)) {
-    control.SetLocalError(kNestingTooDeep);
+    faults.Report(ConvertFault::kNestingTooDeep);
     return true;
   }
-  return NodeWriter(control).Assign(node, nodeId, value);
+  return NodeWriter(faults).Assign(node, nodeId, value);
 }
 
 bool ArrayKindFromText(const char* text, ArrayKind* kind) {

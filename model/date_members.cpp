@@ -1,13 +1,12 @@
 // Date and RefDate: the root, or the node at the reference, as an OLE date. Puts do nothing in
 // design mode.
 #include "convert/node_time_reader.h"
-#include "core/call_core.h"
 #include "shell/jkvariant_ctrl.h"
 
 namespace jk {
 
 OleDate CJkVariantCtrl::GetDate() {
-  return ReadNodeTime(*this, rootNode);
+  return ReadNodeTime(RootNode(), Faults());
 }
 
 void CJkVariantCtrl::SetDate(OleDate value) {
@@ -17,7 +16,7 @@ void CJkVariantCtrl::SetDate(OleDate value) {
 }
 
 OleDate CJkVariantCtrl::GetRefDate() {
-  return ReadNodeTime(*this, refNode);
+  return ReadNodeTime(RefNode(), Faults());
 }
 
 void CJkVariantCtrl::SetRefDate(OleDate value) {

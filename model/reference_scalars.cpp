@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "convert/scalar_readers.h"
-#include "core/call_core.h"
+#include "core/core_client.h"
 #include "shell/jkvariant_ctrl.h"
 
 namespace jk {
@@ -14,19 +14,12 @@ BOOL CJkVariantCtrl::AssignAtReference(std::int32_t type, std::int32_t size, std
   // With no reference node the assignment still goes out, with a null handle, for the library to
   // refuse; the id means nothing then.
   std::int32_t id = 0;
-  if (refNode) {
-    NodeRecord info{};
-    if (!NodeInfo(refNode, info)) return FALSE;
-    id = info.id;
+  if (RefNode()) {
+    std::optional<core::NodeInfo> info = Describe(RefNode());
+    if (!info) return FALSE;
+    id = info->id;
   }
-  NodeRecord r{};
-  r.handle = refNode;
-  r.id = id;
-  r.type = type;
-  r.size = size;
-  r.count = count;
-  r.data = const_cast<void*>(data);
-  if (!CallCore(0, OP_NODE_ASSIGN, &r)) {
+  if (!core::Assign(RefNode(), id, {type, size, count}, data)) {
     RecordLastError();
     return FALSE;
   }
@@ -35,7 +28,7 @@ BOOL CJkVariantCtrl::AssignAtReference(std::int32_t type, std::int32_t size, std
 }
 
 std::int32_t CJkVariantCtrl::GetRefInt() {
-  return ReadInteger<std::int32_t>(refNode);
+  return ReadInteger<std::int32_t>(RefNode());
 }
 
 void CJkVariantCtrl::SetRefInt(std::int32_t value) {
@@ -44,7 +37,7 @@ void CJkVariantCtrl::SetRefInt(std::int32_t value) {
 }
 
 std::int64_t CJkVariantCtrl::GetRefInt64() {
-  return ReadInteger<std::int64_t>(refNode);
+  return ReadInteger<std::int64_t>(RefNode());
 }
 
 void CJkVariantCtrl::SetRefInt64(std::int64_t value) {
@@ -53,7 +46,7 @@ void CJkVariantCtrl::SetRefInt64(std::int64_t value) {
 }
 
 double CJkVariantCtrl::GetRefDouble() {
-  return ReadNodeDouble(*this, refNode);
+  return ReadNodeDouble(RefNode(), Faults());
 }
 
 void CJkVariantCtrl::SetRefDouble(double value) {
@@ -62,7 +55,7 @@ void CJkVariantCtrl::SetRefDouble(double value) {
 }
 
 BSTR CJkVariantCtrl::GetRefString() {
-  return ReadNodeString(*this, refNode);
+  return ReadNodeString(RefNode(), Faults());
 }
 
 void CJkVariantCtrl::SetRefString(const char* text) {
@@ -72,39 +65,34 @@ void CJkVariantCtrl::SetRefString(const char* text) {
 }
 
 std::int32_t CJkVariantCtrl::GetRefId() {
-  NodeRecord info{};
-  return NodeInfo(refNode, info) ? info.id : 0;
+  std::optional<core::NodeInfo> info = Describe(RefNode());
+  return info ? info->id : 0;
 }
 
 void CJkVariantCtrl::SetRefId(std::int32_t id) {
   if (!AmbientUserMode()) return;
-  if (refNode) {
-    IdRecord r{};
-    r.handle = refNode;
-    r.id = id;
-    CallCore(0, OP_NODE_SET_ID, &r);  // its result is not looked at
-  }
+  if (RefNode()) core::SetId(RefNode(), id);  // its result is not looked at
   SetModifiedFlag(TRUE);
 }
 
 std::int32_t CJkVariantCtrl::GetRefType() {
-  NodeRecord info{};
-  return NodeInfo(refNode, info) ? info.type : 0;
+  std::optional<core::NodeInfo> info = Describe(RefNode());
+  return info ? info->type : 0;
 }
 
 std::int32_t CJkVariantCtrl::GetRefSize() {
-  NodeRecord info{};
-  return NodeInfo(refNode, info) ? info.size : 0;
+  std::optional<core::NodeInfo> info = Describe(RefNode());
+  return info ? info->size : 0;
 }
 
 std::int32_t CJkVariantCtrl::GetRefNItems() {
-  NodeRecord info{};
-  return NodeInfo(refNode, info) ? info.count : 0;
+  std::optional<core::NodeInfo> info = Describe(RefNode());
+  return info ? info->count : 0;
 }
 
 std::int32_t CJkVariantCtrl::GetRefNChildren() {
-  NodeRecord info{};
-  return NodeInfo(refNode, info) ? info.children : 0;
+  std::optional<core::NodeInfo> info = Describe(RefNode());
+  return info ? info->children : 0;
 }
 
 }  // namespace jk

@@ -1,41 +1,36 @@
 // The properties that replace the root with a scalar, read it back, and describe it: Int, Int64,
 // Double, String, Id, Type, Size, NItems, NChildren. Puts do nothing in design mode.
 #include <cstring>
+#include <utility>
 
 #include "convert/scalar_readers.h"
-#include "core/call_core.h"
+#include "core/core_client.h"
 #include "shell/jkvariant_ctrl.h"
 
 namespace jk {
 
 void CJkVariantCtrl::CreateRoot(std::int32_t type, std::int32_t size, const void* data) {
-  NodeRecord r{};
-  r.id = nodeId;
-  r.type = type;
-  r.size = size;
-  r.count = 1;
-  r.data = const_cast<void*>(data);
-  if (CallCore(0, OP_NODE_CREATE, &r)) {
-    ReplaceRoot(r.handle);
+  if (NodeRef node = core::Create(nodeId, {type, size, 1}, data)) {
+    ReplaceRoot(std::move(node));
   } else {
     RecordLastError();
   }
 }
 
 std::int32_t CJkVariantCtrl::GetInt() {
-  return ReadInteger<std::int32_t>(rootNode);
+  return ReadInteger<std::int32_t>(RootNode());
 }
 
 std::int64_t CJkVariantCtrl::GetInt64() {
-  return ReadInteger<std::int64_t>(rootNode);
+  return ReadInteger<std::int64_t>(RootNode());
 }
 
 double CJkVariantCtrl::GetDouble() {
-  return ReadNodeDouble(*this, rootNode);
+  return ReadNodeDouble(RootNode(), Faults());
 }
 
 BSTR CJkVariantCtrl::GetString() {
-  return ReadNodeString(*this, rootNode);
+  return ReadNodeString(RootNode(), Faults());
 }
 
 void CJkVariantCtrl::SetInt(std::int32_t value) {
@@ -65,34 +60,31 @@ std::int32_t CJkVariantCtrl::GetId() {
 
 void CJkVariantCtrl::SetId(std::int32_t id) {
   if (!AmbientUserMode()) return;
-  if (rootNode) {
-    IdRecord r{};
-    r.handle = rootNode;
-    r.id = id;
-    CallCore(0, OP_NODE_SET_ID, &r);
+  if (RootNode()) {
+    core::SetId(RootNode(), id);
     nodeId = id;
   }
   SetModifiedFlag(TRUE);
 }
 
 std::int32_t CJkVariantCtrl::GetType() {
-  NodeRecord r;
-  return NodeInfo(rootNode, r) ? r.type : 0;
+  std::optional<core::NodeInfo> info = Describe(RootNode());
+  return info ? info->type : 0;
 }
 
 std::int32_t CJkVariantCtrl::GetSize() {
-  NodeRecord r;
-  return NodeInfo(rootNode, r) ? r.size : 0;
+  std::optional<core::NodeInfo> info = Describe(RootNode());
+  return info ? info->size : 0;
 }
 
 std::int32_t CJkVariantCtrl::GetNItems() {
-  NodeRecord r;
-  return NodeInfo(rootNode, r) ? r.count : 0;
+  std::optional<core::NodeInfo> info = Describe(RootNode());
+  return info ? info->count : 0;
 }
 
 std::int32_t CJkVariantCtrl::GetNChildren() {
-  NodeRecord r;
-  return NodeInfo(rootNode, r) ? r.children : 0;
+  std::optional<core::NodeInfo> info = Describe(RootNode());
+  return info ? info->children : 0;
 }
 
 }  // namespace jk

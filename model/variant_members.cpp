@@ -5,7 +5,10 @@
 #include "convert/node_to_variant.h"
 #include "convert/safe_array_buffer.h"
 #include "convert/variant_to_node.h"
-#include "core/call_core.h"
+#include <utility>
+
+#include "core/core_client.h"
+#include "model/error_texts.h"
 #include "shell/jkvariant_ctrl.h"
 
 namespace jk {
@@ -26,31 +29,31 @@ void WithKindElements(const VARIANT* value, const ArrayKind& kind, Use use) {
 }  // namespace
 
 HRESULT CJkVariantCtrl::GetVariant(VARIANT* result) {
-  return NodeToVariant(*this, rootNode, result);
+  return NodeToVariant(RootNode(), result, Faults());
 }
 
 HRESULT CJkVariantCtrl::GetRefVariant(VARIANT* result) {
-  return NodeToVariant(*this, refNode, result);
+  return NodeToVariant(RefNode(), result, Faults());
 }
 
 void CJkVariantCtrl::SetVariant(const VARIANT& newValue) {
   if (!AmbientUserMode()) return;
-  if (NodeHandle node = VariantToNode(*this, nodeId, &newValue)) ReplaceRoot(node);
+  if (NodeRef node = VariantToNode(nodeId, &newValue, Faults())) ReplaceRoot(std::move(node));
 }
 
 void CJkVariantCtrl::SetRefVariant(const VARIANT& newValue) {
   if (!AmbientUserMode()) return;
   std::int32_t id = 0;
-  if (refNode) {
-    NodeRecord info{};
-    if (!NodeInfo(refNode, info)) return;
-    id = info.id;
+  if (RefNode()) {
+    std::optional<core::NodeInfo> info = Describe(RefNode());
+    if (!info) return;
+    id = info->id;
   }
   const Dereferenced value(&newValue);
   if (value.get() && V_VT(value.get()) == VT_DATE) {
     SetRefDate(V_DATE(value.get()));  // its own query, assignment, error and modified flag
   } else {
-    AssignVariant(*this, refNode, id, &newValue);
+    AssignVariant(RefNode(), id, &newValue, Faults());
   }
   SetModifiedFlag(TRUE);
 }
@@ -67,14 +70,8 @@ BOOL CJkVariantCtrl::SetArray(const char* type, const VARIANT& newValue) {
       SetLocalError(kUnknownBufferType);
       return;
     }
-    NodeRecord r{};
-    r.id = nodeId;
-    r.type = kind.nodeType;
-    r.size = kind.size;
-    r.count = count;
-    r.data = const_cast<void*>(elements);
-    if (CallCore(0, OP_NODE_CREATE, &r)) {
-      ReplaceRoot(r.handle);
+    if (NodeRef node = core::Create(nodeId, {kind.nodeType, kind.size, count}, elements)) {
+      ReplaceRoot(std::move(node));
       replaced = TRUE;
     } else {
       RecordLastError();
@@ -85,10 +82,10 @@ BOOL CJkVariantCtrl::SetArray(const char* type, const VARIANT& newValue) {
 
 BOOL CJkVariantCtrl::SetRefArray(const char* type, const VARIANT& newValue) {
   std::int32_t id = 0;
-  if (refNode) {
-    NodeRecord info{};
-    if (!NodeInfo(refNode, info)) return FALSE;
-    id = info.id;
+  if (RefNode()) {
+    std::optional<core::NodeInfo> info = Describe(RefNode());
+    if (!info) return FALSE;
+    id = info->id;
   }
   ArrayKind kind;
   if (!ArrayKindFromText(type, &kind)) {
@@ -101,15 +98,8 @@ BOOL CJkVariantCtrl::SetRefArray(const char* type, const VARIANT& newValue) {
       SetLocalError(kUnknownBufferType);
       return;
     }
-    NodeRecord r{};
-    r.handle = refNode;
-    r.id = id;
-    r.type = kind.nodeType;
-    r.size = kind.size;
-    r.count = count;
-    r.data = const_cast<void*>(elements);
     // A refused assignment changed nothing: it is reported, not answered with success.
-    if (CallCore(0, OP_NODE_ASSIGN, &r)) {
+    if (core::Assign(RefNode(), id, {kind.nodeType, kind.size, count}, elements)) {
       assigned = TRUE;
     } else {
       RecordLastError();

@@ -7,8 +7,12 @@
 #include <oleauto.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "convert/convert_fault.h"
+#include "core/core_client.h"
+#include "core/node_ref.h"
 #include "core/protocol.h"
 #include "framework/critical_section.h"
 #include "framework/gdi_owner.h"
@@ -44,24 +48,27 @@ class CJkVariantCtrl : public COleControl {
   static constexpr LONG kRunExtent = 847;
 
   // Control state procedures (model/control_state.cpp). ------------------------------------------
-  // Makes a freshly created node (whose reference the control takes over) the root and the
-  // reference, empties the path, and marks the control modified. Takes nodeLock.
-  void ReplaceRoot(NodeHandle node);
+  // Makes node (whose reference the control takes over) the root and the reference, empties the
+  // path, and marks the control modified. Takes nodeLock.
+  void ReplaceRoot(NodeRef node);
   // The same replacement without the lock and without marking the control modified; the caller
   // holds nodeLock.
-  void AttachRoot(NodeHandle node);
+  void AttachRoot(NodeRef node);
   // Moves the reference to node (whose reference the control takes over) with the given path,
   // keeping the ownership rule: the old reference is released when it differs from the root, and a
   // new one equal to the root is released at once.
-  void MoveReference(NodeHandle node, const char* path);
+  void MoveReference(NodeRef node, const char* path);
   // Copies the core library's last error into the error slot.
   void RecordLastError();
   // Sets the error slot to code (22 unless told) and text (cut to 511 bytes) without calling the
   // core library.
   void SetLocalError(const char* text, std::int32_t code = JK_EINVAL);
+  // The error slot as the conversions report to it (model/convert_faults.cpp).
+  const FaultSink& Faults() const { return faults; }
 
-  NodeHandle RootNode() const { return rootNode; }
-  NodeHandle RefNode() const { return refNode; }
+  NodeHandle RootNode() const { return rootNode.Get(); }
+  // The reference's node: its own when it has one, else the root's.
+  NodeHandle RefNode() const { return refNode ? refNode.Get() : rootNode.Get(); }
   const std::string& RefPath() const { return refPath; }
   std::int32_t NodeId() const { return nodeId; }
   std::int32_t ErrorCode() const { return errorCode; }
@@ -176,15 +183,16 @@ class CJkVariantCtrl : public COleControl {
   // Creates a new root of one value with the control's Id (OP_NODE_CREATE); on failure records the
   // error and leaves root, reference and modified flag as they were.
   void CreateRoot(std::int32_t type, std::int32_t size, const void* data);
-  // OP_NODE_INFO on node into record; false (after recording the error) when it fails, or when
-  // node is null (without calling the core library). (model/node_queries.cpp)
-  bool NodeInfo(NodeHandle node, NodeRecord& record);
+  // What the core library tells of node; nullopt (after recording the error) when it refuses, or
+  // when node is null (without calling the core library). (model/node_queries.cpp)
+  std::optional<core::NodeInfo> Describe(NodeHandle node);
   // node read as a signed integer of sizeof(T) bytes; 0 for a null handle (no call) or when the
   // library refuses (recorded). T is std::int32_t or std::int64_t.
   template <typename T>
   T ReadInteger(NodeHandle node);
-  // Creates an empty node and inserts it into target with insertOpcode at ix; releases it after.
-  BOOL AddMember(NodeHandle target, std::int32_t ix, std::uint32_t insertOpcode);
+  // Creates an empty node and inserts it into target with insert at ix; gives up its own reference
+  // after.
+  BOOL AddMember(NodeHandle target, std::int32_t ix, bool (*insert)(NodeHandle, core::Position, NodeHandle));
   // OP_ITEM_REMOVE at ix of target.
   BOOL RemoveMember(NodeHandle target, std::int32_t ix);
   // A token for node (0 for none): a new slot carrying TOKEN_MAGIC and the borrowed handle, issued
@@ -199,9 +207,10 @@ class CJkVariantCtrl : public COleControl {
   void ReleaseHandles();
 
   CriticalSection nodeLock;
-  NodeHandle rootNode = 0;
+  NodeRef rootNode;
   std::string refPath;
-  NodeHandle refNode = 0;
+  // Empty while the reference is the root: the root's own reference covers it.
+  NodeRef refNode;
   std::int32_t nodeId = 0;
   // The owner tag under which the library keeps this control's unredeemed tokens.
   const std::int32_t tokenOwner;
@@ -210,6 +219,16 @@ class CJkVariantCtrl : public COleControl {
   std::int32_t errorCode = 0;
   char errorText[kErrorTextSize];
   XObjSafe objSafe{GetControllingUnknown()};
+
+  class SlotFaults final : public FaultSink {
+   public:
+    explicit SlotFaults(CJkVariantCtrl& control) : control_(control) {}
+    void Report(ConvertFault fault) const override;
+
+   private:
+    CJkVariantCtrl& control_;
+  };
+  const SlotFaults faults{*this};
 };
 
 }  // namespace jk

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "convert/nesting_limit.h"
+#include "model/error_texts.h"
 #include "convert/packed_time.h"
 #include "core/call_core.h"
 #include "tests/model/recording_log.h"
