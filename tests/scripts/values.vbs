@@ -2,6 +2,9 @@
 ' Byte and dates through Variant, RefVariant, SetArray and SetRefArray.
 Option Explicit
 
+' Checks this script makes: it passes only when exactly this many ran, and all passed.
+Const PLANNED = 79
+
 Dim passed, failed
 passed = 0
 failed = 0
@@ -149,4 +152,5 @@ Check "one text of 100 characters", jk.String, "[" & String(100, "a") & "]"
 Check "an empty list", jk.CreateList(), True
 Check "reads []", jk.String, "[]"
 
-WScript.Echo "vbs values: " & passed & " checks passed, " & failed & " failed"
+If passed + failed <> PLANNED Then WScript.Echo "FAIL " & (passed + failed) & " checks ran, " & PLANNED & " planned"
+WScript.Echo "vbs values: " & passed & " of " & PLANNED & " checks passed, " & failed & " failed"
