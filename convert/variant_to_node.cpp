@@ -200,16 +200,20 @@ class NodeWriter {
   }
 
   // The RefVariant rules: see AssignVariant.
-  bool Assign(NodeHandle node, std::int32_t nodeId, const VARIANT* given) {
+  void Assign(NodeHandle node, std::int32_t nodeId, const VARIANT* given) {
     const Dereferenced plain(given);
     const VARIANT* value = plain.get();
     if (!value) {
       faults_.Report(ConvertFault::kUnsupportedVariantType);
-      return true;
+      return;
     }
     const VARTYPE vt = V_VT(value);
-    if (vt == VT_DATE) return false;
-    if (vt == VT_EMPTY) {
+    if (vt == VT_DATE) {
+      // The one assignment whose refusal is reported.
+      const PackedTime packed = PackTime(V_DATE(value));
+      if (!AssignNode(node, nodeId, NT_TIME, sizeof packed, 1, &packed))
+        faults_.Report(ConvertFault::kLibrary);
+    } else if (vt == VT_EMPTY) {
       AssignNode(node, 0, NT_EMPTY, 0, 0, nullptr);
     } else if (const ScalarRow* row = FindScalar(vt)) {
       AssignNode(node, nodeId, row->nodeType, row->size, 1, &V_UI1(value));
@@ -230,7 +234,6 @@ class NodeWriter {
     } else {
       faults_.Report(ConvertFault::kUnsupportedVariantType);
     }
-    return true;
   }
 
  private:
@@ -277,12 +280,12 @@ NodeRef VariantToNode(std::int32_t id, const VARIANT* value, const FaultSink& fa
   return NodeWriter(faults).Create(id, value, 0);
 }
 
-bool AssignVariant(NodeHandle node, std::int32_t nodeId, const VARIANT* value, const FaultSink& faults) {
+void AssignVariant(NodeHandle node, std::int32_t nodeId, const VARIANT* value, const FaultSink& faults) {
   if (NestsTooDeep(value, 0)) {
     faults.Report(ConvertFault::kNestingTooDeep);
-    return true;
+    return;
   }
-  return NodeWriter(faults).Assign(node, nodeId, value);
+  NodeWriter(faults).Assign(node, nodeId, value);
 }
 
 bool ArrayKindFromText(const char* text, ArrayKind* kind) {

@@ -24,10 +24,9 @@ namespace jk {
 NodeRef VariantToNode(std::int32_t id, const VARIANT* value, const FaultSink& faults);
 
 // Writes value into node in place with OP_NODE_ASSIGN, keeping the node's id (Empty assigns id 0),
-// as the RefVariant property does. Null is refused as unsupported; dates are not handled here
-// (returns false for them, untouched). A refused assignment is not reported. Returns true when the
-// VARTYPE was handled (assigned, refused, or reported as unsupported).
-bool AssignVariant(NodeHandle node, std::int32_t nodeId, const VARIANT* value, const FaultSink& faults);
+// as the RefVariant property does. Null is refused as unsupported. A refused assignment is not
+// reported, but for a date, whose refusal is a library fault.
+void AssignVariant(NodeHandle node, std::int32_t nodeId, const VARIANT* value, const FaultSink& faults);
 
 // The element kind that SetArray and SetRefArray name by text: "I4" (any case of the letter,
 // further characters ignored) or "U1". False for any other text.

@@ -181,7 +181,6 @@ void DispatchCall::TakeResult(VARIANT* out) {
 }
 
 void DispatchCall::Fail(SCODE scode, std::wstring description) {
-  if (Failed()) return;
   scode_ = scode;
   description_ = std::move(description);
 }

@@ -8,21 +8,17 @@ namespace jk {
 OleDate CJkVariantCtrl::GetDate() {
   return ReadNodeTime(RootNode(), Faults());
 }
-
-void CJkVariantCtrl::SetDate(OleDate value) {
-  if (!AmbientUserMode()) return;
-  PackedTime packed = PackTime(value);
-  CreateRoot(NT_TIME, sizeof packed, &packed);
-}
-
 OleDate CJkVariantCtrl::GetRefDate() {
   return ReadNodeTime(RefNode(), Faults());
 }
 
+void CJkVariantCtrl::SetDate(OleDate value) {
+  const PackedTime packed = PackTime(value);
+  PutScalar(Target::kRoot, NT_TIME, sizeof packed, &packed);
+}
 void CJkVariantCtrl::SetRefDate(OleDate value) {
-  if (!AmbientUserMode()) return;
-  PackedTime packed = PackTime(value);
-  AssignAtReference(NT_TIME, sizeof packed, 1, &packed);
+  const PackedTime packed = PackTime(value);
+  PutScalar(Target::kReference, NT_TIME, sizeof packed, &packed);
 }
 
 }  // namespace jk

@@ -12,8 +12,14 @@ std::optional<core::NodeInfo> CJkVariantCtrl::Describe(NodeHandle node) {
   return info;
 }
 
+std::int32_t CJkVariantCtrl::Described(Target target, std::int32_t core::NodeInfo::*field) {
+  const std::optional<core::NodeInfo> info = Describe(Node(target));
+  return info ? (*info).*field : 0;
+}
+
 template <typename T>
-T CJkVariantCtrl::ReadInteger(NodeHandle node) {
+T CJkVariantCtrl::ReadInteger(Target target) {
+  const NodeHandle node = Node(target);
   if (!node) return 0;
   T value = 0;
   if (core::Read(node, {NT_INT, sizeof(T), 1}, &value, sizeof(T))) return value;
@@ -21,7 +27,15 @@ T CJkVariantCtrl::ReadInteger(NodeHandle node) {
   return 0;
 }
 
-template std::int32_t CJkVariantCtrl::ReadInteger<std::int32_t>(NodeHandle);
-template std::int64_t CJkVariantCtrl::ReadInteger<std::int64_t>(NodeHandle);
+template std::int32_t CJkVariantCtrl::ReadInteger<std::int32_t>(Target);
+template std::int64_t CJkVariantCtrl::ReadInteger<std::int64_t>(Target);
+
+std::optional<std::int32_t> CJkVariantCtrl::IdAt(Target target) {
+  if (target == Target::kRoot) return nodeId;
+  if (!RefNode()) return 0;
+  const std::optional<core::NodeInfo> info = Describe(RefNode());
+  if (!info) return std::nullopt;
+  return info->id;
+}
 
 }  // namespace jk
