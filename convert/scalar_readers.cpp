@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <cwchar>
 #include <limits>
 #include <memory>
 #include <new>
@@ -11,7 +10,8 @@
 
 #include "convert/whole_text.h"
 #include "core/core_client.h"
-#include "framework/ansi_text.h"
+#include "core/ansi_text.h"
+#include "framework/bstr_text.h"
 
 namespace jk {
 namespace {
@@ -49,12 +49,12 @@ std::string ReadText(NodeHandle node, const core::NodeInfo& info, const FaultSin
       // size counts 16-bit characters without a terminator.
       if (info.size < 0 || 2 * static_cast<std::int64_t>(info.size) > kMaxCapacity) return {};
       const std::size_t chars = static_cast<std::size_t>(info.size) + 1;
-      auto buffer = ZeroedBuffer<wchar_t>(chars);
+      auto buffer = ZeroedBuffer<char16_t>(chars);
       if (!buffer || !core::Read(node, {NT_WSTRING, info.size, info.count}, buffer.get(), 2 * info.size))
         return {};
       buffer[chars - 1] = 0;
       std::string text;
-      if (!WideToAnsi(buffer.get(), static_cast<int>(wcsnlen(buffer.get(), chars)), text)) return {};
+      if (!Utf16ToAnsi(buffer.get(), std::char_traits<char16_t>::length(buffer.get()), text)) return {};
       return text;
     }
     default: {

@@ -1,6 +1,6 @@
 #include "framework/dispatch_call.h"
 
-#include "framework/ansi_text.h"
+#include "core/ansi_text.h"
 
 namespace jk {
 namespace {
@@ -72,7 +72,8 @@ HRESULT DispatchCall::AddByValue(Argument& arg, VARTYPE type, const VARIANT* sou
       s = V_BSTR(arg.value.Get());
     }
     arg.textIsNull = s == nullptr;
-    if (s && !WideToAnsi(s, static_cast<int>(SysStringLen(s)), arg.text)) return E_OUTOFMEMORY;
+    if (s && !Utf16ToAnsi(reinterpret_cast<const char16_t*>(s), SysStringLen(s), arg.text))
+      return E_OUTOFMEMORY;
     return S_OK;
   }
   return Coerce(source, type, arg.value.Get());
