@@ -53,8 +53,12 @@ void DispatchCall::Argument::Clear() {
 
 HRESULT DispatchCall::AddByValue(Argument& arg, VARTYPE type, const VARIANT* source) {
   if (type == kParamVariant) {
-    arg.variant = V_VT(source) == kByRefVariant ? V_VARIANTREF(source) : source;
-    return arg.variant ? S_OK : E_INVALIDARG;
+    // Handed on as the caller passed it: what a value by reference stands for is the conversions'
+    // business (convert/by_reference.h), at the top as for the elements of arrays. A variable that
+    // refers to nothing is refused here.
+    if (V_VT(source) == kByRefVariant && !V_VARIANTREF(source)) return E_INVALIDARG;
+    arg.variant = source;
+    return S_OK;
   }
   if (type == kParamAnsiText) {
     // A BSTR is narrowed as it is (copying it would turn a null BSTR into an empty one); anything

@@ -100,7 +100,7 @@ class DispatchCall {
     std::int32_t* i4Ref = nullptr;
     BSTR* bstrRef = nullptr;
     VARIANT* writeBack = nullptr;      // the caller's VARIANT behind VT_BYREF|VT_VARIANT
-    const VARIANT* variant = nullptr;  // kParamVariant: the caller's own VARIANT, not copied
+    const VARIANT* variant = nullptr;  // kParamVariant: the caller's own VARIANT, as passed
 
     void Clear();
   };

@@ -11,7 +11,7 @@ BOOL CJkVariantCtrl::CreateList() {
   return Put(Target::kRoot, {NT_LIST, 0, 0}, nullptr);
 }
 BOOL CJkVariantCtrl::RefCreateList() {
-  return Put(Target::kReference, {NT_LIST, 0, 0}, nullptr);
+  return AssignAtReference(NT_LIST, 0, 0, nullptr);
 }
 
 BOOL CJkVariantCtrl::AddMember(Target target, std::int32_t ix,
