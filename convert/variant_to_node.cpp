@@ -1,6 +1,5 @@
 #include "convert/variant_to_node.h"
 
-#include <climits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -98,14 +97,10 @@ class VariantElements {
       return;
     }
     if (!data || SafeArrayGetElemsize(array_) != sizeof(VARIANT)) return;  // usable() stays false
-    LONG lower = 0;
-    LONG upper = -1;
-    if (FAILED(SafeArrayGetLBound(array_, 1, &lower)) || FAILED(SafeArrayGetUBound(array_, 1, &upper)))
-      return;
-    const long long n = static_cast<long long>(upper) - lower + 1;
-    if (n < 0 || n > StoredElements()) return;
+    const std::optional<std::int32_t> n = FirstDimensionCount(array_);
+    if (!n) return;
     elements_ = static_cast<const VARIANT*>(data);
-    count_ = static_cast<std::int32_t>(n);
+    count_ = *n;
     usable_ = true;
   }
   ~VariantElements() {
@@ -119,15 +114,6 @@ class VariantElements {
   const VARIANT* at(std::int32_t i) const { return &elements_[i]; }
 
  private:
-  long long StoredElements() const {
-    long long total = 1;
-    for (USHORT d = 0; d < array_->cDims && total > 0; ++d) {
-      total *= array_->rgsabound[d].cElements;
-      if (total > INT_MAX) total = INT_MAX;
-    }
-    return total;
-  }
-
   SAFEARRAY* array_;
   const VARIANT* elements_ = nullptr;
   std::int32_t count_ = 0;
