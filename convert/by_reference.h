@@ -1,7 +1,8 @@
 // Values passed by reference. Clients hand variables over by reference: script engines as
 // VT_BYREF|VT_VARIANT, a fixed-size VBScript array as VT_BYREF|VT_ARRAY|VT_VARIANT, VBA's typed
-// variables as VT_BYREF|VT_I4, VT_BYREF|VT_ARRAY|VT_I4 and the like. Every conversion of a VARIANT
-// into a node looks through them here, so that each stands for the value it refers to.
+// variables as VT_BYREF|VT_I4, VT_BYREF|VT_ARRAY|VT_I4 and the like. The dispatch layer hands a
+// VARIANT argument on as the caller passed it, and every conversion of a VARIANT into a node looks
+// through them here, the one place, at the top as for each element of an array of VARIANTs.
 #pragma once
 
 #include <windows.h>

@@ -10,8 +10,14 @@
 #include <oleauto.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace jk {
+
+// The number of elements of array's first dimension (a one-dimensional view of it), checked
+// against what its storage holds over all dimensions; nullopt when the bounds cannot be read or the
+// storage holds fewer. The one check of a SAFEARRAY's extent before its elements are read.
+std::optional<std::int32_t> FirstDimensionCount(SAFEARRAY* array);
 
 template <typename T>
 int SafeArrayToBuffer(const VARIANT* value, VARTYPE wanted, SAFEARRAY** array, T** elements,

@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <cwchar>
 #include <limits>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "convert/whole_text.h"
-#include "core/call_core.h"
-#include "framework/ansi_text.h"
-#include "shell/jkvariant_ctrl.h"
+#include "core/core_client.h"
+#include "core/ansi_text.h"
+#include "framework/bstr_text.h"
 
 namespace jk {
 namespace {
@@ -25,27 +24,15 @@ std::unique_ptr<T[]> ZeroedBuffer(std::size_t n) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[n]());
 }
 
-bool Read(NodeHandle node, std::int32_t type, std::int32_t size, std::int32_t count, void* data,
-          std::int32_t capacity) {
-  NodeRecord r{};
-  r.handle = node;
-  r.type = type;
-  r.size = size;
-  r.count = count;
-  r.data = data;
-  r.capacity = capacity;
-  return CallCore(0, OP_NODE_READ, &r) != 0;
-}
-
 // Text of a node whose INFO answered info; empty when it cannot be read.
-std::string ReadText(CJkVariantCtrl& control, NodeHandle node, const NodeRecord& info) {
+std::string ReadText(NodeHandle node, const core::NodeInfo& info, const FaultSink& faults) {
   switch (info.type) {
     case NT_INT:
     case NT_UINT:
     case NT_REAL:
     case NT_TIME: {
       char buffer[kNumberTextBytes] = {};
-      if (!Read(node, NT_STRING, kNumberTextBytes, info.count, buffer, kNumberTextBytes)) return {};
+      if (!core::Read(node, {NT_STRING, kNumberTextBytes, info.count}, buffer, kNumberTextBytes)) return {};
       return std::string(buffer, strnlen(buffer, sizeof buffer));
     }
     case NT_STRING: {
@@ -53,7 +40,8 @@ std::string ReadText(CJkVariantCtrl& control, NodeHandle node, const NodeRecord&
       if (info.size < 0) return {};
       const std::size_t bytes = static_cast<std::size_t>(info.size) + 1;
       auto buffer = ZeroedBuffer<char>(bytes);
-      if (!buffer || !Read(node, NT_STRING, info.size, info.count, buffer.get(), info.size)) return {};
+      if (!buffer || !core::Read(node, {NT_STRING, info.size, info.count}, buffer.get(), info.size))
+        return {};
       buffer[bytes - 1] = 0;
       return std::string(buffer.get(), strnlen(buffer.get(), bytes));
     }
@@ -61,11 +49,12 @@ std::string ReadText(CJkVariantCtrl& control, NodeHandle node, const NodeRecord&
       // size counts 16-bit characters without a terminator.
       if (info.size < 0 || 2 * static_cast<std::int64_t>(info.size) > kMaxCapacity) return {};
       const std::size_t chars = static_cast<std::size_t>(info.size) + 1;
-      auto buffer = ZeroedBuffer<wchar_t>(chars);
-      if (!buffer || !Read(node, NT_WSTRING, info.size, info.count, buffer.get(), 2 * info.size)) return {};
+      auto buffer = ZeroedBuffer<char16_t>(chars);
+      if (!buffer || !core::Read(node, {NT_WSTRING, info.size, info.count}, buffer.get(), 2 * info.size))
+        return {};
       buffer[chars - 1] = 0;
       std::string text;
-      if (!WideToAnsi(buffer.get(), static_cast<int>(wcsnlen(buffer.get(), chars)), text)) return {};
+      if (!Utf16ToAnsi(buffer.get(), std::char_traits<char16_t>::length(buffer.get()), text)) return {};
       return text;
     }
     default: {
@@ -75,11 +64,11 @@ std::string ReadText(CJkVariantCtrl& control, NodeHandle node, const NodeRecord&
       std::string text;
       const WholeText read = ReadWholeText(
           [&](char* buffer, std::int32_t capacity) {
-            return Read(node, NT_STRING, info.size, info.count, buffer, capacity);
+            return core::Read(node, {NT_STRING, info.size, info.count}, buffer, capacity);
           },
           first, kMaxCapacity, text);
-      if (read == WholeText::kRefusedGrowing) control.RecordLastError();
-      if (read == WholeText::kCannotHold) control.SetLocalError(kTextTooLong, JK_ENOMEM);
+      if (read == WholeText::kRefusedGrowing) faults.Report(ConvertFault::kLibrary);
+      if (read == WholeText::kCannotHold) faults.Report(ConvertFault::kTextTooLong);
       return text;
     }
   }
@@ -87,23 +76,21 @@ std::string ReadText(CJkVariantCtrl& control, NodeHandle node, const NodeRecord&
 
 }  // namespace
 
-double ReadNodeDouble(CJkVariantCtrl& control, NodeHandle node) {
+double ReadNodeDouble(NodeHandle node, const FaultSink& faults) {
   if (!node) return 0.0;
   double value = 0.0;
-  if (Read(node, NT_REAL, sizeof value, 1, &value, sizeof value)) return value;
-  control.RecordLastError();
+  if (core::Read(node, {NT_REAL, sizeof value, 1}, &value, sizeof value)) return value;
+  faults.Report(ConvertFault::kLibrary);
   return 0.0;
 }
 
-BSTR ReadNodeString(CJkVariantCtrl& control, NodeHandle node) {
+BSTR ReadNodeString(NodeHandle node, const FaultSink& faults) {
   std::string text;
   if (node) {
-    NodeRecord info{};
-    info.handle = node;
-    if (CallCore(0, OP_NODE_INFO, &info)) text = ReadText(control, node, info);
+    if (const std::optional<core::NodeInfo> info = core::Info(node)) text = ReadText(node, *info, faults);
   }
   BSTR result = AnsiToNewBstr(text.c_str());
-  if (!result) control.SetLocalError(kTextTooLong, JK_ENOMEM);
+  if (!result) faults.Report(ConvertFault::kTextTooLong);
   return result;
 }
 

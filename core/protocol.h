@@ -33,26 +33,30 @@ inline constexpr std::int32_t kMinimumLibraryVersion = 0x07000000;  // 7.0.0.0
 inline constexpr std::int32_t kClientVersion = 0x07020A01;          // 7.2.10.1, announced by the control
 inline constexpr std::int32_t kLibraryVersion = 0x07020A03;         // 7.2.10.3, of our jksd7.dll
 
+// Who owns what. The library counts references per node and frees a node when its count reaches
+// 0; a list holds one reference per item and a parent one per child. Handles passed in are only
+// borrowed for the call unless said otherwise below. The typed client (core_client.h) hands every
+// handle that comes with a reference to the caller as a NodeRef.
 enum Opcode : std::uint32_t {
-  OP_CLIENT_VERSION = 0x1000000F,
-  OP_LAST_ERROR_W = 0x10010000,
-  OP_LAST_ERROR = 0x10010001,
-  OP_SLOT_ALLOC = 0x10020005,
-  OP_SLOT_OPEN = 0x10020006,
-  OP_SLOT_CLOSE = 0x10020007,
-  OP_SLOT_END_OWNER = 0x10020008,
-  OP_NODE_ADDREF = 0x10040000,
-  OP_NODE_RELEASE = 0x10040001,
-  OP_NODE_CREATE = 0x10040003,
-  OP_NODE_ASSIGN = 0x10040006,
-  OP_NODE_INFO = 0x10040007,
-  OP_NODE_READ = 0x10040008,
-  OP_ITEM_GET = 0x10040009,
-  OP_ITEM_INSERT = 0x1004000C,
-  OP_ITEM_REMOVE = 0x1004000D,
-  OP_CHILD_INSERT = 0x10040011,
-  OP_PATH_RESOLVE = 0x10040019,
-  OP_NODE_SET_ID = 0x1004001D,
+  OP_CLIENT_VERSION = 0x1000000F,  // VersionRecord; owns nothing
+  OP_LAST_ERROR_W = 0x10010000,    // ErrorRecord: the caller's buffer, written, stays the caller's
+  OP_LAST_ERROR = 0x10010001,      // the same, narrow text
+  OP_SLOT_ALLOC = 0x10020005,      // SlotRecord: the slot's memory is the library's until it is closed
+  OP_SLOT_OPEN = 0x10020006,       // SlotRecord: the memory is lent to the claiming thread until its close
+  OP_SLOT_CLOSE = 0x10020007,      // int32 token: frees the memory; a handle written there was borrowed
+  OP_SLOT_END_OWNER = 0x10020008,  // int32 owner tag: ends the owner's unclaimed slots
+  OP_NODE_ADDREF = 0x10040000,     // the handle itself: the caller gets one more reference
+  OP_NODE_RELEASE = 0x10040001,    // the handle itself: the caller gives one reference back
+  OP_NODE_CREATE = 0x10040003,     // NodeRecord: the new handle comes with one reference for the caller
+  OP_NODE_ASSIGN = 0x10040006,     // NodeRecord: the old items of a list value are released by the library
+  OP_NODE_INFO = 0x10040007,       // NodeRecord: borrows the handle
+  OP_NODE_READ = 0x10040008,       // NodeRecord: borrows the handle; data is the caller's buffer
+  OP_ITEM_GET = 0x10040009,        // PositionRecord: item comes with one reference for the caller
+  OP_ITEM_INSERT = 0x1004000C,     // PositionRecord: the list takes a reference of its own on item
+  OP_ITEM_REMOVE = 0x1004000D,     // PositionRecord: the container gives its reference on the member back
+  OP_CHILD_INSERT = 0x10040011,    // PositionRecord: the parent takes a reference of its own on item
+  OP_PATH_RESOLVE = 0x10040019,    // PathRecord: target comes with one reference, the start node too
+  OP_NODE_SET_ID = 0x1004001D,     // IdRecord: borrows the handle
 };
 
 enum NodeType : std::int32_t {

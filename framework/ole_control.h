@@ -195,8 +195,8 @@ class COleControl : public IDispatch,
   void SetModifiedFlag(BOOL modified = TRUE) { modified_ = modified != FALSE; }
   BOOL IsModified() const { return modified_ ? TRUE : FALSE; }
 
-  // The put handler of read-only properties: fails the Invoke in progress with CTL_E_SETNOTSUPPORTED.
-  void SetNotSupported();
+  // The put handler of read-only properties: its result fails the Invoke with CTL_E_SETNOTSUPPORTED.
+  DispatchFailure SetNotSupported();
 
   // The container's site (IOleObject::SetClientSite hands it over).
   void AttachClientSite(IOleClientSite* site) { site_ = ComPtr<IOleClientSite>::Share(site); }
@@ -259,8 +259,6 @@ class COleControl : public IDispatch,
   void InvalidateControl();
 
  private:
-  friend HRESULT DispatchInvoke(DispatchTable, COleControl&, const wchar_t*, DISPID, WORD, DISPPARAMS*,
-                                VARIANT*, EXCEPINFO*, UINT*);
   friend LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
 
   IUnknown* FindInterface(REFIID iid) override;
@@ -278,7 +276,6 @@ class COleControl : public IDispatch,
   const IID* eventIid_ = nullptr;
   ComPtr<IOleClientSite> site_;
   bool modified_ = false;
-  DispatchCall* currentCall_ = nullptr;
 
   // Embedding.
   ComPtr<IOleAdviseHolder> adviseHolder_;

@@ -20,8 +20,6 @@ constexpr OleVerbEntry kVerbs[] = {{OLEIVERB_PROPERTIES, L"&Properties...", &COl
 // The constructor does not call the core library: a control that never holds a root never loads it.
 CJkVariantCtrl::CJkVariantCtrl(IUnknown* outer) : COleControl(outer), tokenOwner(NewTokenOwner()) {
   InitializeIIDs(&DIID__DJkVariantOCX, &DIID__DJkVariantOCXEvents);
-  rootNode = 0;
-  refNode = 0;
   nodeId = 0;
   std::memset(errorText, 0, sizeof errorText);
   errorCode = 0;

@@ -416,8 +416,18 @@ TEST_F(VariantClient, RefusedTypesKeepTheRoot) {
   VariantInit(&nothing);
   V_VT(&nothing) = VT_BYREF | VT_I4;
   V_I4REF(&nothing) = nullptr;
-  for (VARIANT* v :
-       {d.get(), object.get(), longs.get(), &decimalRef, &objectRef, &longsRef, &textsRef, &nothing}) {
+  // A reference is followed one level: a variable that refers to another variable is refused.
+  Owned six(I4(6));
+  VARIANT inner;
+  VariantInit(&inner);
+  V_VT(&inner) = VT_BYREF | VT_VARIANT;
+  V_VARIANTREF(&inner) = six.get();
+  VARIANT twice;
+  VariantInit(&twice);
+  V_VT(&twice) = VT_BYREF | VT_VARIANT;
+  V_VARIANTREF(&twice) = &inner;
+  for (VARIANT* v : {d.get(), object.get(), longs.get(), &decimalRef, &objectRef, &longsRef, &textsRef,
+                     &nothing, &twice}) {
     Answer put = client().Put(L"Variant", v);
     EXPECT_EQ(put.hr, S_OK);
     EXPECT_EQ(client().Get(L"Variant").i4(), 5);

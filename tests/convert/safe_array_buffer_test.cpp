@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace jk {
@@ -166,6 +168,38 @@ TEST(SafeArrayBuffer, TwoDimensionsGiveTheFirstDimensionsCount) {
     EXPECT_EQ(buffer.count(), upper - lower + 1);
   }
   VariantClear(&v);
+}
+
+// The first dimension's count, checked against what the storage holds over all dimensions. The
+// descriptors are built by hand (the bounds stand last dimension first); nothing is read from them
+// but their bounds.
+TEST(SafeArrayBuffer, FirstDimensionCountIsWhatTheStorageHolds) {
+  struct Descriptor {
+    SAFEARRAY array;
+    SAFEARRAYBOUND more[2];
+  };
+  const struct {
+    const char* what;
+    std::vector<ULONG> lastFirst;  // cElements of each dimension, the first dimension last
+    std::optional<std::int32_t> count;
+  } cases[] = {
+      {"one dimension", {5}, 5},
+      {"no elements", {0}, 0},
+      {"two dimensions", {3, 4}, 4},
+      {"another dimension of none", {0, 4}, std::nullopt},
+      {"none after a dimension beyond 32 bits", {0x80000000u, 0, 100}, std::nullopt},
+      {"more than 32 bits hold", {0x80000000u, 0x80000000u, 100}, 100},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    Descriptor d{};
+    d.array.cDims = static_cast<USHORT>(k.lastFirst.size());
+    d.array.cbElements = 8;
+    auto* bounds = reinterpret_cast<SAFEARRAYBOUND*>(reinterpret_cast<unsigned char*>(&d) +
+                                                     offsetof(SAFEARRAY, rgsabound));
+    for (std::size_t i = 0; i < k.lastFirst.size(); ++i) bounds[i] = {k.lastFirst[i], 0};
+    EXPECT_EQ(FirstDimensionCount(&d.array), k.count);
+  }
 }
 
 TEST(SafeArrayBuffer, Refusals) {

@@ -45,7 +45,7 @@ TEST(Bounds, TextEndsInsideTheBufferWhenTheLibraryWritesNoTerminator) {
   auto* c = new CJkVariantCtrl();
   for (const Case& k : cases) {
     SCOPED_TRACE(k.node);
-    EXPECT_EQ(TakeBstr(ReadNodeString(*c, k.node)), k.text);
+    EXPECT_EQ(TakeBstr(ReadNodeString(k.node, c->Faults())), k.text);
   }
   c->GetInnerUnknown()->Release();
 }
@@ -53,7 +53,7 @@ TEST(Bounds, TextEndsInsideTheBufferWhenTheLibraryWritesNoTerminator) {
 TEST(Bounds, AReadThatCannotBeSizedIsNotAsked) {
   auto* c = new CJkVariantCtrl();
   const std::int32_t before = bounds_read_count();
-  BSTR s = ReadNodeString(*c, 5);
+  BSTR s = ReadNodeString(5, c->Faults());
   c->GetInnerUnknown()->Release();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(TakeBstr(s), L"");

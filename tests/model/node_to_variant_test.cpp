@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/nesting_limit.h"
+#include "model/error_texts.h"
 #include "convert/node_to_variant.h"
 #include "convert/packed_time.h"
 #include "core/call_core.h"
@@ -22,7 +23,7 @@ class NodeToVariantTest : public RecordingTest {
   // The node converted, and the node released again.
   Var Convert(NodeHandle node) {
     Var v;
-    EXPECT_EQ(NodeToVariant(*control, node, v.get()), S_OK);
+    EXPECT_EQ(NodeToVariant(node, v.get(), control->Faults()), S_OK);
     ReleaseNode(node);
     return v;
   }
@@ -195,7 +196,7 @@ TEST_F(NodeToVariantTest, AnItemThatCannotBeFetchedStaysEmpty) {
 
 TEST_F(NodeToVariantTest, NothingToConvert) {
   Var none;
-  EXPECT_EQ(NodeToVariant(*control, 0, none.get()), S_OK);
+  EXPECT_EQ(NodeToVariant(0, none.get(), control->Faults()), S_OK);
   EXPECT_EQ(none.vt(), VT_EMPTY);
   NodeHandle node = Scalar<std::int32_t>(NT_INT, 1);
   jkrec_fail(OP_NODE_INFO, 1, 12, "jksd7: injected");
@@ -253,7 +254,7 @@ TEST_F(NodeToVariantTest, ListsNestToTheLimitAndDeeperOnesAreRefusedWhole) {
 
 // The getters: the root one level too deep is refused, while the reference one level down is whole.
 TEST_F(NodeToVariantTest, VariantAndRefVariantGetsRefuseTooDeepValuesWhole) {
-  control->ReplaceRoot(ListChain(kMaxNesting + 1));
+  control->ReplaceRoot(NodeRef(ListChain(kMaxNesting + 1)));
   Var root;
   EXPECT_EQ(control->GetVariant(root.get()), S_OK);
   EXPECT_EQ(root.vt(), VT_EMPTY);

@@ -16,7 +16,7 @@ class ScalarReaders : public RecordingTest {};
 TEST_F(ScalarReaders, DoubleOfANullHandleIsZeroWithoutACall) {
   ControlOwner c;
   c->SetLocalError("earlier");
-  EXPECT_EQ(ReadNodeDouble(*c, 0), 0.0);
+  EXPECT_EQ(ReadNodeDouble(0, c->Faults()), 0.0);
   EXPECT_EQ(jkrec_call_count(), 0);
   EXPECT_STREQ(c->ErrorText(), "earlier");
 }
@@ -25,7 +25,7 @@ TEST_F(ScalarReaders, DoubleReadsAnyNodeAsAnEightByteReal) {
   ControlOwner c;
   const NodeHandle node = CreateIntNode(7);
   jkrec_reset();
-  EXPECT_EQ(ReadNodeDouble(*c, node), 7.0);
+  EXPECT_EQ(ReadNodeDouble(node, c->Faults()), 7.0);
   const auto calls = RecordedCalls();
   ASSERT_EQ(calls.size(), 1u);
   const auto in = Before<NodeRecord>(calls[0]);
@@ -43,12 +43,12 @@ TEST_F(ScalarReaders, FailedReadGivesZeroAndEmptyButOnlyTheDoubleRecordsTheError
   const char text[] = "abc";
   const NodeHandle node = CreateNode(NT_STRING, sizeof text, 1, text);
   c->SetLocalError("earlier");
-  EXPECT_EQ(TakeBstr(ReadNodeString(*c, node)), L"abc");
+  EXPECT_EQ(TakeBstr(ReadNodeString(node, c->Faults())), L"abc");
   jkrec_fail(OP_NODE_READ, 1, 34, "jksd7: injected");
-  EXPECT_EQ(TakeBstr(ReadNodeString(*c, node)), L"");
+  EXPECT_EQ(TakeBstr(ReadNodeString(node, c->Faults())), L"");
   EXPECT_STREQ(c->ErrorText(), "earlier");
 
-  EXPECT_EQ(ReadNodeDouble(*c, node), 0.0);  // "abc" is no number
+  EXPECT_EQ(ReadNodeDouble(node, c->Faults()), 0.0);  // "abc" is no number
   EXPECT_EQ(c->ErrorCode(), 22);
   EXPECT_EQ(std::string(c->ErrorText()).rfind("jksd7: ", 0), 0u) << c->ErrorText();
   ReleaseNode(node);
@@ -56,7 +56,7 @@ TEST_F(ScalarReaders, FailedReadGivesZeroAndEmptyButOnlyTheDoubleRecordsTheError
 
 TEST_F(ScalarReaders, StringOfANullHandleIsEmptyWithoutACall) {
   ControlOwner c;
-  BSTR s = ReadNodeString(*c, 0);
+  BSTR s = ReadNodeString(0, c->Faults());
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(TakeBstr(s), L"");
   EXPECT_EQ(jkrec_call_count(), 0);
@@ -103,7 +103,7 @@ TEST_F(ScalarReaders, StringSizesItsReadFromTheNode) {
     const NodeHandle node = CreateNode(k.type, k.size, k.count, k.data.empty() ? nullptr : k.data.data());
     jkrec_reset();
 
-    EXPECT_EQ(TakeBstr(ReadNodeString(*c, node)), k.text);
+    EXPECT_EQ(TakeBstr(ReadNodeString(node, c->Faults())), k.text);
 
     const auto calls = RecordedCalls();
     ASSERT_EQ(calls.size(), 2u);
@@ -136,7 +136,7 @@ TEST_F(ScalarReaders, StringOfAListIsItsItemsText) {
   }
   jkrec_reset();
   ControlOwner c;
-  EXPECT_EQ(TakeBstr(ReadNodeString(*c, list.handle)), L"[4, 5]");
+  EXPECT_EQ(TakeBstr(ReadNodeString(list.handle, c->Faults())), L"[4, 5]");
   const auto calls = RecordedCalls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(Before<NodeRecord>(calls[1]).capacity, 64);
@@ -219,7 +219,7 @@ TEST_F(ScalarReaders, StringOfListsArraysAndBytesIsWhole) {
   for (WholeTextCase& k : WholeTextCases()) {
     SCOPED_TRACE(k.name);
     jkrec_reset();
-    EXPECT_EQ(TakeBstr(ReadNodeString(*c, k.node)), std::wstring(k.text.begin(), k.text.end()));
+    EXPECT_EQ(TakeBstr(ReadNodeString(k.node, c->Faults())), std::wstring(k.text.begin(), k.text.end()));
     std::vector<std::int32_t> capacities;
     for (const JkRecordedCall& call : RecordedCalls()) {
       if (call.opcode != OP_NODE_READ) continue;
@@ -248,12 +248,12 @@ TEST_F(ScalarReaders, StringThatCannotBeHadWholeIsEmpty) {
 
   c->SetLocalError("earlier");
   jkrec_fail(OP_NODE_READ, 1, 34, "jksd7: injected first");
-  EXPECT_EQ(TakeBstr(ReadNodeString(*c, list)), L"");
+  EXPECT_EQ(TakeBstr(ReadNodeString(list, c->Faults())), L"");
   EXPECT_STREQ(c->ErrorText(), "earlier");
 
   jkrec_reset();
   jkrec_fail(OP_NODE_READ, 2, 12, "jksd7: injected second");
-  EXPECT_EQ(TakeBstr(ReadNodeString(*c, list)), L"") << "no part of the text";
+  EXPECT_EQ(TakeBstr(ReadNodeString(list, c->Faults())), L"") << "no part of the text";
   EXPECT_EQ(c->ErrorCode(), 12);
   EXPECT_STREQ(c->ErrorText(), "jksd7: injected second");
   ReleaseNode(list);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "convert/nesting_limit.h"
+#include "model/error_texts.h"
 #include "convert/packed_time.h"
 #include "core/call_core.h"
 #include "tests/model/recording_log.h"
@@ -579,6 +580,43 @@ TEST_F(VariantToNodeTest, RefVariantWithAFailingIdQueryAssignsNothing) {
   EXPECT_EQ(RecordedOpcodes(), (std::vector<std::uint32_t>{OP_NODE_INFO, OP_LAST_ERROR}));
   EXPECT_FALSE(control->IsModified());
   EXPECT_EQ(control->GetInt(), 1);
+}
+
+// A date goes to its node once: one id query, one assignment of the packed date; a refused one is
+// recorded, and the control is marked modified all the same, as for every RefVariant put.
+TEST_F(VariantToNodeTest, RefVariantOfADateAsksOnceAndAssignsOnce) {
+  control->SetInt(1);
+  control->SetId(4);
+  Var date = MakeDate(41026.5);
+  for (bool refused : {true, false}) {
+    SCOPED_TRACE(refused ? "refused" : "assigned");
+    control->SetModifiedFlag(FALSE);
+    control->SetLocalError("earlier");
+    jkrec_reset();
+    if (refused) jkrec_fail(OP_NODE_ASSIGN, 1, 12, "jksd7: injected");
+    control->SetRefVariant(date.ref());
+    const auto calls = RecordedCalls();
+    ASSERT_EQ(calls.size(), refused ? 3u : 2u);
+    EXPECT_EQ(calls[0].opcode, OP_NODE_INFO);
+    EXPECT_EQ(calls[1].opcode, OP_NODE_ASSIGN);
+    const auto assign = Before<NodeRecord>(calls[1]);
+    EXPECT_EQ(assign.handle, control->RootNode());
+    EXPECT_EQ(assign.id, 4);
+    EXPECT_EQ(assign.type, NT_TIME);
+    EXPECT_EQ(assign.size, 8);
+    EXPECT_EQ(assign.count, 1);
+    EXPECT_TRUE(control->IsModified());
+    if (refused) {
+      EXPECT_EQ(calls[2].opcode, OP_LAST_ERROR);
+      EXPECT_EQ(control->ErrorCode(), 12);
+      EXPECT_STREQ(control->ErrorText(), "jksd7: injected");
+      EXPECT_EQ(control->GetType(), NT_INT);
+    } else {
+      EXPECT_STREQ(control->ErrorText(), "earlier");
+      EXPECT_DOUBLE_EQ(control->GetDate(), 41026.5);
+      EXPECT_EQ(control->GetRefId(), 4);
+    }
+  }
 }
 
 TEST_F(VariantToNodeTest, VariantAtTheRootAgainstRefVariantAtTheRoot) {

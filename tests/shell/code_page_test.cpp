@@ -46,7 +46,7 @@ TEST_F(CodePage932, WideTextComesBackThroughTheCodePage) {
   r.count = 1;
   r.data = const_cast<char16_t*>(text);
   ASSERT_NE(CallCore(0, OP_NODE_CREATE, &r), 0);
-  BSTR s = ReadNodeString(*static_cast<CJkVariantCtrl*>(dispatch_), r.handle);
+  BSTR s = ReadNodeString(r.handle, static_cast<CJkVariantCtrl*>(dispatch_)->Faults());
   EXPECT_STREQ(s, L"\u65e5\u672c");
   SysFreeString(s);
   CallCoreWithHandle(OP_NODE_RELEASE, r.handle);
