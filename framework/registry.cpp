@@ -11,6 +11,7 @@
 #include "framework/bstr_owner.h"
 #include "framework/com_ptr.h"
 #include "framework/module_path.h"
+#include "framework/type_attr_owner.h"
 
 namespace jk {
 namespace {
@@ -78,42 +79,36 @@ std::wstring ClassKey(const std::wstring& clsidText) {
 
 // Creates key (below the classes' root) and sets its value name (null: the default value).
 bool SetValue(const std::wstring& key, const wchar_t* name, const std::wstring& value) {
-  HKEY k = nullptr;
+  KeyOwner k;
   if (RegCreateKeyExW(Classes(), key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE | View(),
-                      nullptr, &k, nullptr) != ERROR_SUCCESS) {
+                      nullptr, k.Put(), nullptr) != ERROR_SUCCESS) {
     return false;
   }
-  const LONG rc = RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-  RegCloseKey(k);
-  return rc == ERROR_SUCCESS;
+  return RegSetValueExW(k.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
 bool CreateKey(const std::wstring& key) {
-  HKEY k = nullptr;
-  if (RegCreateKeyExW(Classes(), key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE | View(),
-                      nullptr, &k, nullptr) != ERROR_SUCCESS) {
-    return false;
-  }
-  RegCloseKey(k);
-  return true;
+  KeyOwner k;
+  return RegCreateKeyExW(Classes(), key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE | View(),
+                         nullptr, k.Put(), nullptr) == ERROR_SUCCESS;
 }
 
 // The string value name (null: the default value) of root\key opened with view; nothing when there
 // is none.
 std::optional<std::wstring> ReadValue(HKEY root, const std::wstring& key, const wchar_t* name, REGSAM view) {
-  HKEY k = nullptr;
-  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE | view, &k) != ERROR_SUCCESS) return std::nullopt;
+  KeyOwner k;
+  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE | view, k.Put()) != ERROR_SUCCESS)
+    return std::nullopt;
   std::wstring value(MAX_PATH, L'\0');
   DWORD type = 0;
   DWORD size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-  LONG rc = RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size);
+  LONG rc = RegQueryValueExW(k.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size);
   if (rc == ERROR_MORE_DATA) {
     value.resize(size / sizeof(wchar_t) + 1);
     size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-    rc = RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size);
+    rc = RegQueryValueExW(k.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size);
   }
-  RegCloseKey(k);
   if (rc != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
   value.resize(size / sizeof(wchar_t));
   while (!value.empty() && value.back() == L'\0') value.pop_back();
@@ -122,20 +117,22 @@ std::optional<std::wstring> ReadValue(HKEY root, const std::wstring& key, const 
 
 // Removes parent\name with everything below it, every key opened in view.
 bool DeleteBelow(HKEY parent, const std::wstring& name, REGSAM view) {
-  HKEY k = nullptr;
-  const LONG rc = RegOpenKeyExW(parent, name.c_str(), 0, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | view, &k);
-  if (rc == ERROR_FILE_NOT_FOUND) return true;
-  if (rc != ERROR_SUCCESS) return false;
   bool ok = true;
-  std::vector<std::wstring> children;
-  wchar_t child[256];
-  for (DWORD i = 0;; ++i) {
-    DWORD size = 256;
-    if (RegEnumKeyExW(k, i, child, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    children.emplace_back(child, size);
+  {
+    KeyOwner k;
+    const LONG rc =
+        RegOpenKeyExW(parent, name.c_str(), 0, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | view, k.Put());
+    if (rc == ERROR_FILE_NOT_FOUND) return true;
+    if (rc != ERROR_SUCCESS) return false;
+    std::vector<std::wstring> children;
+    wchar_t child[256];
+    for (DWORD i = 0;; ++i) {
+      DWORD size = 256;
+      if (RegEnumKeyExW(k.Get(), i, child, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      children.emplace_back(child, size);
+    }
+    for (const std::wstring& c : children) ok = DeleteBelow(k.Get(), c, view) && ok;
   }
-  for (const std::wstring& c : children) ok = DeleteBelow(k, c, view) && ok;
-  RegCloseKey(k);
   const LONG deleted = RegDeleteKeyExW(parent, name.c_str(), view, 0);
   return ok && (deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND);
 }
@@ -148,14 +145,15 @@ bool DeleteTree(const std::wstring& key) {
   if (!perUser) return true;
   for (std::wstring parent = key; parent.find(L'\\') != std::wstring::npos;) {
     parent.resize(parent.find_last_of(L'\\'));
-    HKEY k = nullptr;
-    if (RegOpenKeyExW(Classes(), parent.c_str(), 0, KEY_QUERY_VALUE | View(), &k) != ERROR_SUCCESS) break;
+    KeyOwner k;
+    if (RegOpenKeyExW(Classes(), parent.c_str(), 0, KEY_QUERY_VALUE | View(), k.Put()) != ERROR_SUCCESS)
+      break;
     DWORD subkeys = 0;
     DWORD values = 0;
-    const bool empty = RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
-                                        nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+    const bool empty = RegQueryInfoKeyW(k.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
+                                        &values, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
                        subkeys == 0 && values == 0;
-    RegCloseKey(k);
+    k.Reset();
     if (!empty || RegDeleteKeyExW(Classes(), parent.c_str(), View(), 0) != ERROR_SUCCESS) break;
   }
   return true;
@@ -184,10 +182,9 @@ std::vector<std::pair<GUID, std::wstring>> DispatchInterfaces(ITypeLib* lib) {
     TYPEKIND kind;
     if (FAILED(lib->GetTypeInfoType(i, &kind)) || kind != TKIND_DISPATCH) continue;
     ComPtr<ITypeInfo> info;
-    TYPEATTR* attr = nullptr;
-    if (FAILED(lib->GetTypeInfo(i, info.Put())) || FAILED(info->GetTypeAttr(&attr))) continue;
-    const GUID guid = attr->guid;
-    info->ReleaseTypeAttr(attr);
+    TypeAttrOwner attr;
+    if (FAILED(lib->GetTypeInfo(i, info.Put())) || FAILED(GetTypeAttr(info.Get(), attr))) continue;
+    const GUID guid = attr.Get().second->guid;
     BstrOwner name;
     lib->GetDocumentation(static_cast<INT>(i), name.Put(), nullptr, nullptr, nullptr);
     out.emplace_back(guid, name.Get() ? name.Get() : L"");
@@ -340,29 +337,22 @@ BOOL AfxOleRegisterTypeLib(HINSTANCE instance, REFGUID tlid, const wchar_t* file
   if (path.empty()) return FALSE;
   ComPtr<ITypeLib> lib;
   if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, lib.Put()))) return FALSE;
-  TLIBATTR* attr = nullptr;
-  if (FAILED(lib->GetLibAttr(&attr))) return FALSE;
-  const bool same = IsEqualGUID(attr->guid, tlid) != 0;
-  lib->ReleaseTLibAttr(attr);
-  if (!same) return FALSE;
+  LibAttrOwner attr;
+  if (FAILED(GetLibAttr(lib.Get(), attr)) || !IsEqualGUID(attr.Get().second->guid, tlid)) return FALSE;
   std::wstring file = path;
   std::wstring dir = helpDir ? std::wstring(helpDir) : std::wstring();
   if (perUser) {
     if (!helpDir) dir = path.substr(0, path.find_last_of(L'\\'));
-    TLIBATTR* attrs = nullptr;
-    if (FAILED(lib->GetLibAttr(&attrs))) return FALSE;
-    const bool ok = RegisterTypeLibForUser(lib.Get(), *attrs, file, dir);
-    lib->ReleaseTLibAttr(attrs);
-    return ok ? TRUE : FALSE;
+    return RegisterTypeLibForUser(lib.Get(), *attr.Get().second, file, dir) ? TRUE : FALSE;
   }
   return SUCCEEDED(RegisterTypeLib(lib.Get(), file.data(), helpDir ? dir.data() : nullptr)) ? TRUE : FALSE;
 }
 
 BOOL AfxOleUnregisterTypeLib(REFGUID tlid, WORD verMajor, WORD verMinor, LCID lcid) {
   const std::wstring key = VersionKey(tlid, verMajor, verMinor);
-  HKEY k = nullptr;
-  if (RegOpenKeyExW(Classes(), key.c_str(), 0, KEY_READ | View(), &k) != ERROR_SUCCESS) return TRUE;
-  RegCloseKey(k);
+  KeyOwner k;
+  if (RegOpenKeyExW(Classes(), key.c_str(), 0, KEY_READ | View(), k.Put()) != ERROR_SUCCESS) return TRUE;
+  k.Reset();
   if (perUser) return UnregisterTypeLibForUser(tlid, verMajor, verMinor, lcid) ? TRUE : FALSE;
   // The library is registered for the platform it describes; try each in turn.
   for (SYSKIND kind : {SYS_WIN32, SYS_WIN64}) {
@@ -377,18 +367,17 @@ PerUserClasses::~PerUserClasses() {
     perUser = false;
     userClasses = nullptr;
   }
-  if (classes_) RegCloseKey(classes_);
 }
 
 BOOL PerUserClasses::Open() {
   if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, &classes_, nullptr) != ERROR_SUCCESS) {
-    classes_ = nullptr;
+                      KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, classes_.Put(), nullptr) != ERROR_SUCCESS) {
+    classes_.Reset();
     return FALSE;
   }
-  overridden_ = RegOverridePredefKey(HKEY_CLASSES_ROOT, classes_) == ERROR_SUCCESS;
+  overridden_ = RegOverridePredefKey(HKEY_CLASSES_ROOT, classes_.Get()) == ERROR_SUCCESS;
   perUser = overridden_;
-  userClasses = overridden_ ? classes_ : nullptr;
+  userClasses = overridden_ ? classes_.Get() : nullptr;
   return overridden_ ? TRUE : FALSE;
 }
 

@@ -6,7 +6,11 @@
 
 #include <string>
 
+#include "framework/unique_any.h"
+
 namespace jk {
+
+using KeyOwner = UniqueAny<HandleTraits<HKEY, RegCloseKey>>;
 
 // Registration flags of a control class.
 inline constexpr int afxRegApartmentThreading = 0x0002;
@@ -66,7 +70,7 @@ class PerUserClasses {
   BOOL Open();
 
  private:
-  HKEY classes_ = nullptr;
+  KeyOwner classes_;
   bool overridden_ = false;
 };
 
