@@ -1,11 +1,11 @@
 // How deep lists of lists may nest in the conversions between nodes and VARIANTs. Each level is one
-// recursive call, so the depth is bounded to keep the stack safe; deeper levels are refused with
-// kNestingTooDeep (code 22) and left out.
+// recursive call, so the depth is bounded to keep the stack safe; beyond it the value is refused
+// whole (ConvertFault::kNestingTooDeep): a node read as a VARIANT gives Empty, a VARIANT put makes
+// or changes no node.
 #pragma once
 
 namespace jk {
 
 inline constexpr int kMaxNesting = 1000;
-inline constexpr char kNestingTooDeep[] = "Nesting deeper than 1000 levels";
 
 }  // namespace jk

@@ -5,13 +5,14 @@
 #include "convert/nesting_limit.h"
 #include "convert/node_time_reader.h"
 #include "convert/scalar_readers.h"
-#include "core/call_core.h"
-#include "shell/jkvariant_ctrl.h"
+#include "core/core_client.h"
 
 namespace jk {
 namespace {
 
 constexpr SCODE kUnknownTypeScode = 120;
+// Unwinds a conversion that met a list nested beyond kMaxNesting; the caller gets Empty, not part.
+constexpr HRESULT kNestedTooDeep = E_ABORT;
 
 // The element VARTYPE of an array node of the given type and element size; VT_EMPTY when there is
 // none (the array is then returned as Empty).
@@ -95,13 +96,13 @@ class StorageLock {
 
 class Converter {
  public:
-  explicit Converter(CJkVariantCtrl& control) : control_(control) {}
+  explicit Converter(const FaultSink& faults) : faults_(faults) {}
 
   HRESULT Convert(NodeHandle node, VARIANT* out, int depth) {
     if (!node) return S_OK;
-    NodeRecord info{};
-    info.handle = node;
-    if (!CallCore(0, OP_NODE_INFO, &info)) return S_OK;  // no error recorded
+    const std::optional<core::NodeInfo> found = core::Info(node);
+    if (!found) return S_OK;  // no error recorded
+    const core::NodeInfo& info = *found;
 
     switch (info.type) {
       case NT_EMPTY:
@@ -111,7 +112,7 @@ class Converter {
       case NT_UINT:
         return ScalarInteger(node, info, out);
       case NT_REAL: {
-        double value = ReadNodeDouble(control_, node);
+        double value = ReadNodeDouble(node, faults_);
         if (info.size == 4) {
           V_VT(out) = VT_R4;
           V_R4(out) = static_cast<float>(value);
@@ -123,7 +124,7 @@ class Converter {
       }
       case NT_TIME:
         V_VT(out) = VT_DATE;
-        V_DATE(out) = ReadNodeTime(control_, node);
+        V_DATE(out) = ReadNodeTime(node, faults_);
         return S_OK;
       case NT_INT_ARRAY:
       case NT_UINT_ARRAY:
@@ -137,7 +138,7 @@ class Converter {
       case NT_STRING:
       case NT_WSTRING:
         V_VT(out) = VT_BSTR;
-        V_BSTR(out) = ReadNodeString(node);
+        V_BSTR(out) = ReadNodeString(node, faults_);
         return V_BSTR(out) ? S_OK : E_OUTOFMEMORY;
       default:
         V_VT(out) = VT_ERROR;
@@ -147,22 +148,16 @@ class Converter {
   }
 
  private:
-  HRESULT ScalarInteger(NodeHandle node, const NodeRecord& info, VARIANT* out) {
+  HRESULT ScalarInteger(NodeHandle node, const core::NodeInfo& info, VARIANT* out) {
     V_VT(out) = ScalarIntegerType(info.type, info.size);
     // The value is written at the start of the value area; it never holds more than 8 bytes.
     const std::int32_t width = info.size == 1 || info.size == 2 || info.size == 8 ? info.size : 4;
-    NodeRecord r{};
-    r.handle = node;
-    r.type = info.type;
-    r.size = width;
-    r.count = info.count;
-    r.data = &V_UI1(out);
-    r.capacity = width;
-    if (!CallCore(0, OP_NODE_READ, &r)) control_.RecordLastError();
+    if (!core::Read(node, {info.type, width, info.count}, &V_UI1(out), width))
+      faults_.Report(ConvertFault::kLibrary);
     return S_OK;
   }
 
-  HRESULT NumericArray(NodeHandle node, const NodeRecord& info, VARIANT* out) {
+  HRESULT NumericArray(NodeHandle node, const core::NodeInfo& info, VARIANT* out) {
     const VARTYPE element = ArrayElementType(info.type, info.size);
     if (element == VT_EMPTY) return S_OK;
     const std::int32_t count = info.count > 0 ? info.count : 0;
@@ -175,25 +170,20 @@ class Converter {
       const std::int32_t elementSize = static_cast<std::int32_t>(SafeArrayGetElemsize(array.get()));
       const std::int64_t bytes = static_cast<std::int64_t>(count) * elementSize;
       if (count > 0 && bytes <= std::numeric_limits<std::int32_t>::max()) {
-        NodeRecord r{};
-        r.handle = node;
-        r.type = info.type == NT_TIME_ARRAY ? NT_REAL_ARRAY : info.type;
-        r.size = info.size;
-        r.count = count;
-        r.data = lock.data();
-        r.capacity = static_cast<std::int32_t>(bytes);
-        CallCore(0, OP_NODE_READ, &r);  // elements left unwritten stay zero
+        const std::int32_t type = info.type == NT_TIME_ARRAY ? NT_REAL_ARRAY : info.type;
+        // Elements left unwritten stay zero.
+        core::Read(node, {type, info.size, count}, lock.data(), static_cast<std::int32_t>(bytes));
       }
     }
     array.HandTo(out, element);
     return S_OK;
   }
 
-  HRESULT List(NodeHandle node, const NodeRecord& info, VARIANT* out, int depth) {
+  HRESULT List(NodeHandle node, const core::NodeInfo& info, VARIANT* out, int depth) {
     const std::int32_t count = info.count > 0 ? info.count : 0;
     if (depth >= kMaxNesting) {
-      control_.SetLocalError(kNestingTooDeep);
-      return S_OK;
+      faults_.Report(ConvertFault::kNestingTooDeep);
+      return kNestedTooDeep;
     }
     ArrayUnderConstruction array(VT_VARIANT, count);
     if (!array.get()) return E_OUTOFMEMORY;
@@ -202,21 +192,18 @@ class Converter {
       if (!lock.usable()) return E_OUTOFMEMORY;
       auto* elements = static_cast<VARIANT*>(lock.data());
       for (std::int32_t i = 0; i < count; ++i) {
-        PositionRecord r{};
-        r.handle = node;
-        r.mode = POS_INDEX;
-        r.index = i;
-        if (!CallCore(0, OP_ITEM_GET, &r)) continue;  // that element stays Empty
-        HRESULT hr = Convert(r.item, &elements[i], depth + 1);
-        CallCoreWithHandle(OP_NODE_RELEASE, r.item);
-        if (FAILED(hr)) return hr;  // the array and what it holds are freed
+        NodeRef item = core::GetItem(node, i);
+        if (!item) continue;  // that element stays Empty
+        HRESULT hr = Convert(item.Get(), &elements[i], depth + 1);
+        item.Release();
+        if (FAILED(hr)) return hr;  // the array and what it holds are freed, level by level
       }
     }
     array.HandTo(out, VT_VARIANT);
     return S_OK;
   }
 
-  HRESULT Bytes(NodeHandle node, const NodeRecord& info, VARIANT* out) {
+  HRESULT Bytes(NodeHandle node, const core::NodeInfo& info, VARIANT* out) {
     const std::int32_t size = info.size > 0 ? info.size : 0;
     ArrayUnderConstruction array(VT_UI1, size);
     if (!array.get()) return E_OUTOFMEMORY;
@@ -226,30 +213,23 @@ class Converter {
       // Straight into the array's storage, which SafeArrayCreate zeroed; the capacity is the
       // storage's own size, never more.
       if (size > 0) {
-        NodeRecord r{};
-        r.handle = node;
-        r.type = NT_BYTES;
-        r.size = info.size;
-        r.count = info.count;
-        r.data = lock.data();
-        r.capacity = size;
-        CallCore(0, OP_NODE_READ, &r);  // bytes left unwritten stay zero
+        core::Read(node, {NT_BYTES, info.size, info.count}, lock.data(), size);  // the rest stays zero
       }
     }
     array.HandTo(out, VT_UI1);
     return S_OK;
   }
 
-  CJkVariantCtrl& control_;
+  const FaultSink& faults_;
 };
 
 }  // namespace
 
-HRESULT NodeToVariant(CJkVariantCtrl& control, NodeHandle node, VARIANT* out) {
+HRESULT NodeToVariant(NodeHandle node, VARIANT* out, const FaultSink& faults) {
   VariantClear(out);
-  HRESULT hr = Converter(control).Convert(node, out, 0);
+  HRESULT hr = Converter(faults).Convert(node, out, 0);
   if (FAILED(hr)) VariantClear(out);
-  return hr;
+  return hr == kNestedTooDeep ? S_OK : hr;
 }
 
 }  // namespace jk

@@ -1,26 +1,38 @@
 #include "convert/safe_array_buffer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "convert/by_reference.h"
 #include "core/protocol.h"
 
 namespace jk {
 namespace {
 
-// Number of elements the storage really holds, over all dimensions; the count taken from the first
-// dimension never exceeds it (a second dimension of size 0 leaves no storage to read).
+// Number of elements the storage really holds, over all dimensions, at most INT_MAX (a dimension
+// of size 0 leaves no storage to read, whatever the others say).
 std::int64_t StoredElements(const SAFEARRAY* array) {
   std::int64_t total = 1;
   for (USHORT d = 0; d < array->cDims; ++d) {
-    total *= array->rgsabound[d].cElements;
-    if (total == 0 || total > INT_MAX) return total > INT_MAX ? INT_MAX : 0;
+    if (array->rgsabound[d].cElements == 0) return 0;
+    total = std::min<std::int64_t>(total * array->rgsabound[d].cElements, INT_MAX);
   }
   return total;
 }
 
 }  // namespace
+
+std::optional<std::int32_t> FirstDimensionCount(SAFEARRAY* array) {
+  LONG lower = 0;
+  LONG upper = -1;
+  if (FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper)))
+    return std::nullopt;
+  const std::int64_t n = static_cast<std::int64_t>(upper) - lower + 1;
+  if (n < 0 || n > StoredElements(array)) return std::nullopt;
+  return static_cast<std::int32_t>(n);
+}
 
 template <typename T>
 int SafeArrayToBuffer(const VARIANT* value, VARTYPE wanted, SAFEARRAY** array, T** elements,
@@ -30,11 +42,9 @@ int SafeArrayToBuffer(const VARIANT* value, VARTYPE wanted, SAFEARRAY** array, T
   *count = 0;
   *array = nullptr;
   *direct = false;
+  const Dereferenced plain(value);
+  value = plain.get();
   if (!value) return JK_EINVAL;
-  if (V_VT(value) == (VT_BYREF | VT_VARIANT)) {
-    value = V_VARIANTREF(value);
-    if (!value) return JK_EINVAL;
-  }
   const bool typed = V_VT(value) == (VT_ARRAY | wanted);
   if (!typed && V_VT(value) != (VT_ARRAY | VT_VARIANT)) return JK_EINVAL;
 
@@ -49,16 +59,12 @@ int SafeArrayToBuffer(const VARIANT* value, VARTYPE wanted, SAFEARRAY** array, T
   }
 
   int result = 0;
-  LONG lower = 0;
-  LONG upper = -1;
-  std::int64_t n = 0;
-  if (SUCCEEDED(SafeArrayGetLBound(sa, 1, &lower)) && SUCCEEDED(SafeArrayGetUBound(sa, 1, &upper)))
-    n = static_cast<std::int64_t>(upper) - lower + 1;
+  const std::int32_t n = FirstDimensionCount(sa).value_or(0);
   // An element size other than the buffer's would make the storage mean something else.
   const ULONG expectedSize = typed ? sizeof(T) : sizeof(VARIANT);
   if (SafeArrayGetElemsize(sa) != expectedSize) {
     result = JK_EINVAL;
-  } else if (n <= 0 || n > INT_MAX || n > StoredElements(sa)) {
+  } else if (n <= 0) {
     result = JK_ERANGE;
   } else if (typed) {
     *elements = static_cast<T*>(storage);
@@ -72,9 +78,11 @@ int SafeArrayToBuffer(const VARIANT* value, VARTYPE wanted, SAFEARRAY** array, T
     } else {
       const VARIANT* source = static_cast<const VARIANT*>(storage);
       for (std::int64_t i = 0; i < n; ++i) {
+        const Dereferenced element(&source[i]);
         VARIANT converted;
         VariantInit(&converted);
-        if (FAILED(VariantChangeType(&converted, const_cast<VARIANT*>(&source[i]), 0, wanted))) {
+        if (!element.get() ||
+            FAILED(VariantChangeType(&converted, const_cast<VARIANT*>(element.get()), 0, wanted))) {
           result = JK_EFAULT;
           break;
         }

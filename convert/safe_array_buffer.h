@@ -1,16 +1,23 @@
 // The elements of a one-dimensional SAFEARRAY as one contiguous buffer of a single element type:
 // either the array's own locked storage (an array of exactly that type) or a converted copy (an array
-// of VARIANTs). Results are errno numbers: 0, 22 (not such an array, or an out-parameter missing),
-// 14 (storage not lockable or absent, or an element that does not convert), 34 (no elements),
-// 12 (no memory for the copy).
+// of VARIANTs). The array, and each element of an array of VARIANTs, may come by reference
+// (Dereferenced); a null reference is no array, or an element that does not convert. Results are
+// errno numbers: 0, 22 (not such an array, or an out-parameter missing), 14 (storage not lockable or
+// absent, or an element that does not convert), 34 (no elements), 12 (no memory for the copy).
 #pragma once
 
 #include <windows.h>
 #include <oleauto.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace jk {
+
+// The number of elements of array's first dimension (a one-dimensional view of it), checked
+// against what its storage holds over all dimensions; nullopt when the bounds cannot be read or the
+// storage holds fewer. The one check of a SAFEARRAY's extent before its elements are read.
+std::optional<std::int32_t> FirstDimensionCount(SAFEARRAY* array);
 
 template <typename T>
 int SafeArrayToBuffer(const VARIANT* value, VARTYPE wanted, SAFEARRAY** array, T** elements,

@@ -5,20 +5,22 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include "convert/convert_fault.h"
 #include "core/protocol.h"
 
 namespace jk {
 
-class CJkVariantCtrl;
-
 // The node as an 8-byte real; 0.0 for a null handle (without calling the library) or when the read
-// fails, in which case the library's error goes to control's error slot.
-double ReadNodeDouble(CJkVariantCtrl& control, NodeHandle node);
+// fails, which is reported as a library fault.
+double ReadNodeDouble(NodeHandle node, const FaultSink& faults);
 
 // The node as text, in a new BSTR that the caller owns; an empty BSTR for a null handle or when the
-// node cannot be read. Records no error. The buffer is sized from the node's type, size and count:
-// 32 bytes for a scalar number or time, the node's own length for text, 32 bytes an element for
-// anything else; the text ends at its first zero and never beyond the buffer.
-BSTR ReadNodeString(NodeHandle node);
+// node cannot be read, which records no error. The buffer is sized from the node's type, size and
+// count: 32 bytes for a scalar number or time, the node's own length for text. Arrays, lists and
+// byte buffers come whole at any length: their buffer starts at 32 bytes an element and grows until
+// the text fits. Only when their text cannot be had whole is a fault reported: a library fault when
+// a larger read is refused, kTextTooLong when no buffer can hold the text (nor the BSTR be had).
+// The text ends at its first zero and never beyond the buffer.
+BSTR ReadNodeString(NodeHandle node, const FaultSink& faults);
 
 }  // namespace jk

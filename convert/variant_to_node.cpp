@@ -1,15 +1,14 @@
 #include "convert/variant_to_node.h"
 
-#include <climits>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "convert/by_reference.h"
 #include "convert/nesting_limit.h"
 #include "convert/packed_time.h"
 #include "convert/safe_array_buffer.h"
-#include "core/call_core.h"
-#include "shell/jkvariant_ctrl.h"
+#include "core/core_client.h"
 
 namespace jk {
 namespace {
@@ -48,7 +47,6 @@ const ScalarRow* FindScalar(VARTYPE vt) {
 }
 
 const ArrayRow* FindArray(VARTYPE vt) {
-  if (!(vt & VT_ARRAY) || (vt & VT_BYREF)) return nullptr;
   for (const auto& row : kArrayRows)
     if ((VT_ARRAY | row.element) == vt) return &row;
   return nullptr;
@@ -99,14 +97,10 @@ class VariantElements {
       return;
     }
     if (!data || SafeArrayGetElemsize(array_) != sizeof(VARIANT)) return;  // usable() stays false
-    LONG lower = 0;
-    LONG upper = -1;
-    if (FAILED(SafeArrayGetLBound(array_, 1, &lower)) || FAILED(SafeArrayGetUBound(array_, 1, &upper)))
-      return;
-    const long long n = static_cast<long long>(upper) - lower + 1;
-    if (n < 0 || n > StoredElements()) return;
+    const std::optional<std::int32_t> n = FirstDimensionCount(array_);
+    if (!n) return;
     elements_ = static_cast<const VARIANT*>(data);
-    count_ = static_cast<std::int32_t>(n);
+    count_ = *n;
     usable_ = true;
   }
   ~VariantElements() {
@@ -120,28 +114,38 @@ class VariantElements {
   const VARIANT* at(std::int32_t i) const { return &elements_[i]; }
 
  private:
-  long long StoredElements() const {
-    long long total = 1;
-    for (USHORT d = 0; d < array_->cDims && total > 0; ++d) {
-      total *= array_->rgsabound[d].cElements;
-      if (total > INT_MAX) total = INT_MAX;
-    }
-    return total;
-  }
-
   SAFEARRAY* array_;
   const VARIANT* elements_ = nullptr;
   std::int32_t count_ = 0;
   bool usable_ = false;
 };
 
+// True when lists of lists in value nest deeper than kMaxNesting levels, counting from depth.
+bool NestsTooDeep(const VARIANT* given, int depth) {
+  const Dereferenced plain(given);
+  const VARIANT* value = plain.get();
+  if (!value || V_VT(value) != (VT_ARRAY | VT_VARIANT)) return false;
+  if (depth >= kMaxNesting) return true;
+  VariantElements elements(value);
+  if (!elements.usable()) return false;
+  for (std::int32_t i = 0; i < elements.count(); ++i) {
+    if (NestsTooDeep(elements.at(i), depth + 1)) return true;
+  }
+  return false;
+}
+
 // Creates (target null) or assigns (target set) one node value.
 class NodeWriter {
  public:
-  NodeWriter(CJkVariantCtrl& control) : control_(control) {}
+  explicit NodeWriter(const FaultSink& faults) : faults_(faults) {}
 
-  NodeHandle Create(std::int32_t id, const VARIANT* value, int depth) {
-    value = Unwrapped(value);
+  NodeRef Create(std::int32_t id, const VARIANT* given, int depth) {
+    const Dereferenced plain(given);
+    const VARIANT* value = plain.get();
+    if (!value) {
+      faults_.Report(ConvertFault::kUnsupportedVariantType);
+      return {};
+    }
     const VARTYPE vt = V_VT(value);
     if (vt == VT_EMPTY || vt == VT_NULL) return CreateNode(0, NT_EMPTY, 0, 0, nullptr);
     if (const ScalarRow* row = FindScalar(vt))
@@ -155,7 +159,7 @@ class NodeWriter {
       return CreateNode(0, NT_WSTRING, WideLength(text), 1, text);
     }
     if (const ArrayRow* row = FindArray(vt)) {
-      NodeHandle node = 0;
+      NodeRef node;
       WithTypedElements(value, *row, [&](std::int32_t count, const void* elements) {
         node = CreateNode(id, row->nodeType, row->size, count, elements);
       });
@@ -168,25 +172,34 @@ class NodeWriter {
     }
     if (vt == (VT_ARRAY | VT_VARIANT)) {
       if (depth >= kMaxNesting) {
-        control_.SetLocalError(kNestingTooDeep);
-        return 0;
+        faults_.Report(ConvertFault::kNestingTooDeep);
+        return {};
       }
       VariantElements elements(value);
-      if (!elements.usable()) return 0;
-      NodeHandle list = CreateNode(id, NT_LIST, 0, 0, nullptr);
-      if (list) FillList(list, elements, depth);
+      if (!elements.usable()) return {};
+      NodeRef list = CreateNode(id, NT_LIST, 0, 0, nullptr);
+      if (list) FillList(list.Get(), elements, depth);
       return list;
     }
-    control_.SetLocalError(kUnsupportedVariantType);
-    return 0;
+    faults_.Report(ConvertFault::kUnsupportedVariantType);
+    return {};
   }
 
   // The RefVariant rules: see AssignVariant.
-  bool Assign(NodeHandle node, std::int32_t nodeId, const VARIANT* value) {
-    value = Unwrapped(value);
+  void Assign(NodeHandle node, std::int32_t nodeId, const VARIANT* given) {
+    const Dereferenced plain(given);
+    const VARIANT* value = plain.get();
+    if (!value) {
+      faults_.Report(ConvertFault::kUnsupportedVariantType);
+      return;
+    }
     const VARTYPE vt = V_VT(value);
-    if (vt == VT_DATE) return false;
-    if (vt == VT_EMPTY) {
+    if (vt == VT_DATE) {
+      // The one assignment whose refusal is reported.
+      const PackedTime packed = PackTime(V_DATE(value));
+      if (!AssignNode(node, nodeId, NT_TIME, sizeof packed, 1, &packed))
+        faults_.Report(ConvertFault::kLibrary);
+    } else if (vt == VT_EMPTY) {
       AssignNode(node, 0, NT_EMPTY, 0, 0, nullptr);
     } else if (const ScalarRow* row = FindScalar(vt)) {
       AssignNode(node, nodeId, row->nodeType, row->size, 1, &V_UI1(value));
@@ -205,9 +218,8 @@ class NodeWriter {
       VariantElements elements(value);
       if (elements.usable() && AssignNode(node, nodeId, NT_LIST, 0, 0, nullptr)) FillList(node, elements, 0);
     } else {
-      control_.SetLocalError(kUnsupportedVariantType);
+      faults_.Report(ConvertFault::kUnsupportedVariantType);
     }
-    return true;
   }
 
  private:
@@ -219,60 +231,47 @@ class NodeWriter {
     return static_cast<std::int32_t>(n);
   }
 
-  NodeHandle CreateNode(std::int32_t id, std::int32_t type, std::int32_t size, std::int32_t count,
-                        const void* data) {
-    NodeRecord r{};
-    r.id = id;
-    r.type = type;
-    r.size = size;
-    r.count = count;
-    r.data = const_cast<void*>(data);
-    return CallCore(0, OP_NODE_CREATE, &r) ? r.handle : 0;  // a refused create records nothing
+  // A refused create records nothing.
+  NodeRef CreateNode(std::int32_t id, std::int32_t type, std::int32_t size, std::int32_t count,
+                     const void* data) {
+    return core::Create(id, {type, size, count}, data);
   }
 
   bool AssignNode(NodeHandle node, std::int32_t id, std::int32_t type, std::int32_t size, std::int32_t count,
                   const void* data) {
-    NodeRecord r{};
-    r.handle = node;
-    r.id = id;
-    r.type = type;
-    r.size = size;
-    r.count = count;
-    r.data = const_cast<void*>(data);
-    return CallCore(0, OP_NODE_ASSIGN, &r) != 0;  // a refused assignment records nothing
+    return core::Assign(node, id, {type, size, count}, data);  // a refused assignment records nothing
   }
 
   // Items get id 0 and keep their positions; an element that makes no node is left out.
   void FillList(NodeHandle list, const VariantElements& elements, int depth) {
     for (std::int32_t i = 0; i < elements.count(); ++i) {
-      NodeHandle item = Create(0, elements.at(i), depth + 1);
+      NodeRef item = Create(0, elements.at(i), depth + 1);
       if (!item) continue;
-      PositionRecord r{};
-      r.handle = list;
-      r.mode = POS_INDEX;
-      r.index = i;
-      r.item = item;
-      CallCore(0, OP_ITEM_INSERT, &r);  // the list takes its own reference
-      CallCoreWithHandle(OP_NODE_RELEASE, item);
+      core::InsertItem(list, core::AtIndex(i), item.Get());  // the list takes its own reference
+      item.Release();
     }
   }
 
-  CJkVariantCtrl& control_;
+  const FaultSink& faults_;
 };
 
 }  // namespace
 
-const VARIANT* Unwrapped(const VARIANT* value) {
-  if (V_VT(value) == (VT_BYREF | VT_VARIANT) && V_VARIANTREF(value)) return V_VARIANTREF(value);
-  return value;
+// A value nested too deep is refused whole, before any node is made or changed.
+NodeRef VariantToNode(std::int32_t id, const VARIANT* value, const FaultSink& faults) {
+  if (NestsTooDeep(value, 0)) {
+    faults.Report(ConvertFault::kNestingTooDeep);
+    return {};
+  }
+  return NodeWriter(faults).Create(id, value, 0);
 }
 
-NodeHandle VariantToNode(CJkVariantCtrl& control, std::int32_t id, const VARIANT* value) {
-  return NodeWriter(control).Create(id, value, 0);
-}
-
-bool AssignVariant(CJkVariantCtrl& control, NodeHandle node, std::int32_t nodeId, const VARIANT* value) {
-  return NodeWriter(control).Assign(node, nodeId, value);
+void AssignVariant(NodeHandle node, std::int32_t nodeId, const VARIANT* value, const FaultSink& faults) {
+  if (NestsTooDeep(value, 0)) {
+    faults.Report(ConvertFault::kNestingTooDeep);
+    return;
+  }
+  NodeWriter(faults).Assign(node, nodeId, value);
 }
 
 bool ArrayKindFromText(const char* text, ArrayKind* kind) {

@@ -9,25 +9,24 @@
 
 #include <cstdint>
 
+#include "convert/convert_fault.h"
+#include "core/node_ref.h"
 #include "core/protocol.h"
 
 namespace jk {
 
-class CJkVariantCtrl;
+// Values passed by reference stand for the values they refer to (Dereferenced), at the top and as
+// list items; a null reference is refused as an unsupported type.
 
-inline constexpr char kUnsupportedVariantType[] = "unsupported variant type";
-inline constexpr char kUnknownBufferType[] = "Unknown type of the buffer.";
-
-// A new node made from value, with one reference for the caller; null when no node was made. Empty,
-// date and string nodes get id 0, every other node id. An unsupported VARTYPE records
-// "unsupported variant type" in control's error slot; a refused create records nothing.
-NodeHandle VariantToNode(CJkVariantCtrl& control, std::int32_t id, const VARIANT* value);
+// A new node made from value, with one reference for the caller; empty when no node was made.
+// Empty, date and string nodes get id 0, every other node id. An unsupported VARTYPE is reported
+// (kUnsupportedVariantType); a refused create is not.
+NodeRef VariantToNode(std::int32_t id, const VARIANT* value, const FaultSink& faults);
 
 // Writes value into node in place with OP_NODE_ASSIGN, keeping the node's id (Empty assigns id 0),
-// as the RefVariant property does. Null is refused as unsupported; dates are not handled here
-// (returns false for them, untouched). A refused assignment records nothing. Returns true when the
-// VARTYPE was handled (assigned, refused, or recorded as unsupported).
-bool AssignVariant(CJkVariantCtrl& control, NodeHandle node, std::int32_t nodeId, const VARIANT* value);
+// as the RefVariant property does. Null is refused as unsupported. A refused assignment is not
+// reported, but for a date, whose refusal is a library fault.
+void AssignVariant(NodeHandle node, std::int32_t nodeId, const VARIANT* value, const FaultSink& faults);
 
 // The element kind that SetArray and SetRefArray name by text: "I4" (any case of the letter,
 // further characters ignored) or "U1". False for any other text.
@@ -37,8 +36,5 @@ struct ArrayKind {
   std::int32_t size;
 };
 bool ArrayKindFromText(const char* text, ArrayKind* kind);
-
-// The VARIANT behind one level of VT_BYREF|VT_VARIANT, or value itself.
-const VARIANT* Unwrapped(const VARIANT* value);
 
 }  // namespace jk

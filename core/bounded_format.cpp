@@ -2,9 +2,7 @@
 
 #include <string>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "core/ansi_text.h"
 
 namespace jk {
 namespace {
@@ -28,18 +26,10 @@ class BoundedWriter {
   int length_ = 0;
 };
 
+// Text the code page cannot convert prints as nothing.
 std::u16string WidenAnsi(const char* text) {
   std::u16string wide;
-#ifdef _WIN32
-  int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (n > 0) {
-    wide.resize(static_cast<std::size_t>(n));
-    MultiByteToWideChar(CP_ACP, 0, text, -1, reinterpret_cast<wchar_t*>(wide.data()), n);
-    wide.resize(static_cast<std::size_t>(n - 1));
-  }
-#else
-  for (; *text; ++text) wide.push_back(static_cast<unsigned char>(*text));
-#endif
+  AnsiToUtf16(text, wide);
   return wide;
 }
 

@@ -9,8 +9,9 @@ namespace jk {
 namespace {
 
 // The gate's answer to the error queries while the library is not loaded. The caller holds the
-// loader's lock, so loaderMessage is stable.
-std::int32_t AnswerNotLoaded(std::uint32_t opcode, void* record) {
+// loader's lock, so loaderMessage is stable. Kept out of line: inlined into CallCoreWithHandle, GCC
+// would warn of the handle's 8 bytes read as an error record, on a path that the opcode rules out.
+[[gnu::noinline]] std::int32_t AnswerNotLoaded(std::uint32_t opcode, void* record) {
   LoaderState& s = Loader();
   if (opcode != OP_LAST_ERROR && opcode != OP_LAST_ERROR_W) {
     errno = EINVAL;
@@ -58,7 +59,7 @@ std::int32_t CallCore(std::uint32_t flags, std::uint32_t opcode, void* record) {
 }
 
 std::int32_t CallCoreWithHandle(std::uint32_t opcode, NodeHandle handle) {
-  return CallCore(0, opcode, reinterpret_cast<void*>(static_cast<std::uintptr_t>(handle)));
+  return CallCore(0, opcode, HandleArgument(handle));
 }
 
 }  // namespace jk

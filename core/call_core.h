@@ -12,7 +12,8 @@ namespace jk {
 // Arguments and result are those of jk_call. Safe to call from any thread.
 std::int32_t CallCore(std::uint32_t flags, std::uint32_t opcode, void* record);
 
-// Convenience for the opcodes that take the node handle itself in place of a record.
+// The opcodes that take a node handle in place of a record (OP_NODE_ADDREF, OP_NODE_RELEASE), with the
+// handle passed whole on either bitness (see HandleArgument).
 std::int32_t CallCoreWithHandle(std::uint32_t opcode, NodeHandle handle);
 
 // Called only by CallCore. Stores jk_call into *entry on success.

@@ -8,11 +8,20 @@
 
 namespace jk {
 
-// A node handle is an opaque 64-bit value; 0 means "no node".
+// A node handle is an opaque 64-bit value on both bitnesses; 0 means "no node".
 using NodeHandle = std::uint64_t;
 
-// Signature of the library's single entry point.
-using JkCallFn = std::int32_t (*)(std::uint32_t flags, std::uint32_t opcode, void* record);
+// The library's exports jk_call and jk_live_count use the C calling convention (__cdecl: the caller
+// pops the arguments; undecorated export names). 32-bit Windows has several conventions, 64-bit one.
+#ifdef _WIN32
+#define JK_CDECL __cdecl
+#else
+#define JK_CDECL
+#endif
+
+// Signatures of the library's single entry point and of its live counts (for tests).
+using JkCallFn = std::int32_t(JK_CDECL*)(std::uint32_t flags, std::uint32_t opcode, void* record);
+using JkLiveCountFn = std::int32_t(JK_CDECL*)(std::int32_t what);
 
 inline constexpr const char kCoreLibraryName[] = "jksd7.dll";
 inline constexpr const char kEntryName[] = "jk_call";
@@ -24,25 +33,30 @@ inline constexpr std::int32_t kMinimumLibraryVersion = 0x07000000;  // 7.0.0.0
 inline constexpr std::int32_t kClientVersion = 0x07020A01;          // 7.2.10.1, announced by the control
 inline constexpr std::int32_t kLibraryVersion = 0x07020A03;         // 7.2.10.3, of our jksd7.dll
 
+// Who owns what. The library counts references per node and frees a node when its count reaches
+// 0; a list holds one reference per item and a parent one per child. Handles passed in are only
+// borrowed for the call unless said otherwise below. The typed client (core_client.h) hands every
+// handle that comes with a reference to the caller as a NodeRef.
 enum Opcode : std::uint32_t {
-  OP_CLIENT_VERSION = 0x1000000F,
-  OP_LAST_ERROR_W = 0x10010000,
-  OP_LAST_ERROR = 0x10010001,
-  OP_SLOT_ALLOC = 0x10020005,
-  OP_SLOT_OPEN = 0x10020006,
-  OP_SLOT_CLOSE = 0x10020007,
-  OP_NODE_ADDREF = 0x10040000,
-  OP_NODE_RELEASE = 0x10040001,
-  OP_NODE_CREATE = 0x10040003,
-  OP_NODE_ASSIGN = 0x10040006,
-  OP_NODE_INFO = 0x10040007,
-  OP_NODE_READ = 0x10040008,
-  OP_ITEM_GET = 0x10040009,
-  OP_ITEM_INSERT = 0x1004000C,
-  OP_ITEM_REMOVE = 0x1004000D,
-  OP_CHILD_INSERT = 0x10040011,
-  OP_PATH_RESOLVE = 0x10040019,
-  OP_NODE_SET_ID = 0x1004001D,
+  OP_CLIENT_VERSION = 0x1000000F,  // VersionRecord; owns nothing
+  OP_LAST_ERROR_W = 0x10010000,    // ErrorRecord: the caller's buffer, written, stays the caller's
+  OP_LAST_ERROR = 0x10010001,      // the same, narrow text
+  OP_SLOT_ALLOC = 0x10020005,      // SlotRecord: the slot's memory is the library's until it is closed
+  OP_SLOT_OPEN = 0x10020006,       // SlotRecord: the memory is lent to the claiming thread until its close
+  OP_SLOT_CLOSE = 0x10020007,      // int32 token: frees the memory; a handle written there was borrowed
+  OP_SLOT_END_OWNER = 0x10020008,  // int32 owner tag: ends the owner's unclaimed slots
+  OP_NODE_ADDREF = 0x10040000,     // the handle itself: the caller gets one more reference
+  OP_NODE_RELEASE = 0x10040001,    // the handle itself: the caller gives one reference back
+  OP_NODE_CREATE = 0x10040003,     // NodeRecord: the new handle comes with one reference for the caller
+  OP_NODE_ASSIGN = 0x10040006,     // NodeRecord: the old items of a list value are released by the library
+  OP_NODE_INFO = 0x10040007,       // NodeRecord: borrows the handle
+  OP_NODE_READ = 0x10040008,       // NodeRecord: borrows the handle; data is the caller's buffer
+  OP_ITEM_GET = 0x10040009,        // PositionRecord: item comes with one reference for the caller
+  OP_ITEM_INSERT = 0x1004000C,     // PositionRecord: the list takes a reference of its own on item
+  OP_ITEM_REMOVE = 0x1004000D,     // PositionRecord: the container gives its reference on the member back
+  OP_CHILD_INSERT = 0x10040011,    // PositionRecord: the parent takes a reference of its own on item
+  OP_PATH_RESOLVE = 0x10040019,    // PathRecord: target comes with one reference, the start node too
+  OP_NODE_SET_ID = 0x1004001D,     // IdRecord: borrows the handle
 };
 
 enum NodeType : std::int32_t {
@@ -80,6 +94,35 @@ enum ErrorCode : std::int32_t {
   JK_ELOOP = 40,   // an insert that would make a cycle
 };
 inline constexpr std::int32_t kCannotLoadCode = 2;  // the gate's own code: jksd7.dll not usable
+
+// OP_NODE_ADDREF and OP_NODE_RELEASE take a node handle in place of a record. Where a pointer holds
+// 64 bits the handle itself is the argument; a 32-bit pointer cannot carry a 64-bit handle, so there
+// the argument points to the handle, which the library only reads. Both sides make and read the
+// argument through these two, so no handle is ever cut to the pointer's width.
+inline constexpr bool kHandleInPlaceOfRecord = sizeof(void*) >= sizeof(NodeHandle);
+
+// The argument for `handle`, which must outlive the call.
+inline void* HandleArgument(const NodeHandle& handle) {
+  if constexpr (kHandleInPlaceOfRecord) {
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(handle));
+  } else {
+    return const_cast<NodeHandle*>(&handle);
+  }
+}
+
+// The handle that `argument` carries; a null pointer to a handle carries the null handle.
+inline NodeHandle HandleFromArgument(const void* argument) {
+  if constexpr (kHandleInPlaceOfRecord) {
+    return static_cast<NodeHandle>(reinterpret_cast<std::uintptr_t>(argument));
+  } else {
+    return argument ? *static_cast<const NodeHandle*>(argument) : 0;
+  }
+}
+
+// The call records are the structs below in the platform's natural C layout, which both modules of a
+// bitness share: on 64-bit Windows 8-byte handles and 8-byte pointers (the offsets and sizes of the
+// protocol's tables); on 32-bit Windows the same 8-byte handles, 8-byte aligned, and 4-byte pointers,
+// so a pointer field is 4 bytes wide and what follows it moves up. Both layouts are stated at the end.
 
 // OP_NODE_CREATE, OP_NODE_ASSIGN, OP_NODE_READ, OP_NODE_INFO. INFO writes offsets 8..27 only and
 // callers may hand it a 32-byte block.
@@ -124,10 +167,14 @@ struct PathRecord {
   NodeHandle target;
 };
 
-// OP_SLOT_ALLOC and OP_SLOT_OPEN. OP_SLOT_CLOSE takes a pointer to a single int32 token.
+// OP_SLOT_ALLOC and OP_SLOT_OPEN. OP_SLOT_CLOSE takes a pointer to a single int32 token,
+// OP_SLOT_END_OWNER a pointer to a single int32 owner tag.
+// OP_SLOT_OPEN claims the slot for the calling thread: a second open is refused as after a close, and
+// only the claimer may close it. OP_SLOT_END_OWNER ends every unclaimed slot allocated with that
+// owner tag; an owner keeps at most 4,096 unclaimed slots, and one allocated beyond ends its oldest.
 struct SlotRecord {
   std::int32_t token;
-  std::int32_t unused;
+  std::int32_t owner;  // OP_SLOT_ALLOC: the issuer's tag, 0 for none
   void* slot;
 };
 inline constexpr std::size_t kSlotMemorySize = 16;
@@ -152,9 +199,11 @@ struct ModuleInfo {
   std::int32_t reserved2;
 };
 
-static_assert(sizeof(void*) == 8, "the call records carry 8-byte pointers");
+static_assert(sizeof(NodeHandle) == 8 && alignof(NodeHandle) == 8, "handles are 8 bytes, 8-byte aligned");
+static_assert(sizeof(void*) == 8 || sizeof(void*) == 4);
+inline constexpr bool kWidePointers = sizeof(void*) == 8;
 
-static_assert(sizeof(NodeRecord) == 40);
+// Fields at the same place in both layouts.
 static_assert(offsetof(NodeRecord, handle) == 0);
 static_assert(offsetof(NodeRecord, id) == 8);
 static_assert(offsetof(NodeRecord, type) == 12);
@@ -162,7 +211,8 @@ static_assert(offsetof(NodeRecord, size) == 16);
 static_assert(offsetof(NodeRecord, count) == 20);
 static_assert(offsetof(NodeRecord, data) == 24);
 static_assert(offsetof(NodeRecord, children) == 24);
-static_assert(offsetof(NodeRecord, capacity) == 32);
+static_assert(sizeof(NodeRecord) == 40);
+static_assert(kNodeInfoBlockSize >= offsetof(NodeRecord, children) + sizeof(std::int32_t));
 
 static_assert(sizeof(PositionRecord) == 32);
 static_assert(offsetof(PositionRecord, handle) == 0);
@@ -171,18 +221,16 @@ static_assert(offsetof(PositionRecord, zero) == 12);
 static_assert(offsetof(PositionRecord, index) == 16);
 static_assert(offsetof(PositionRecord, item) == 24);
 
-static_assert(sizeof(ErrorRecord) == 24);
 static_assert(offsetof(ErrorRecord, code) == 0);
 static_assert(offsetof(ErrorRecord, text) == 8);
-static_assert(offsetof(ErrorRecord, textCapacity) == 16);
 
-static_assert(sizeof(PathRecord) == 24);
 static_assert(offsetof(PathRecord, handle) == 0);
 static_assert(offsetof(PathRecord, path) == 8);
 static_assert(offsetof(PathRecord, target) == 16);
+static_assert(sizeof(PathRecord) == 24);
 
-static_assert(sizeof(SlotRecord) == 16);
 static_assert(offsetof(SlotRecord, token) == 0);
+static_assert(offsetof(SlotRecord, owner) == 4);
 static_assert(offsetof(SlotRecord, slot) == 8);
 
 static_assert(sizeof(IdRecord) == 16);
@@ -193,5 +241,11 @@ static_assert(sizeof(VersionRecord) == 4);
 static_assert(offsetof(VersionRecord, version) == 0);
 
 static_assert(offsetof(ModuleInfo, version) == 8);
+
+// Fields that follow a pointer: 64-bit and 32-bit layout.
+static_assert(offsetof(NodeRecord, capacity) == (kWidePointers ? 32 : 28));
+static_assert(offsetof(ErrorRecord, textCapacity) == (kWidePointers ? 16 : 12));
+static_assert(sizeof(ErrorRecord) == (kWidePointers ? 24 : 20));
+static_assert(sizeof(SlotRecord) == (kWidePointers ? 16 : 12));
 
 }  // namespace jk

@@ -1,4 +1,5 @@
-// Owner of one COM interface pointer: releases it when the owner goes away.
+// Owner of one COM interface pointer: releases it when the owner goes away. Unlike the other owners
+// it can be copied: a copy adds a reference of its own.
 #pragma once
 
 #include <windows.h>
@@ -6,22 +7,29 @@
 
 #include <utility>
 
+#include "framework/unique_any.h"
+
 namespace jk {
 
 template <typename T>
-class ComPtr {
+void ReleaseInterface(T* p) {
+  p->Release();
+}
+
+template <typename T>
+class ComPtr : public UniqueAny<HandleTraits<T*, ReleaseInterface<T>>> {
+  using Base = UniqueAny<HandleTraits<T*, ReleaseInterface<T>>>;
+
  public:
   ComPtr() = default;
   // Takes over a reference the caller already holds.
-  explicit ComPtr(T* p) : p_(p) {}
-  ComPtr(const ComPtr& other) : p_(other.p_) {
-    if (p_) p_->AddRef();
+  explicit ComPtr(T* p) : Base(p) {}
+  ComPtr(const ComPtr& other) : Base(other.Get()) {
+    if (T* p = this->Get()) p->AddRef();
   }
-  ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
-  ~ComPtr() { Reset(); }
-
+  ComPtr(ComPtr&& other) noexcept = default;
   ComPtr& operator=(ComPtr other) noexcept {
-    std::swap(p_, other.p_);
+    Base::operator=(std::move(other));
     return *this;
   }
 
@@ -31,31 +39,14 @@ class ComPtr {
     return ComPtr(p);
   }
 
-  void Reset() {
-    if (T* p = std::exchange(p_, nullptr)) p->Release();
-  }
-  // Gives the held reference to the caller.
-  T* Detach() { return std::exchange(p_, nullptr); }
-
-  T* Get() const { return p_; }
-  T* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-
-  // For out parameters: releases what is held and hands out the slot.
-  T** Put() {
-    Reset();
-    return &p_;
-  }
-  void** PutVoid() { return reinterpret_cast<void**>(Put()); }
+  T* operator->() const { return this->Get(); }
+  void** PutVoid() { return reinterpret_cast<void**>(this->Put()); }
 
   template <typename U>
   HRESULT As(REFIID iid, ComPtr<U>* out) const {
-    if (!p_) return E_POINTER;
-    return p_->QueryInterface(iid, out->PutVoid());
+    if (!this->Get()) return E_POINTER;
+    return this->Get()->QueryInterface(iid, out->PutVoid());
   }
-
- private:
-  T* p_ = nullptr;
 };
 
 }  // namespace jk

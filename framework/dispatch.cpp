@@ -122,10 +122,7 @@ HRESULT DispatchInvoke(DispatchTable table, COleControl& object, const wchar_t* 
     }
   }
 
-  DispatchCall* outer = object.currentCall_;
-  object.currentCall_ = &call;
   hr = handler(object, call);
-  object.currentCall_ = outer;
   if (FAILED(hr)) return hr;
 
   if (call.Failed()) {

@@ -1,6 +1,6 @@
 #include "framework/dispatch_call.h"
 
-#include "framework/ansi_text.h"
+#include "core/ansi_text.h"
 
 namespace jk {
 namespace {
@@ -53,8 +53,12 @@ void DispatchCall::Argument::Clear() {
 
 HRESULT DispatchCall::AddByValue(Argument& arg, VARTYPE type, const VARIANT* source) {
   if (type == kParamVariant) {
-    arg.variant = V_VT(source) == kByRefVariant ? V_VARIANTREF(source) : source;
-    return arg.variant ? S_OK : E_INVALIDARG;
+    // Handed on as the caller passed it: what a value by reference stands for is the conversions'
+    // business (convert/by_reference.h), at the top as for the elements of arrays. A variable that
+    // refers to nothing is refused here.
+    if (V_VT(source) == kByRefVariant && !V_VARIANTREF(source)) return E_INVALIDARG;
+    arg.variant = source;
+    return S_OK;
   }
   if (type == kParamAnsiText) {
     // A BSTR is narrowed as it is (copying it would turn a null BSTR into an empty one); anything
@@ -72,7 +76,8 @@ HRESULT DispatchCall::AddByValue(Argument& arg, VARTYPE type, const VARIANT* sou
       s = V_BSTR(arg.value.Get());
     }
     arg.textIsNull = s == nullptr;
-    if (s && !WideToAnsi(s, static_cast<int>(SysStringLen(s)), arg.text)) return E_OUTOFMEMORY;
+    if (s && !Utf16ToAnsi(reinterpret_cast<const char16_t*>(s), SysStringLen(s), arg.text))
+      return E_OUTOFMEMORY;
     return S_OK;
   }
   return Coerce(source, type, arg.value.Get());
@@ -181,7 +186,6 @@ void DispatchCall::TakeResult(VARIANT* out) {
 }
 
 void DispatchCall::Fail(SCODE scode, std::wstring description) {
-  if (Failed()) return;
   scode_ = scode;
   description_ = std::move(description);
 }

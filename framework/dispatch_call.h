@@ -32,7 +32,19 @@ enum ParamCode : unsigned char {
   kParamBstrRef = kParamByRef | VT_BSTR,
 };
 
+// A member's parameter codes in the order it declares them, zero-terminated, as the dispatch table
+// spells them: Params<kParamAnsiText, kParamVariant>.
+template <ParamCode... Codes>
+inline constexpr char Params[sizeof...(Codes) + 1] = {static_cast<char>(Codes)..., '\0'};
+
 inline constexpr std::size_t kMaxDispatchParams = 8;
+
+// A handler's result that fails the Invoke: DISP_E_EXCEPTION with this code and description (or
+// the code itself for a caller that passes no EXCEPINFO).
+struct DispatchFailure {
+  SCODE scode;
+  const wchar_t* description;
+};
 
 class DispatchCall {
  public:
@@ -52,7 +64,9 @@ class DispatchCall {
   // Stores the handler's result, as the automation type of the member.
   template <typename R>
   void SetResult(R value) {
-    if constexpr (std::is_same_v<R, BSTR>) {
+    if constexpr (std::is_same_v<R, DispatchFailure>) {
+      Fail(value.scode, value.description);
+    } else if constexpr (std::is_same_v<R, BSTR>) {
       SetBstrResult(value);
     } else if constexpr (std::is_floating_point_v<R>) {
       SetRealResult(static_cast<double>(value));
@@ -70,9 +84,7 @@ class DispatchCall {
   // Gives the result to the caller's VARIANT (or frees it when the caller wants none).
   void TakeResult(VARIANT* out);
 
-  // A failure of the Invoke raised while the handler runs (for instance a put on a read-only
-  // property). The first one raised counts.
-  void Fail(SCODE scode, std::wstring description);
+  // The handler's failure (a DispatchFailure result).
   bool Failed() const { return scode_ != S_OK; }
   SCODE FailureCode() const { return scode_; }
   const std::wstring& FailureDescription() const { return description_; }
@@ -88,7 +100,7 @@ class DispatchCall {
     std::int32_t* i4Ref = nullptr;
     BSTR* bstrRef = nullptr;
     VARIANT* writeBack = nullptr;      // the caller's VARIANT behind VT_BYREF|VT_VARIANT
-    const VARIANT* variant = nullptr;  // kParamVariant: the caller's own VARIANT, not copied
+    const VARIANT* variant = nullptr;  // kParamVariant: the caller's own VARIANT, as passed
 
     void Clear();
   };
@@ -98,6 +110,7 @@ class DispatchCall {
   void SetIntegerResult(std::int64_t value);
   void SetRealResult(double value);
   void SetBstrResult(BSTR value);
+  void Fail(SCODE scode, std::wstring description);
 
   std::array<Argument, kMaxDispatchParams> args_;
   std::size_t count_ = 0;

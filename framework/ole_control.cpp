@@ -90,9 +90,8 @@ BOOL COleControl::AmbientUserMode() {
   return V_BOOL(answer.Get()) != VARIANT_FALSE ? TRUE : FALSE;
 }
 
-void COleControl::SetNotSupported() {
-  if (currentCall_)
-    currentCall_->Fail(CTL_E_SETNOTSUPPORTED, L"Set not supported: the property is read-only.");
+DispatchFailure COleControl::SetNotSupported() {
+  return {CTL_E_SETNOTSUPPORTED, L"Set not supported: the property is read-only."};
 }
 
 }  // namespace jk

@@ -24,6 +24,7 @@
 #include "framework/aggregatable.h"
 #include "framework/com_ptr.h"
 #include "framework/connection_point.h"
+#include "framework/critical_section.h"
 #include "framework/dispatch.h"
 #include "framework/prop_exchange.h"
 
@@ -47,8 +48,6 @@ using OleVerbTable = std::span<const OleVerbEntry>;
 class CTypeLibCache {
  public:
   CTypeLibCache(REFGUID libid, WORD major, WORD minor);
-  CTypeLibCache(const CTypeLibCache&) = delete;
-  CTypeLibCache& operator=(const CTypeLibCache&) = delete;
   ~CTypeLibCache();
   // The registered library for locale (LoadRegTypeLib), loaded once per locale asked.
   HRESULT Lookup(LCID locale, ITypeLib** out);
@@ -57,8 +56,8 @@ class CTypeLibCache {
   GUID libid_;
   WORD major_;
   WORD minor_;
-  CRITICAL_SECTION lock_;
-  ITypeLib* lib_ = nullptr;
+  CriticalSection lock_;
+  ComPtr<ITypeLib> lib_;
   LCID locale_ = 0;
 };
 
@@ -196,8 +195,8 @@ class COleControl : public IDispatch,
   void SetModifiedFlag(BOOL modified = TRUE) { modified_ = modified != FALSE; }
   BOOL IsModified() const { return modified_ ? TRUE : FALSE; }
 
-  // The put handler of read-only properties: fails the Invoke in progress with CTL_E_SETNOTSUPPORTED.
-  void SetNotSupported();
+  // The put handler of read-only properties: its result fails the Invoke with CTL_E_SETNOTSUPPORTED.
+  DispatchFailure SetNotSupported();
 
   // The container's site (IOleObject::SetClientSite hands it over).
   void AttachClientSite(IOleClientSite* site) { site_ = ComPtr<IOleClientSite>::Share(site); }
@@ -260,8 +259,6 @@ class COleControl : public IDispatch,
   void InvalidateControl();
 
  private:
-  friend HRESULT DispatchInvoke(DispatchTable, COleControl&, const wchar_t*, DISPID, WORD, DISPPARAMS*,
-                                VARIANT*, EXCEPINFO*, UINT*);
   friend LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
 
   IUnknown* FindInterface(REFIID iid) override;
@@ -279,7 +276,6 @@ class COleControl : public IDispatch,
   const IID* eventIid_ = nullptr;
   ComPtr<IOleClientSite> site_;
   bool modified_ = false;
-  DispatchCall* currentCall_ = nullptr;
 
   // Embedding.
   ComPtr<IOleAdviseHolder> adviseHolder_;

@@ -31,7 +31,7 @@ SIZE DialogBaseUnits(const DLGTEMPLATE& tmpl) {
   ++p;
   const int points = static_cast<short>(*p++);
   const auto* face = reinterpret_cast<const wchar_t*>(p);
-  MemoryDc dc(nullptr);
+  MemoryDc dc(CreateCompatibleDC(nullptr));
   if (!dc) return units;
   FontOwner font(CreateFontW(-MulDiv(points, GetDeviceCaps(dc.Get(), LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL,
                              FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,

@@ -4,7 +4,13 @@
 
 #include <windows.h>
 
+#include <string>
+
+#include "framework/unique_any.h"
+
 namespace jk {
+
+using KeyOwner = UniqueAny<HandleTraits<HKEY, RegCloseKey>>;
 
 // Registration flags of a control class.
 inline constexpr int afxRegApartmentThreading = 0x0002;
@@ -21,8 +27,21 @@ BOOL AfxOleRegisterControlClass(HINSTANCE instance, REFCLSID clsid, const char* 
                                 WORD verMinor);
 
 // Removes CLSID\{clsid} and, when progId is not null, the ProgID key, each with everything below it.
-// TRUE when neither is left (also when they were not there).
+// TRUE when neither is left (also when they were not there). The ProgID, which both views of the
+// registry share, is kept while the other bitness's view still has a server of clsid.
 BOOL AfxOleUnregisterClass(REFCLSID clsid, const char* progId);
+
+// Classes live in the view of their bitness (32-bit modules' in Wow6432Node on 64-bit Windows),
+// per machine and per user alike; ProgIDs and type libraries are shared. The full path of the
+// InprocServer32 of clsid in the other bitness's view of the classes being written (the machine's, or
+// the user's in a PerUserClasses scope); empty when it has none or the system has one view only.
+std::wstring OtherViewServer(REFCLSID clsid);
+
+// Leaves version major.minor of the type library tlid registered for the module at server, another
+// bitness's copy of this module: where its registered file or help folder is this module's, it
+// becomes server's. FALSE when a key cannot be written.
+BOOL HandOverTypeLib(HINSTANCE instance, REFGUID tlid, WORD verMajor, WORD verMinor, LCID lcid,
+                     const std::wstring& server);
 
 // Writes a property page class: under CLSID\{clsid} the user type name (string resource idTypeName)
 // and InprocServer32 (the module's full path, ThreadingModel "Apartment"). No ProgID is written.
@@ -51,7 +70,7 @@ class PerUserClasses {
   BOOL Open();
 
  private:
-  HKEY classes_ = nullptr;
+  KeyOwner classes_;
   bool overridden_ = false;
 };
 

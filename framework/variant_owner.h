@@ -4,38 +4,35 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include <utility>
+#include "framework/unique_any.h"
 
 namespace jk {
 
-class VariantOwner {
- public:
-  VariantOwner() { VariantInit(&v_); }
-  VariantOwner(const VariantOwner&) = delete;
-  VariantOwner& operator=(const VariantOwner&) = delete;
-  ~VariantOwner() { VariantClear(&v_); }
-
-  VARIANT* Get() { return &v_; }
-  const VARIANT* Get() const { return &v_; }
-  VARIANT* operator->() { return &v_; }
-  const VARIANT* operator->() const { return &v_; }
-  VARTYPE Type() const { return V_VT(&v_); }
-
-  // Clears the held value and hands out the VARIANT for an out parameter.
-  VARIANT* Put() {
-    VariantClear(&v_);
-    return &v_;
+struct VariantTraits {
+  using Type = VARIANT;
+  static VARIANT Invalid() {
+    VARIANT v;
+    VariantInit(&v);
+    return v;
   }
+  static bool IsValid(const VARIANT& v) { return V_VT(&v) != VT_EMPTY; }
+  static void Close(VARIANT& v) { VariantClear(&v); }
+};
+
+// Handed out by address, as the platform's calls take it.
+class VariantOwner : public UniqueAny<VariantTraits> {
+ public:
+  VARIANT* Get() { return Slot(); }
+  const VARIANT* Get() const { return Slot(); }
+  VARIANT* operator->() { return Slot(); }
+  const VARIANT* operator->() const { return Slot(); }
+  VARTYPE Type() const { return V_VT(Slot()); }
 
   // Gives the held value to *target (which must be initialised and is cleared first).
   void MoveTo(VARIANT* target) {
     VariantClear(target);
-    *target = v_;
-    VariantInit(&v_);
+    *target = Detach();
   }
-
- private:
-  VARIANT v_;
 };
 
 }  // namespace jk

@@ -1,5 +1,6 @@
 // The Windows module's exports (names fixed by jksd7.def): the entry point, the module information
-// that carries the library's version, and the live counts for tests.
+// that carries the library's version, and the live counts for tests. The functions are __cdecl on
+// both bitnesses (JkCallFn, JkLiveCountFn).
 #include <cstdint>
 
 #include "core/protocol.h"
@@ -7,11 +8,11 @@
 
 extern "C" {
 
-std::int32_t jk_call(std::uint32_t flags, std::uint32_t opcode, void* record) {
+std::int32_t JK_CDECL jk_call(std::uint32_t flags, std::uint32_t opcode, void* record) {
   return jksd7::Call(flags, opcode, record);
 }
 
-std::int32_t jk_live_count(std::int32_t what) {
+std::int32_t JK_CDECL jk_live_count(std::int32_t what) {
   return jksd7::LiveCount(what);
 }
 

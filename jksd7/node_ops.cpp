@@ -22,10 +22,6 @@ std::int32_t Clamp32(std::size_t n) {
              : static_cast<std::int32_t>(n);
 }
 
-jk::NodeHandle HandleArgument(void* argument) {
-  return static_cast<jk::NodeHandle>(reinterpret_cast<std::uintptr_t>(argument));
-}
-
 enum class Lock { kShared, kExclusive };
 
 // Runs op(node index, node, locks) on the node a handle names, with its shard locked as `lock` says
@@ -148,7 +144,7 @@ std::int32_t NodeSetId(void* record) {
 
 std::int32_t NodeAddRef(void* handle) {
   NodeTable& table = NodeTable::Instance();
-  return OnNode(HandleArgument(handle), Lock::kShared,
+  return OnNode(jk::HandleFromArgument(handle), Lock::kShared,
                 [&](NodeIndex index, Node&, ShardLocks&) -> std::int32_t {
                   if (const ErrorKind* e = table.AddRef(index)) return Fail(*e);
                   return 1;
@@ -157,7 +153,7 @@ std::int32_t NodeAddRef(void* handle) {
 
 std::int32_t NodeRelease(void* handle) {
   NodeTable& table = NodeTable::Instance();
-  const jk::NodeHandle h = HandleArgument(handle);
+  const jk::NodeHandle h = jk::HandleFromArgument(handle);
   // Under the shared lock when the reference is not the node's last, the usual case; the last one
   // frees the node, which takes the lock exclusive.
   bool last = false;

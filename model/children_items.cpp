@@ -1,52 +1,31 @@
 // Shaping the tree: CreateList and RefCreateList make an empty list; the add methods insert a new
 // empty node as a child or list item, the remove methods take one out. All of them work in design
-// mode; only the two list creations mark the control modified.
-#include "core/call_core.h"
+// mode; only the two list creations mark the control modified. Each root method and its Ref twin
+// forward to one implementation.
+#include "core/core_client.h"
 #include "shell/jkvariant_ctrl.h"
 
 namespace jk {
-namespace {
-
-// A position argument: 0 or more names that position; a negative one gives negativeMode, which
-// appends (inserts) or names the last member (removals). The field after mode stays 0.
-PositionRecord Position(NodeHandle target, std::int32_t ix, std::int32_t negativeMode) {
-  PositionRecord r{};
-  r.handle = target;
-  r.mode = ix >= 0 ? POS_INDEX : negativeMode;
-  r.index = ix >= 0 ? ix : 0;
-  return r;
-}
-
-}  // namespace
 
 BOOL CJkVariantCtrl::CreateList() {
-  NodeRecord r{};
-  r.id = nodeId;
-  r.type = NT_LIST;
-  if (!CallCore(0, OP_NODE_CREATE, &r)) {
-    RecordLastError();
-    return FALSE;
-  }
-  ReplaceRoot(r.handle);
-  return TRUE;
+  return Put(Target::kRoot, {NT_LIST, 0, 0}, nullptr);
 }
-
 BOOL CJkVariantCtrl::RefCreateList() {
   return AssignAtReference(NT_LIST, 0, 0, nullptr);
 }
 
-BOOL CJkVariantCtrl::AddMember(NodeHandle target, std::int32_t ix, std::uint32_t insertOpcode) {
-  NodeRecord empty{};  // NT_EMPTY with id 0, whatever nodeId is
-  if (!CallCore(0, OP_NODE_CREATE, &empty)) {
+BOOL CJkVariantCtrl::AddMember(Target target, std::int32_t ix,
+                               bool (*insert)(NodeHandle, core::Position, NodeHandle)) {
+  NodeRef empty = core::Create(0, {NT_EMPTY, 0, 0}, nullptr);  // id 0, whatever nodeId is
+  if (!empty) {
     RecordLastError();
     return FALSE;
   }
-  PositionRecord position = Position(target, ix, POS_APPEND);
-  position.item = empty.handle;
-  const bool inserted = CallCore(0, insertOpcode, &position) != 0;
+  // A negative position appends.
+  const bool inserted = insert(Node(target), core::FromArgument(ix, POS_APPEND), empty.Get());
   // The parent holds its own reference now; ours goes whether or not the insertion worked. A
   // successful release leaves the insertion's error in place for RecordLastError.
-  CallCoreWithHandle(OP_NODE_RELEASE, empty.handle);
+  empty.Release();
   if (!inserted) {
     RecordLastError();
     return FALSE;
@@ -54,9 +33,10 @@ BOOL CJkVariantCtrl::AddMember(NodeHandle target, std::int32_t ix, std::uint32_t
   return TRUE;
 }
 
-BOOL CJkVariantCtrl::RemoveMember(NodeHandle target, std::int32_t ix) {
-  PositionRecord position = Position(target, ix, POS_LAST);
-  if (!CallCore(0, OP_ITEM_REMOVE, &position)) {
+// Children and list items leave through the same request; a negative position names the last
+// member.
+BOOL CJkVariantCtrl::RemoveMember(Target target, std::int32_t ix) {
+  if (!core::RemoveMember(Node(target), core::FromArgument(ix, POS_LAST))) {
     RecordLastError();
     return FALSE;
   }
@@ -64,30 +44,28 @@ BOOL CJkVariantCtrl::RemoveMember(NodeHandle target, std::int32_t ix) {
 }
 
 BOOL CJkVariantCtrl::AddChild(std::int32_t ix) {
-  return AddMember(rootNode, ix, OP_CHILD_INSERT);
+  return AddMember(Target::kRoot, ix, core::InsertChild);
 }
 BOOL CJkVariantCtrl::RefAddChild(std::int32_t ix) {
-  return AddMember(refNode, ix, OP_CHILD_INSERT);
+  return AddMember(Target::kReference, ix, core::InsertChild);
 }
 BOOL CJkVariantCtrl::AddListItem(std::int32_t ix) {
-  return AddMember(rootNode, ix, OP_ITEM_INSERT);
+  return AddMember(Target::kRoot, ix, core::InsertItem);
 }
 BOOL CJkVariantCtrl::RefAddListItem(std::int32_t ix) {
-  return AddMember(refNode, ix, OP_ITEM_INSERT);
+  return AddMember(Target::kReference, ix, core::InsertItem);
 }
-
-// Children and list items leave through the same request.
 BOOL CJkVariantCtrl::RemoveChild(std::int32_t ix) {
-  return RemoveMember(rootNode, ix);
+  return RemoveMember(Target::kRoot, ix);
 }
 BOOL CJkVariantCtrl::RefRemoveChild(std::int32_t ix) {
-  return RemoveMember(refNode, ix);
+  return RemoveMember(Target::kReference, ix);
 }
 BOOL CJkVariantCtrl::RemoveListItem(std::int32_t ix) {
-  return RemoveMember(rootNode, ix);
+  return RemoveMember(Target::kRoot, ix);
 }
 BOOL CJkVariantCtrl::RefRemoveListItem(std::int32_t ix) {
-  return RemoveMember(refNode, ix);
+  return RemoveMember(Target::kReference, ix);
 }
 
 }  // namespace jk

@@ -5,53 +5,50 @@
 #include <string>
 #include <utility>
 
-#include "core/call_core.h"
+#include "core/core_client.h"
 #include "shell/jkvariant_ctrl.h"
 
 namespace jk {
 
 void CJkVariantCtrl::ReleaseHandles() {
-  if (refNode != rootNode) CallCoreWithHandle(OP_NODE_RELEASE, refNode);
-  if (rootNode) CallCoreWithHandle(OP_NODE_RELEASE, rootNode);
+  refNode.Release();
+  rootNode.Release();
 }
 
-void CJkVariantCtrl::AttachRoot(NodeHandle node) {
+void CJkVariantCtrl::AttachRoot(NodeRef node) {
+  // Tokens carry the old root, or nodes of its tree, borrowed: they end with the control's hold.
+  if (node.Get() != rootNode.Get()) EndIssuedTokens();
   ReleaseHandles();
-  rootNode = node;
-  refNode = node;
+  rootNode = std::move(node);
   refPath.clear();
 }
 
-void CJkVariantCtrl::ReplaceRoot(NodeHandle node) {
+void CJkVariantCtrl::ReplaceRoot(NodeRef node) {
   {
     CriticalSectionScope lock(nodeLock);
-    AttachRoot(node);
+    AttachRoot(std::move(node));
   }
   SetModifiedFlag(TRUE);
 }
 
-void CJkVariantCtrl::MoveReference(NodeHandle node, const char* path) {
+void CJkVariantCtrl::MoveReference(NodeRef node, const char* path) {
   std::string newPath = path ? path : "";
-  if (refNode != rootNode) CallCoreWithHandle(OP_NODE_RELEASE, refNode);
+  refNode.Release();
   // The root's own reference covers a reference that is the root.
-  if (node && node == rootNode) CallCoreWithHandle(OP_NODE_RELEASE, node);
-  refNode = node;
+  if (node.Get() == rootNode.Get()) node.Release();
+  refNode = std::move(node);
   refPath.swap(newPath);
 }
 
 void CJkVariantCtrl::RecordLastError() {
   std::memset(errorText, 0, sizeof errorText);
-  ErrorRecord record{};
-  record.text = errorText;
-  record.textCapacity = static_cast<std::int32_t>(sizeof errorText);
-  CallCore(0, OP_LAST_ERROR, &record);
-  errorCode = record.code;
+  errorCode = core::LastError(errorText, static_cast<std::int32_t>(sizeof errorText));
   errorText[sizeof errorText - 1] = 0;
 }
 
-void CJkVariantCtrl::SetLocalError(const char* text) {
+void CJkVariantCtrl::SetLocalError(const char* text, std::int32_t code) {
   std::memset(errorText, 0, sizeof errorText);
-  errorCode = JK_EINVAL;
+  errorCode = code;
   if (text) std::strncpy(errorText, text, sizeof errorText - 1);
   errorText[sizeof errorText - 1] = 0;
 }

@@ -1,29 +1,24 @@
 // Date and RefDate: the root, or the node at the reference, as an OLE date. Puts do nothing in
 // design mode.
 #include "convert/node_time_reader.h"
-#include "core/call_core.h"
 #include "shell/jkvariant_ctrl.h"
 
 namespace jk {
 
 OleDate CJkVariantCtrl::GetDate() {
-  return ReadNodeTime(*this, rootNode);
+  return ReadNodeTime(RootNode(), Faults());
+}
+OleDate CJkVariantCtrl::GetRefDate() {
+  return ReadNodeTime(RefNode(), Faults());
 }
 
 void CJkVariantCtrl::SetDate(OleDate value) {
-  if (!AmbientUserMode()) return;
-  PackedTime packed = PackTime(value);
-  CreateRoot(NT_TIME, sizeof packed, &packed);
+  const PackedTime packed = PackTime(value);
+  PutScalar(Target::kRoot, NT_TIME, sizeof packed, &packed);
 }
-
-OleDate CJkVariantCtrl::GetRefDate() {
-  return ReadNodeTime(*this, refNode);
-}
-
 void CJkVariantCtrl::SetRefDate(OleDate value) {
-  if (!AmbientUserMode()) return;
-  PackedTime packed = PackTime(value);
-  AssignAtReference(NT_TIME, sizeof packed, 1, &packed);
+  const PackedTime packed = PackTime(value);
+  PutScalar(Target::kReference, NT_TIME, sizeof packed, &packed);
 }
 
 }  // namespace jk

@@ -1,6 +1,6 @@
 // The error members: GetError, GetErrorString, GetErrorCode. They report the error slot and never
 // change it.
-#include "model/ansi_to_bstr.h"
+#include "framework/bstr_text.h"
 #include "shell/jkvariant_ctrl.h"
 
 namespace jk {

@@ -1,37 +1,29 @@
 // Positioning the reference: SetRefPath resolves a path from the root; the four moves compute the
 // next path from refPath by text alone and hand it to SetRefPath. None of them depends on design
 // mode, marks the control modified or takes nodeLock.
-#include "core/call_core.h"
+#include "core/core_client.h"
+#include "model/error_texts.h"
 #include "model/ref_path_text.h"
 #include "shell/jkvariant_ctrl.h"
 
 namespace jk {
-namespace {
-
-constexpr char kStartIndexReached[] = "Start index reached";
-
-}  // namespace
-
 BOOL CJkVariantCtrl::SetRefPath(const char* path) {
   const std::string working = RemoveSpaces(path ? path : "");
-  PathRecord record{};
-  record.handle = rootNode;
-  record.path = working.c_str();
-  if (!CallCore(0, OP_PATH_RESOLVE, &record)) {
+  NodeRef target = core::ResolvePath(RootNode(), working.c_str());
+  if (!target) {
     RecordLastError();
     return FALSE;
   }
   // The old reference goes only now that the new handle is held, so resolving the path the
   // reference already stands at never drops that node's last reference.
-  MoveReference(record.target, working.c_str());
+  MoveReference(std::move(target), working.c_str());
   return TRUE;
 }
 
 BOOL CJkVariantCtrl::RefMoveUp() {
   if (std::optional<std::string> up = PathUp(refPath)) return SetRefPath(up->c_str());
   // Back at the root, which needs no library call: the root's own reference covers the reference.
-  if (refNode != rootNode) CallCoreWithHandle(OP_NODE_RELEASE, refNode);
-  refNode = rootNode;
+  refNode.Release();
   refPath.clear();
   return TRUE;
 }

@@ -1,117 +1,40 @@
 // Whole values in and out: Variant and RefVariant read any node as a VARIANT and write any supported
 // VARIANT (a new root, or in place at the reference); SetArray and SetRefArray build 4-byte integer
-// or byte arrays from SAFEARRAYs, converting arrays of VARIANTs element by element.
+// or byte arrays from SAFEARRAYs (value_store.cpp).
+#include <utility>
+
 #include "convert/node_to_variant.h"
-#include "convert/safe_array_buffer.h"
 #include "convert/variant_to_node.h"
-#include "core/call_core.h"
 #include "shell/jkvariant_ctrl.h"
 
 namespace jk {
-namespace {
-
-// The 32-bit signed or the 8-bit unsigned buffer of newValue for kind, as use(error, count, data).
-template <typename Use>
-void WithKindElements(const VARIANT* value, const ArrayKind& kind, Use use) {
-  if (kind.wanted == VT_I4) {
-    ArrayBuffer<std::int32_t> buffer(value, VT_I4);
-    use(buffer.error(), buffer.count(), static_cast<const void*>(buffer.elements()));
-  } else {
-    ArrayBuffer<std::uint8_t> buffer(value, VT_UI1);
-    use(buffer.error(), buffer.count(), static_cast<const void*>(buffer.elements()));
-  }
-}
-
-}  // namespace
 
 HRESULT CJkVariantCtrl::GetVariant(VARIANT* result) {
-  return NodeToVariant(*this, rootNode, result);
+  return NodeToVariant(RootNode(), result, Faults());
 }
-
 HRESULT CJkVariantCtrl::GetRefVariant(VARIANT* result) {
-  return NodeToVariant(*this, refNode, result);
+  return NodeToVariant(RefNode(), result, Faults());
 }
 
 void CJkVariantCtrl::SetVariant(const VARIANT& newValue) {
   if (!AmbientUserMode()) return;
-  if (NodeHandle node = VariantToNode(*this, nodeId, &newValue)) ReplaceRoot(node);
+  if (NodeRef node = VariantToNode(nodeId, &newValue, Faults())) ReplaceRoot(std::move(node));
 }
 
+// The control is marked modified whether or not the assignment was made.
 void CJkVariantCtrl::SetRefVariant(const VARIANT& newValue) {
   if (!AmbientUserMode()) return;
-  std::int32_t id = 0;
-  if (refNode) {
-    NodeRecord info{};
-    if (!NodeInfo(refNode, info)) return;
-    id = info.id;
-  }
-  const VARIANT* value = Unwrapped(&newValue);
-  if (V_VT(value) == VT_DATE) {
-    SetRefDate(V_DATE(value));  // its own query, assignment, error and modified flag
-  } else {
-    AssignVariant(*this, refNode, id, value);
-  }
+  const std::optional<std::int32_t> id = IdAt(Target::kReference);
+  if (!id) return;
+  AssignVariant(RefNode(), *id, &newValue, Faults());
   SetModifiedFlag(TRUE);
 }
 
 BOOL CJkVariantCtrl::SetArray(const char* type, const VARIANT& newValue) {
-  ArrayKind kind;
-  if (!ArrayKindFromText(type, &kind)) {
-    RecordLastError();
-    return FALSE;
-  }
-  BOOL replaced = FALSE;
-  WithKindElements(&newValue, kind, [&](int error, std::int32_t count, const void* elements) {
-    if (error) {
-      SetLocalError(kUnknownBufferType);
-      return;
-    }
-    NodeRecord r{};
-    r.id = nodeId;
-    r.type = kind.nodeType;
-    r.size = kind.size;
-    r.count = count;
-    r.data = const_cast<void*>(elements);
-    if (CallCore(0, OP_NODE_CREATE, &r)) {
-      ReplaceRoot(r.handle);
-      replaced = TRUE;
-    } else {
-      RecordLastError();
-    }
-  });
-  return replaced;
+  return PutArray(Target::kRoot, type, newValue);
 }
-
 BOOL CJkVariantCtrl::SetRefArray(const char* type, const VARIANT& newValue) {
-  std::int32_t id = 0;
-  if (refNode) {
-    NodeRecord info{};
-    if (!NodeInfo(refNode, info)) return FALSE;
-    id = info.id;
-  }
-  ArrayKind kind;
-  if (!ArrayKindFromText(type, &kind)) {
-    RecordLastError();
-    return FALSE;
-  }
-  BOOL issued = FALSE;
-  WithKindElements(&newValue, kind, [&](int error, std::int32_t count, const void* elements) {
-    if (error) {
-      SetLocalError(kUnknownBufferType);
-      return;
-    }
-    NodeRecord r{};
-    r.handle = refNode;
-    r.id = id;
-    r.type = kind.nodeType;
-    r.size = kind.size;
-    r.count = count;
-    r.data = const_cast<void*>(elements);
-    CallCore(0, OP_NODE_ASSIGN, &r);  // its result is not looked at
-    issued = TRUE;
-  });
-  if (issued) SetModifiedFlag(TRUE);
-  return issued;
+  return PutArray(Target::kReference, type, newValue);
 }
 
 }  // namespace jk

@@ -6,13 +6,6 @@
 #include "shell/jkvariant_ctrl.h"
 
 namespace jk {
-namespace {
-
-// OLEMISC_RECOMPOSEONRESIZE | OLEMISC_CANTLINKINSIDE | OLEMISC_INSIDEOUT | OLEMISC_INVISIBLEATRUNTIME |
-// OLEMISC_SETCLIENTSITEFIRST
-constexpr DWORD kMiscStatus = 0x20491;
-
-}  // namespace
 
 CJkVariantCtrl::CJkVariantCtrlFactory CJkVariantCtrl::factory;
 

@@ -18,10 +18,8 @@ constexpr OleVerbEntry kVerbs[] = {{OLEIVERB_PROPERTIES, L"&Properties...", &COl
 }  // namespace
 
 // The constructor does not call the core library: a control that never holds a root never loads it.
-CJkVariantCtrl::CJkVariantCtrl(IUnknown* outer) : COleControl(outer) {
+CJkVariantCtrl::CJkVariantCtrl(IUnknown* outer) : COleControl(outer), tokenOwner(NewTokenOwner()) {
   InitializeIIDs(&DIID__DJkVariantOCX, &DIID__DJkVariantOCXEvents);
-  rootNode = 0;
-  refNode = 0;
   nodeId = 0;
   std::memset(errorText, 0, sizeof errorText);
   errorCode = 0;
@@ -35,6 +33,7 @@ CJkVariantCtrl::CJkVariantCtrl(IUnknown* outer) : COleControl(outer) {
 // No lock: nobody else can reach a control that is being destroyed. A control that never held a
 // root calls nothing. The image, the path and the lock go with the members.
 CJkVariantCtrl::~CJkVariantCtrl() {
+  EndIssuedTokens();
   ReleaseHandles();
 }
 
@@ -91,7 +90,7 @@ void CJkVariantCtrl::OnResetState() {
 
 void CJkVariantCtrl::OnDraw(HDC dc, const RECT& bounds, const RECT&) {
   if (!AmbientUserMode()) {
-    MemoryDc memory(nullptr);
+    MemoryDc memory(CreateCompatibleDC(nullptr));
     if (!memory) return;
     if (!designBitmap) return;
     SelectGuard select(memory.Get(), designBitmap.Get());

@@ -7,8 +7,12 @@
 #include <oleauto.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "convert/convert_fault.h"
+#include "core/core_client.h"
+#include "core/node_ref.h"
 #include "core/protocol.h"
 #include "framework/critical_section.h"
 #include "framework/gdi_owner.h"
@@ -44,29 +48,33 @@ class CJkVariantCtrl : public COleControl {
   static constexpr LONG kRunExtent = 847;
 
   // Control state procedures (model/control_state.cpp). ------------------------------------------
-  // Makes a freshly created node (whose reference the control takes over) the root and the
-  // reference, empties the path, and marks the control modified. Takes nodeLock.
-  void ReplaceRoot(NodeHandle node);
+  // Makes node (whose reference the control takes over) the root and the reference, empties the
+  // path, and marks the control modified. Takes nodeLock.
+  void ReplaceRoot(NodeRef node);
   // The same replacement without the lock and without marking the control modified; the caller
   // holds nodeLock.
-  void AttachRoot(NodeHandle node);
+  void AttachRoot(NodeRef node);
   // Moves the reference to node (whose reference the control takes over) with the given path,
   // keeping the ownership rule: the old reference is released when it differs from the root, and a
   // new one equal to the root is released at once.
-  void MoveReference(NodeHandle node, const char* path);
+  void MoveReference(NodeRef node, const char* path);
   // Copies the core library's last error into the error slot.
   void RecordLastError();
-  // Sets the error slot to code 22 and text (cut to 511 bytes) without calling the core library.
-  void SetLocalError(const char* text);
+  // Sets the error slot to code (22 unless told) and text (cut to 511 bytes) without calling the
+  // core library.
+  void SetLocalError(const char* text, std::int32_t code = JK_EINVAL);
+  // The error slot as the conversions report to it (model/convert_faults.cpp).
+  const FaultSink& Faults() const { return faults; }
 
-  NodeHandle RootNode() const { return rootNode; }
-  NodeHandle RefNode() const { return refNode; }
+  NodeHandle RootNode() const { return rootNode.Get(); }
+  // The reference's node: its own when it has one, else the root's.
+  NodeHandle RefNode() const { return refNode ? refNode.Get() : rootNode.Get(); }
   const std::string& RefPath() const { return refPath; }
   std::int32_t NodeId() const { return nodeId; }
   std::int32_t ErrorCode() const { return errorCode; }
   const char* ErrorText() const { return errorText; }
 
-  // Root scalar properties (model/root_scalars.cpp). ---------------------------------------------
+  // Root scalar properties (model/scalar_members.cpp). -------------------------------------------
   std::int32_t GetInt();
   void SetInt(std::int32_t value);
   std::int64_t GetInt64();
@@ -100,9 +108,9 @@ class CJkVariantCtrl : public COleControl {
   BOOL RefMoveNext();
   BOOL RefMovePrevious();
 
-  // Scalars at the reference (model/reference_scalars.cpp). --------------------------------------
+  // Scalars at the reference (model/scalar_members.cpp). -----------------------------------------
   // Assigns a value to the reference node in place, keeping its id (asked for first); marks the
-  // control modified on success, records the error on failure.
+  // control modified on success, records the error on failure. (model/value_store.cpp)
   BOOL AssignAtReference(std::int32_t type, std::int32_t size, std::int32_t count, const void* data);
   std::int32_t GetRefInt();
   void SetRefInt(std::int32_t value);
@@ -172,34 +180,78 @@ class CJkVariantCtrl : public COleControl {
   DWORD GetControlFlags() const override;
 
  private:
-  // Creates a new root of one value with the control's Id (OP_NODE_CREATE); on failure records the
-  // error and leaves root, reference and modified flag as they were.
-  void CreateRoot(std::int32_t type, std::int32_t size, const void* data);
-  // OP_NODE_INFO on node into record; false (after recording the error) when it fails, or when
-  // node is null (without calling the core library). (model/node_queries.cpp)
-  bool NodeInfo(NodeHandle node, NodeRecord& record);
-  // node read as a signed integer of sizeof(T) bytes; 0 for a null handle (no call) or when the
-  // library refuses (recorded). T is std::int32_t or std::int64_t.
+  // The two places a member acts on: every root member and its Ref twin share one implementation
+  // with the place as a parameter.
+  enum class Target { kRoot, kReference };
+  NodeHandle Node(Target target) const { return target == Target::kRoot ? RootNode() : RefNode(); }
+
+  // Queries (model/node_queries.cpp). -------------------------------------------------------------
+  // What the core library tells of node; nullopt (after recording the error) when it refuses, or
+  // when node is null (without calling the core library).
+  std::optional<core::NodeInfo> Describe(NodeHandle node);
+  // One field of the description of target's node; 0 without a node or when refused (recorded).
+  std::int32_t Described(Target target, std::int32_t core::NodeInfo::*field);
+  // target's node read as a signed integer of sizeof(T) bytes; 0 for a null handle (no call) or
+  // when the library refuses (recorded). T is std::int32_t or std::int64_t.
   template <typename T>
-  T ReadInteger(NodeHandle node);
-  // Creates an empty node and inserts it into target with insertOpcode at ix; releases it after.
-  BOOL AddMember(NodeHandle target, std::int32_t ix, std::uint32_t insertOpcode);
-  // OP_ITEM_REMOVE at ix of target.
-  BOOL RemoveMember(NodeHandle target, std::int32_t ix);
-  // A token for node (0 for none): a new slot carrying TOKEN_MAGIC and the borrowed handle.
+  T ReadInteger(Target target);
+  // The id a value stored at target gets: nodeId for a new root; at the reference, its node's own
+  // id (asked of the library), 0 without a node (whose assignment the library then refuses).
+  // nullopt when the library cannot describe the node (recorded).
+  std::optional<std::int32_t> IdAt(Target target);
+
+  // Stores (model/value_store.cpp). ---------------------------------------------------------------
+  // Stores a value with id at target: a new root (OP_NODE_CREATE, then ReplaceRoot) or in place at
+  // the reference (OP_NODE_ASSIGN, then marked modified). On refusal records the error and changes
+  // nothing.
+  BOOL Store(Target target, std::int32_t id, const core::ValueShape& shape, const void* data);
+  // IdAt, then Store.
+  BOOL Put(Target target, const core::ValueShape& shape, const void* data);
+  // A property put of one scalar value: nothing in design mode, else Put.
+  void PutScalar(Target target, std::int32_t type, std::int32_t size, const void* data);
+  // Id and RefId puts: the node's id, and for the root also the id of new roots.
+  void PutId(Target target, std::int32_t id);
+  // SetArray and SetRefArray: an I4 or U1 array made of newValue, stored at target.
+  BOOL PutArray(Target target, const char* type, const VARIANT& newValue);
+  // Creates an empty node and inserts it into target's node with insert at ix; gives up its own
+  // reference after. (model/children_items.cpp)
+  BOOL AddMember(Target target, std::int32_t ix, bool (*insert)(NodeHandle, core::Position, NodeHandle));
+  // OP_ITEM_REMOVE at ix of target's node.
+  BOOL RemoveMember(Target target, std::int32_t ix);
+  // A token for node (0 for none): a new slot carrying TOKEN_MAGIC and the borrowed handle, issued
+  // under this control's owner tag.
   std::int32_t IssueToken(NodeHandle node);
+  // Ends the tokens this control issued and nobody has redeemed: their borrowed handles would outlive
+  // the control's hold on the nodes. Calls nothing when the control issued none.
+  void EndIssuedTokens();
+  // A tag no other live control has (process-wide counter, 0 skipped).
+  static std::int32_t NewTokenOwner();
   // Releases the reference, when it differs from the root, then the root.
   void ReleaseHandles();
 
   CriticalSection nodeLock;
-  NodeHandle rootNode = 0;
+  NodeRef rootNode;
   std::string refPath;
-  NodeHandle refNode = 0;
+  // Empty while the reference is the root: the root's own reference covers it.
+  NodeRef refNode;
   std::int32_t nodeId = 0;
+  // The owner tag under which the library keeps this control's unredeemed tokens.
+  const std::int32_t tokenOwner;
+  bool tokensIssued = false;
   BitmapOwner designBitmap;
   std::int32_t errorCode = 0;
   char errorText[kErrorTextSize];
   XObjSafe objSafe{GetControllingUnknown()};
+
+  class SlotFaults final : public FaultSink {
+   public:
+    explicit SlotFaults(CJkVariantCtrl& control) : control_(control) {}
+    void Report(ConvertFault fault) const override;
+
+   private:
+    CJkVariantCtrl& control_;
+  };
+  const SlotFaults faults{*this};
 };
 
 }  // namespace jk

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <olectl.h>
 
+#include <string>
+
 #include "framework/control_module.h"
 #include "framework/object_factory.h"
 #include "framework/registry.h"
@@ -27,11 +29,18 @@ extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
   return S_OK;
 }
 
-// Removes what DllRegisterServer wrote, the type library first.
+// Removes what DllRegisterServer wrote, the type library first. While the control of the other
+// bitness stays registered (a 32-bit and a 64-bit module side by side), the keys that both share stay
+// for it: the type library, now naming that module, its interfaces and the ProgID.
 extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
-  if (!jk::AfxOleUnregisterTypeLib(jk::LIBID_JKVARIANT_OCXLib, jk::kTypeLibMajor, jk::kTypeLibMinor, 0)) {
-    return SELFREG_E_TYPELIB;
-  }
+  const jk::COleControlModule* module = jk::COleControlModule::Current();
+  if (!module) return SELFREG_E_TYPELIB;
+  const std::wstring other = jk::OtherViewServer(jk::CLSID_JkVariantCtrl);
+  const BOOL typeLib = other.empty() ? jk::AfxOleUnregisterTypeLib(jk::LIBID_JKVARIANT_OCXLib,
+                                                                   jk::kTypeLibMajor, jk::kTypeLibMinor, 0)
+                                     : jk::HandOverTypeLib(module->Instance(), jk::LIBID_JKVARIANT_OCXLib,
+                                                           jk::kTypeLibMajor, jk::kTypeLibMinor, 0, other);
+  if (!typeLib) return SELFREG_E_TYPELIB;
   if (!jk::COleObjectFactory::UpdateRegistryAll(FALSE)) return SELFREG_E_CLASS;
   return S_OK;
 }

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "tests/client/variant_model.h"
 #include "tests/shell/dispatch_client.h"
@@ -20,6 +24,7 @@ class Owned {
  public:
   explicit Owned(VARIANT v) : v_(v) {}
   Owned() { VariantInit(&v_); }
+  Owned(Owned&& other) noexcept : v_(other.v_) { VariantInit(&other.v_); }
   ~Owned() { VariantClear(&v_); }
   Owned(const Owned&) = delete;
   Owned& operator=(const Owned&) = delete;
@@ -94,6 +99,11 @@ class VariantClient : public ::testing::Test {
   }
 
   LONG I4Of(const wchar_t* name) { return client().Get(name).i4(); }
+  // Calls the method and answers whether it returned True.
+  bool Succeeds(const wchar_t* name, std::vector<VARIANT*> args = {}) {
+    Answer a = client().Method(name, std::move(args));
+    return a.hr == S_OK && a.vt() == VT_BOOL && V_BOOL(&a.result) == VARIANT_TRUE;
+  }
   std::wstring ErrorText() { return client().Method(L"GetErrorString", {}).text(); }
 
   IDispatch* dispatch_ = nullptr;
@@ -208,6 +218,180 @@ TEST_F(VariantClient, ByReferenceVariant) {
   EXPECT_EQ(RoundTrip(L"Variant", &ref).i4(), 31);
 }
 
+// An array of VARIANTs holding copies of the given VARIANTs (by-reference ones keep pointing at
+// what they point at).
+VARIANT ListOf(std::vector<VARIANT*> items) {
+  std::vector<VARIANT> copies(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    VariantInit(&copies[i]);
+    VariantCopy(&copies[i], items[i]);
+  }
+  return VariantArray(std::move(copies));
+}
+
+// What VBA and VBScript pass for their variables and fixed-size arrays: every VARTYPE the tables
+// accept, by reference, stands for the value it refers to, in the Variant and RefVariant puts and
+// as a list item, and reads back exactly as the value itself put by value does.
+TEST_F(VariantClient, ByReferenceValuesStandForTheirValues) {
+  std::vector<Owned> values;
+  values.emplace_back(Scalar<std::int8_t>(VT_I1, -7));
+  values.emplace_back(Scalar<std::int16_t>(VT_I2, -300));
+  values.emplace_back(Scalar<VARIANT_BOOL>(VT_BOOL, VARIANT_TRUE));
+  values.emplace_back(I4(-70000));
+  values.emplace_back(Scalar<INT>(VT_INT, 12));
+  values.emplace_back(Scalar<SCODE>(VT_ERROR, 0x800A0005));
+  values.emplace_back(Scalar<std::int64_t>(VT_I8, -(1ll << 50)));
+  values.emplace_back(Scalar<std::int64_t>(VT_CY, 15000));
+  values.emplace_back(Scalar<std::uint8_t>(VT_UI1, 250));
+  values.emplace_back(Scalar<std::uint16_t>(VT_UI2, 65000));
+  values.emplace_back(Scalar<std::uint32_t>(VT_UI4, 4000000000u));
+  values.emplace_back(Scalar<UINT>(VT_UINT, 7));
+  values.emplace_back(Scalar<std::uint64_t>(VT_UI8, 1ull << 60));
+  values.emplace_back(Scalar<float>(VT_R4, 1.5f));
+  values.emplace_back(R8(2.5));
+  values.emplace_back(Scalar<double>(VT_DATE, 41026.5));
+  values.emplace_back(Bstr(L"abc"));
+  values.emplace_back(Array<std::int8_t>(VT_I1, {-1, 2}));
+  values.emplace_back(Array<std::int16_t>(VT_I2, {-300, 2}));
+  values.emplace_back(Array<LONG>(VT_I4, {10, 20, 30}, 5));
+  values.emplace_back(Array<INT>(VT_INT, {-4}));
+  values.emplace_back(Array<BYTE>(VT_UI1, {0, 7, 255}));
+  values.emplace_back(Array<std::uint16_t>(VT_UI2, {65000}));
+  values.emplace_back(Array<ULONG>(VT_UI4, {4000000000u, 1}));
+  values.emplace_back(Array<UINT>(VT_UINT, {3}));
+  values.emplace_back(Array<float>(VT_R4, {1.5f, -2.0f}));
+  values.emplace_back(Array<double>(VT_R8, {0.1, 1e20}));
+  values.emplace_back(Array<double>(VT_DATE, {41026.5, 36526.0}));
+  values.emplace_back(Array<LONG>(VT_I4, {}));
+  Owned inner(Bstr(L"x"));
+  Owned two(I4(2));
+  values.emplace_back(ListOf({two.get(), inner.get()}));
+  values.emplace_back(ListOf({}));
+
+  for (Owned& value : values) {
+    const VARTYPE vt = V_VT(value.get());
+    SCOPED_TRACE("VT_BYREF | " + std::to_string(vt));
+    VARIANT ref = RefTo(value.get());
+    Owned expected;
+    ASSERT_TRUE(ExpectedRoundTrip(ref, expected.get()));
+    std::string why;
+
+    // The value by value, then by reference, into Variant.
+    Answer byValue = RoundTrip(L"Variant", value.get());
+    EXPECT_TRUE(SameVariant(byValue.result, *expected.get(), &why)) << why;
+    Owned zero(I4(0));
+    client().Put(L"Variant", zero.get());
+    Answer byRef = RoundTrip(L"Variant", &ref);
+    EXPECT_TRUE(SameVariant(byRef.result, byValue.result, &why)) << "Variant: " << why;
+
+    // In place at a list item, which keeps its id.
+    ASSERT_TRUE(Succeeds(L"CreateList"));
+    Owned append(I4(-1));
+    ASSERT_TRUE(Succeeds(L"AddListItem", {append.get()}));
+    Owned path(Bstr(L"X=0"));
+    ASSERT_TRUE(Succeeds(L"SetRefPath", {path.get()}));
+    Owned id(I4(5));
+    client().Put(L"RefId", id.get());
+    Answer inPlace = RoundTrip(L"RefVariant", &ref);
+    EXPECT_TRUE(SameVariant(inPlace.result, byValue.result, &why)) << "RefVariant: " << why;
+    EXPECT_EQ(I4Of(L"RefId"), 5);
+
+    // As a list item, and behind a variable passed by reference (VT_BYREF|VT_VARIANT).
+    Owned list(ListOf({&ref}));
+    Owned expectedList(ListOf({&byValue.result}));
+    Answer asItem = RoundTrip(L"Variant", list.get());
+    EXPECT_TRUE(SameVariant(asItem.result, *expectedList.get(), &why)) << "list item: " << why;
+    VARIANT variable;
+    VariantInit(&variable);
+    V_VT(&variable) = VT_BYREF | VT_VARIANT;
+    V_VARIANTREF(&variable) = &ref;
+    Answer behindVariable = RoundTrip(L"Variant", &variable);
+    EXPECT_TRUE(SameVariant(behindVariable.result, byValue.result, &why)) << "variable: " << why;
+  }
+  EXPECT_EQ(client().Method(L"GetErrorCode", {}).i4(), 0) << ErrorText();
+}
+
+// SetArray and SetRefArray take arrays by reference, and arrays of VARIANTs whose elements are.
+TEST_F(VariantClient, SetArrayAndSetRefArrayTakeArraysByReference) {
+  Owned ints(Array<LONG>(VT_I4, {4, 5, 6}));
+  Owned bytes(Array<BYTE>(VT_UI1, {7, 8}));
+  Owned nine(I4(9));
+  Owned ten(Bstr(L"10"));
+  Owned nineRef(RefTo(nine.get()));
+  Owned tenRef(RefTo(ten.get()));
+  Owned mixed(ListOf({nineRef.get(), tenRef.get()}));
+  const struct {
+    const wchar_t* type;
+    VARIANT* array;
+    const wchar_t* text;
+  } cases[] = {
+      {L"I4", ints.get(), L"[4, 5, 6]"},
+      {L"U1", bytes.get(), L"[7, 8]"},
+      {L"I4", mixed.get(), L"[9, 10]"},
+      {L"U1", mixed.get(), L"[9, 10]"},
+  };
+  for (const auto& k : cases) {
+    VARIANT ref = RefTo(k.array);
+    for (const wchar_t* method : {L"SetArray", L"SetRefArray"}) {
+      SCOPED_TRACE(std::string(method == std::wstring(L"SetArray") ? "SetArray " : "SetRefArray ") +
+                   std::to_string(V_VT(&ref)));
+      Owned reset(I4(0));
+      client().Put(L"Variant", reset.get());
+      Owned type(Bstr(k.type));
+      EXPECT_TRUE(Succeeds(method, {type.get(), &ref})) << ErrorText();
+      EXPECT_EQ(client().Get(L"String").text(), k.text);
+    }
+  }
+}
+
+// Lists nest to 1,000 levels. One level more and the whole value is refused: Variant and RefVariant
+// give Empty and the nesting error, nothing in part; the reference inside still reads.
+TEST_F(VariantClient, ValuesNestedTooDeepAreRefusedWhole) {
+  ASSERT_TRUE(Succeeds(L"CreateList"));
+  Owned append(I4(-1));
+  Owned down(Bstr(L"X=0"));
+  auto nestOneMore = [&] {
+    return Succeeds(L"RefAddListItem", {append.get()}) && Succeeds(L"RefMoveDown", {down.get()}) &&
+           Succeeds(L"RefCreateList");
+  };
+  for (int levels = 1; levels < 1000; ++levels) ASSERT_TRUE(nestOneMore()) << levels;
+
+  Answer deepest = client().Get(L"Variant");
+  int depth = 0;
+  const VARIANT* level = &deepest.result;
+  while (V_VT(level) == (VT_ARRAY | VT_VARIANT) && V_ARRAY(level)->rgsabound[0].cElements == 1) {
+    level = static_cast<const VARIANT*>(V_ARRAY(level)->pvData);
+    ++depth;
+  }
+  EXPECT_EQ(depth, 999);
+  ASSERT_EQ(V_VT(level), VT_ARRAY | VT_VARIANT);
+  EXPECT_EQ(V_ARRAY(level)->rgsabound[0].cElements, 0u) << "the 1,000th list, empty";
+  EXPECT_EQ(client().Method(L"GetErrorCode", {}).i4(), 0);
+
+  ASSERT_TRUE(nestOneMore());
+  Answer refused = client().Get(L"Variant");
+  EXPECT_EQ(refused.hr, S_OK);
+  EXPECT_EQ(refused.vt(), VT_EMPTY);
+  EXPECT_EQ(client().Method(L"GetErrorCode", {}).i4(), 22);
+  EXPECT_EQ(ErrorText(), L"Nesting deeper than 1000 levels");
+  EXPECT_EQ(client().Get(L"RefVariant").vt(), VT_ARRAY | VT_VARIANT) << "the innermost list";
+  Owned top(Bstr(L""));
+  ASSERT_TRUE(Succeeds(L"SetRefPath", {top.get()}));
+  EXPECT_EQ(client().Get(L"RefVariant").vt(), VT_EMPTY);
+}
+
+// SetRefArray answers False when the library refuses the assignment: here there is no reference.
+TEST_F(VariantClient, SetRefArrayAnswersFalseWhenTheAssignmentIsRefused) {
+  Owned type(Bstr(L"I4"));
+  Owned values(Array<LONG>(VT_I4, {1, 2}));
+  Answer a = client().Method(L"SetRefArray", {type.get(), values.get()});
+  ASSERT_EQ(a.hr, S_OK);
+  ASSERT_EQ(a.vt(), VT_BOOL);
+  EXPECT_EQ(V_BOOL(&a.result), VARIANT_FALSE);
+  EXPECT_EQ(client().Method(L"GetErrorCode", {}).i4(), 22);
+  EXPECT_EQ(ErrorText(), L"jksd7: null node handle");
+}
+
 TEST_F(VariantClient, RefusedTypesKeepTheRoot) {
   Owned five(I4(5));
   client().Put(L"Variant", five.get());
@@ -217,7 +401,33 @@ TEST_F(VariantClient, RefusedTypesKeepTheRoot) {
   Owned d(decimal);
   Owned object(Scalar<IDispatch*>(VT_DISPATCH, nullptr));
   Owned longs(Array<LONGLONG>(VT_I8, {1, 2}));
-  for (VARIANT* v : {d.get(), object.get(), longs.get()}) {
+  SAFEARRAY* bstrs = SafeArrayCreateVector(VT_BSTR, 0, 1);
+  VARIANT textArray;
+  VariantInit(&textArray);
+  V_VT(&textArray) = VT_ARRAY | VT_BSTR;
+  V_ARRAY(&textArray) = bstrs;
+  Owned textsByValue(textArray);
+  // By reference they stay refused, and a reference to nothing is refused without being followed.
+  VARIANT decimalRef = RefTo(d.get());
+  VARIANT objectRef = RefTo(object.get());
+  VARIANT longsRef = RefTo(longs.get());
+  VARIANT textsRef = RefTo(textsByValue.get());
+  VARIANT nothing;
+  VariantInit(&nothing);
+  V_VT(&nothing) = VT_BYREF | VT_I4;
+  V_I4REF(&nothing) = nullptr;
+  // A reference is followed one level: a variable that refers to another variable is refused.
+  Owned six(I4(6));
+  VARIANT inner;
+  VariantInit(&inner);
+  V_VT(&inner) = VT_BYREF | VT_VARIANT;
+  V_VARIANTREF(&inner) = six.get();
+  VARIANT twice;
+  VariantInit(&twice);
+  V_VT(&twice) = VT_BYREF | VT_VARIANT;
+  V_VARIANTREF(&twice) = &inner;
+  for (VARIANT* v : {d.get(), object.get(), longs.get(), &decimalRef, &objectRef, &longsRef, &textsRef,
+                     &nothing, &twice}) {
     Answer put = client().Put(L"Variant", v);
     EXPECT_EQ(put.hr, S_OK);
     EXPECT_EQ(client().Get(L"Variant").i4(), 5);

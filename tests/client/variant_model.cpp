@@ -76,6 +76,16 @@ SAFEARRAY* NewArray(VARTYPE element, LONG count) {
 bool ExpectedRoundTrip(const VARIANT& given, VARIANT* out) {
   const VARIANT* in = &given;
   if (V_VT(in) == (VT_BYREF | VT_VARIANT)) in = V_VARIANTREF(in);
+  if (V_VT(in) & VT_BYREF) {
+    // Any other by-reference value stands for the value it refers to, as the platform copies it.
+    if (V_VT(in) == (VT_BYREF | VT_VARIANT) || !V_BYREF(in)) return false;
+    VARIANT value;
+    VariantInit(&value);
+    if (FAILED(VariantCopyInd(&value, const_cast<VARIANT*>(in)))) return false;
+    const bool made = ExpectedRoundTrip(value, out);
+    VariantClear(&value);
+    return made;
+  }
   const VARTYPE vt = V_VT(in);
   VariantClear(out);
   if (vt == VT_EMPTY || vt == VT_NULL) {
@@ -98,7 +108,7 @@ bool ExpectedRoundTrip(const VARIANT& given, VARIANT* out) {
     V_BSTR(out) = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     return true;
   }
-  if (!(vt & VT_ARRAY) || (vt & VT_BYREF)) return false;
+  if (!(vt & VT_ARRAY)) return false;
   const VARTYPE element = vt & VT_TYPEMASK;
   SAFEARRAY* sa = V_ARRAY(in);
   const LONG n = Count(sa);

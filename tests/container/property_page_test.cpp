@@ -29,16 +29,16 @@ std::wstring ClassOf(HWND window) {
   return name;
 }
 
+// EnumChildWindows callback: collects every window into the vector at p.
+BOOL CALLBACK CollectWindow(HWND w, LPARAM p) {
+  reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+  return TRUE;
+}
+
 // The descendants of parent, in creation order within each parent.
 std::vector<HWND> Descendants(HWND parent) {
   std::vector<HWND> found;
-  EnumChildWindows(
-      parent,
-      [](HWND w, LPARAM p) {
-        reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumChildWindows(parent, CollectWindow, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
@@ -233,20 +233,20 @@ struct FrameSeen {
 };
 FrameSeen g_frame;
 
+// EnumThreadWindows callback: stops at the first visible dialog window and keeps it at p.
+BOOL CALLBACK FindVisibleDialog(HWND w, LPARAM p) {
+  if (IsWindowVisible(w) && ClassOf(w) == L"#32770") {
+    *reinterpret_cast<HWND*>(p) = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // The frame runs its own modal loop on this thread; a thread timer looks at it from inside that
 // loop, saves a picture of it once the page shows, and closes it.
 void CALLBACK LookAtFrame(HWND, UINT, UINT_PTR timer, DWORD) {
   HWND frame = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND w, LPARAM p) {
-        if (IsWindowVisible(w) && ClassOf(w) == L"#32770") {
-          *reinterpret_cast<HWND*>(p) = w;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&frame));
+  EnumThreadWindows(GetCurrentThreadId(), FindVisibleDialog, reinterpret_cast<LPARAM>(&frame));
   // A bound, so that a frame that never shows the page cannot hang the run.
   if (++g_frame.ticks > 100) {
     KillTimer(nullptr, timer);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace jk {
@@ -27,6 +29,14 @@ class ArrayVariant {
   }
   VARIANT* get() { return &v_; }
   SAFEARRAY* array() { return V_ARRAY(&v_); }
+  // The array by reference, as VBScript passes a fixed-size array.
+  VARIANT Ref() {
+    VARIANT ref;
+    VariantInit(&ref);
+    V_VT(&ref) = VT_BYREF | V_VT(&v_);
+    V_ARRAYREF(&ref) = &V_ARRAY(&v_);
+    return ref;
+  }
 
  private:
   VARIANT v_;
@@ -102,6 +112,47 @@ TEST(SafeArrayBuffer, ByReferenceVariantIsFollowedOneLevel) {
   EXPECT_EQ(buffer.elements()[1], 9);
 }
 
+// VBScript's fixed-size arrays and VBA's typed arrays come by reference; so may the elements of an
+// array of VARIANTs. A reference to nothing is no array, or an element that does not convert.
+TEST(SafeArrayBuffer, ArraysAndElementsByReferenceStandForTheirValues) {
+  ArrayVariant typed(VT_UI1, 0, 2);
+  typed.Set<BYTE>(0, 7);
+  typed.Set<BYTE>(1, 9);
+  VARIANT typedRef = typed.Ref();
+  {
+    ArrayBuffer<std::uint8_t> buffer(&typedRef, VT_UI1);
+    ASSERT_EQ(buffer.error(), 0);
+    EXPECT_TRUE(buffer.direct());
+    ASSERT_EQ(buffer.count(), 2);
+    EXPECT_EQ(buffer.elements()[1], 9);
+  }
+  EXPECT_TRUE(Unlocked(typed.array()));
+
+  LONG five = 5;
+  ArrayVariant items(VT_VARIANT, 0, 2);
+  VARIANT fiveRef;
+  VariantInit(&fiveRef);
+  V_VT(&fiveRef) = VT_BYREF | VT_I4;
+  V_I4REF(&fiveRef) = &five;
+  items.SetVariant(0, fiveRef);
+  items.SetVariant(1, I4(6));
+  VARIANT itemsRef = items.Ref();
+  {
+    ArrayBuffer<std::int32_t> buffer(&itemsRef, VT_I4);
+    ASSERT_EQ(buffer.error(), 0);
+    EXPECT_FALSE(buffer.direct());
+    EXPECT_EQ(std::vector<std::int32_t>(buffer.elements(), buffer.elements() + 2),
+              (std::vector<std::int32_t>{5, 6}));
+  }
+
+  V_I4REF(&fiveRef) = nullptr;
+  items.SetVariant(0, fiveRef);
+  EXPECT_EQ(ArrayBuffer<std::int32_t>(&itemsRef, VT_I4).error(), 14);
+  V_ARRAYREF(&itemsRef) = nullptr;
+  EXPECT_EQ(ArrayBuffer<std::int32_t>(&itemsRef, VT_I4).error(), 22);
+  EXPECT_TRUE(Unlocked(items.array()));
+}
+
 TEST(SafeArrayBuffer, TwoDimensionsGiveTheFirstDimensionsCount) {
   SAFEARRAYBOUND bounds[2] = {{4, 0}, {3, 0}};
   VARIANT v;
@@ -117,6 +168,38 @@ TEST(SafeArrayBuffer, TwoDimensionsGiveTheFirstDimensionsCount) {
     EXPECT_EQ(buffer.count(), upper - lower + 1);
   }
   VariantClear(&v);
+}
+
+// The first dimension's count, checked against what the storage holds over all dimensions. The
+// descriptors are built by hand (the bounds stand last dimension first); nothing is read from them
+// but their bounds.
+TEST(SafeArrayBuffer, FirstDimensionCountIsWhatTheStorageHolds) {
+  struct Descriptor {
+    SAFEARRAY array;
+    SAFEARRAYBOUND more[2];
+  };
+  const struct {
+    const char* what;
+    std::vector<ULONG> lastFirst;  // cElements of each dimension, the first dimension last
+    std::optional<std::int32_t> count;
+  } cases[] = {
+      {"one dimension", {5}, 5},
+      {"no elements", {0}, 0},
+      {"two dimensions", {3, 4}, 4},
+      {"another dimension of none", {0, 4}, std::nullopt},
+      {"none after a dimension beyond 32 bits", {0x80000000u, 0, 100}, std::nullopt},
+      {"more than 32 bits hold", {0x80000000u, 0x80000000u, 100}, 100},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    Descriptor d{};
+    d.array.cDims = static_cast<USHORT>(k.lastFirst.size());
+    d.array.cbElements = 8;
+    auto* bounds = reinterpret_cast<SAFEARRAYBOUND*>(reinterpret_cast<unsigned char*>(&d) +
+                                                     offsetof(SAFEARRAY, rgsabound));
+    for (std::size_t i = 0; i < k.lastFirst.size(); ++i) bounds[i] = {k.lastFirst[i], 0};
+    EXPECT_EQ(FirstDimensionCount(&d.array), k.count);
+  }
 }
 
 TEST(SafeArrayBuffer, Refusals) {

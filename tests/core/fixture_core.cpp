@@ -17,6 +17,7 @@ struct LoggedCall {
   std::uint32_t opcode;
   std::uint64_t argument;
   std::int32_t firstWord;  // the first 4 bytes of the record, when there is one
+  jk::NodeHandle handle;   // the handle that OP_NODE_ADDREF and OP_NODE_RELEASE carry
 };
 
 constexpr int kLogSize = 4096;
@@ -36,9 +37,14 @@ __declspec(dllexport) std::int32_t jk_call(std::uint32_t, std::uint32_t opcode, 
   int i = gCount.fetch_add(1);
   if (i < kLogSize) {
     std::int32_t first = 0;
+    jk::NodeHandle handle = 0;
     bool handleArgument = opcode == jk::OP_NODE_ADDREF || opcode == jk::OP_NODE_RELEASE;
-    if (record && !handleArgument) std::memcpy(&first, record, sizeof first);
-    gLog[i] = {opcode, reinterpret_cast<std::uintptr_t>(record), first};
+    if (handleArgument) {
+      handle = jk::HandleFromArgument(record);
+    } else if (record) {
+      std::memcpy(&first, record, sizeof first);
+    }
+    gLog[i] = {opcode, reinterpret_cast<std::uintptr_t>(record), first, handle};
   }
   if (opcode == jk::OP_LAST_ERROR && record) {
     auto* error = static_cast<jk::ErrorRecord*>(record);
@@ -61,11 +67,12 @@ __declspec(dllexport) int fixture_call_count() {
 }
 
 __declspec(dllexport) int fixture_get_call(int i, std::uint32_t* opcode, std::uint64_t* argument,
-                                           std::int32_t* firstWord) {
+                                           std::int32_t* firstWord, jk::NodeHandle* handle) {
   if (i < 0 || i >= fixture_call_count()) return 0;
   *opcode = gLog[i].opcode;
   *argument = gLog[i].argument;
   *firstWord = gLog[i].firstWord;
+  *handle = gLog[i].handle;
   return 1;
 }
 

@@ -1,5 +1,5 @@
 // The loader's cases. Each runs in a process of its own, from a directory that holds its own
-// jksd7.dll (or none), so the platform's default search finds exactly that one.
+// jksd7.dll (or none): the gate, linked into the test program, looks beside that program first.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@ struct FixtureCall {
   std::uint32_t opcode;
   std::uint64_t argument;
   std::int32_t firstWord;
+  NodeHandle handle;
 };
 
 // The calls the loaded fixture library received, in order.
@@ -28,12 +29,12 @@ std::vector<FixtureCall> FixtureLog() {
   if (!fixture) return log;
   auto count =
       reinterpret_cast<int (*)()>(reinterpret_cast<void*>(GetProcAddress(fixture, "fixture_call_count")));
-  auto get = reinterpret_cast<int (*)(int, std::uint32_t*, std::uint64_t*, std::int32_t*)>(
+  auto get = reinterpret_cast<int (*)(int, std::uint32_t*, std::uint64_t*, std::int32_t*, NodeHandle*)>(
       reinterpret_cast<void*>(GetProcAddress(fixture, "fixture_get_call")));
   if (!count || !get) return log;
   for (int i = 0; i < count(); ++i) {
     FixtureCall c{};
-    get(i, &c.opcode, &c.argument, &c.firstWord);
+    get(i, &c.opcode, &c.argument, &c.firstWord, &c.handle);
     log.push_back(c);
   }
   return log;
@@ -140,6 +141,19 @@ TEST(Loader, MissingThenInstalledIsRetried) {
   ExpectAcceptedAndAnnounced();
 }
 
+// Not beside the module that holds the gate, the library is looked for by the platform's default
+// search, which takes the PATH.
+TEST(Loader, NotBesideFoundByTheDefaultSearch) {
+  ASSERT_EQ(GetFileAttributesA((OwnDirectory() + kCoreLibraryName).c_str()), INVALID_FILE_ATTRIBUTES);
+  ExpectNotLoaded("Could not load: jksd7.dll");
+  char path[32768];
+  const DWORD n = GetEnvironmentVariableA("PATH", path, sizeof path);
+  ASSERT_LT(n, sizeof path);
+  const std::string searched = OwnDirectory() + "..\\minimum;" + std::string(path, n);
+  ASSERT_TRUE(SetEnvironmentVariableA("PATH", searched.c_str()));
+  ExpectAcceptedAndAnnounced();
+}
+
 TEST(Loader, MissingFromManyThreads) {
   constexpr int kThreads = 16;
   HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -181,16 +195,24 @@ TEST(Loader, NoModuleInfo) {
   ExpectAcceptedAndAnnounced();
 }
 
-TEST(Loader, HandleOpcodesPassTheHandleItself) {
+// The whole 64-bit handle reaches the library: on 64-bit as the argument itself, on 32-bit through a
+// pointer to it.
+TEST(Loader, HandleOpcodesPassTheWholeHandle) {
   EXPECT_EQ(CallCoreWithHandle(OP_NODE_ADDREF, 0x1234567890ull), 1);
-  EXPECT_EQ(CallCoreWithHandle(OP_NODE_RELEASE, 0x1234567890ull), 1);
+  EXPECT_EQ(CallCoreWithHandle(OP_NODE_RELEASE, 0xFEDCBA9876543210ull), 1);
   std::vector<FixtureCall> log = FixtureLog();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0].opcode, OP_CLIENT_VERSION);
   EXPECT_EQ(log[1].opcode, OP_NODE_ADDREF);
-  EXPECT_EQ(log[1].argument, 0x1234567890ull);
+  EXPECT_EQ(log[1].handle, 0x1234567890ull);
   EXPECT_EQ(log[2].opcode, OP_NODE_RELEASE);
-  EXPECT_EQ(log[2].argument, 0x1234567890ull);
+  EXPECT_EQ(log[2].handle, 0xFEDCBA9876543210ull);
+  if constexpr (sizeof(void*) == 8) {
+    EXPECT_EQ(log[1].argument, 0x1234567890ull);
+    EXPECT_EQ(log[2].argument, 0xFEDCBA9876543210ull);
+  } else {
+    EXPECT_NE(log[1].argument, 0u);  // a pointer to the handle
+  }
 }
 
 TEST(Loader, ConcurrentFirstLoad) {

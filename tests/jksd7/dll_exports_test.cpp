@@ -26,7 +26,7 @@ class Dll : public ::testing::Test {
     module_ = LoadLibraryA(jk::kCoreLibraryName);
     ASSERT_NE(module_, nullptr) << "LoadLibrary failed: " << GetLastError();
     call_ = Export<jk::JkCallFn>(module_, jk::kEntryName);
-    live_ = Export<std::int32_t (*)(std::int32_t)>(module_, jk::kLiveCountName);
+    live_ = Export<jk::JkLiveCountFn>(module_, jk::kLiveCountName);
     info_ = reinterpret_cast<const jk::ModuleInfo*>(GetProcAddress(module_, jk::kModuleInfoName));
     ASSERT_NE(call_, nullptr);
     ASSERT_NE(live_, nullptr);
@@ -42,14 +42,16 @@ class Dll : public ::testing::Test {
 
   HMODULE module_ = nullptr;
   jk::JkCallFn call_ = nullptr;
-  std::int32_t (*live_)(std::int32_t) = nullptr;
+  jk::JkLiveCountFn live_ = nullptr;
   const jk::ModuleInfo* info_ = nullptr;
 };
 
 TEST_F(Dll, ExportsExactlyItsThreeNames) {
   const auto* base = reinterpret_cast<const std::uint8_t*>(module_);
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
+  // The headers of this process's bitness, which the library shares.
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  EXPECT_EQ(nt->FileHeader.Machine, sizeof(void*) == 8 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386);
   const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
   ASSERT_NE(dir.VirtualAddress, 0u);
   const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
@@ -124,17 +126,15 @@ TEST_F(Dll, CallsAndLiveCountsThroughTheExports) {
   ASSERT_EQ(call_(0, jk::OP_NODE_READ, &read), 1);
   EXPECT_EQ(GetACP(), 1252u);
   EXPECT_STREQ(text, "\xe9\x80?");
-  EXPECT_EQ(call_(0, jk::OP_NODE_RELEASE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(w.handle))), 1);
+  EXPECT_EQ(call_(0, jk::OP_NODE_RELEASE, jk::HandleArgument(w.handle)), 1);
 
   EXPECT_EQ(call_(0, jk::OP_SLOT_CLOSE, &slot.token), 1);
-  EXPECT_EQ(
-      call_(0, jk::OP_NODE_RELEASE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(create.handle))), 1);
+  EXPECT_EQ(call_(0, jk::OP_NODE_RELEASE, jk::HandleArgument(create.handle)), 1);
   EXPECT_EQ(live_(0), 0);
   EXPECT_EQ(live_(1), 0);
 
   // A stale handle now: refused, with the library's error.
-  EXPECT_EQ(
-      call_(0, jk::OP_NODE_RELEASE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(create.handle))), 0);
+  EXPECT_EQ(call_(0, jk::OP_NODE_RELEASE, jk::HandleArgument(create.handle)), 0);
   char message[64] = {};
   jk::ErrorRecord e{};
   e.text = message;

@@ -111,7 +111,7 @@ TEST(IdIndex, AgreesWithAScanThroughRandomChanges) {
   } runs[] = {{"few ids", 4, 3000}, {"many ids", 5000, 6000}};
   for (const Run& run : runs) {
     SCOPED_TRACE(run.name);
-    jksd7test::XorShift rng{0x2545F4914F6CDD1Dull};
+    jksd7test::Xorshift rng{0x2545F4914F6CDD1Dull};
     auto next = [&](std::uint32_t below) { return rng.Below(below); };
     Model model;
     IdIndex index;

@@ -158,8 +158,8 @@ TEST_F(LastErrors, FlagsAreAccepted) {
   jk::NodeRecord r = Record(jk::NT_INT, 8, 1, &v);
   ASSERT_EQ(jksd7::Call(0xFFFFFFFFu, jk::OP_NODE_CREATE, &r), 1);
   Owned node(r.handle);
-  EXPECT_EQ(jksd7::Call(0x1u, jk::OP_NODE_ADDREF, AsArgument(node.get())), 1);
-  EXPECT_EQ(jksd7::Call(0x80000000u, jk::OP_NODE_RELEASE, AsArgument(node.get())), 1);
+  EXPECT_EQ(jksd7::Call(0x1u, jk::OP_NODE_ADDREF, jk::HandleArgument(node.get())), 1);
+  EXPECT_EQ(jksd7::Call(0x80000000u, jk::OP_NODE_RELEASE, jk::HandleArgument(node.get())), 1);
   EXPECT_EQ(ReadText(node.get()), "5");
 }
 

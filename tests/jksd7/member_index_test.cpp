@@ -144,7 +144,7 @@ TEST_F(MemberIndex, ASharedMemberChangesItsIdInEveryContainer) {
 // Random changes to one wide node, checked against the positions after each.
 TEST_F(MemberIndex, RandomChangesToAWideNode) {
   Owned container = MakeContainer();
-  XorShift rng{0x9E3779B97F4A7C15ull};
+  Xorshift rng{0x9E3779B97F4A7C15ull};
   auto next = [&](std::uint32_t below) { return rng.Below(below); };
   std::vector<Owned> spare;  // nodes that are members elsewhere too
   for (int i = 0; i < 4; ++i) spare.push_back(MakeEmpty(i));

@@ -29,7 +29,7 @@ TEST(Shards, ThreadsOnTreesOfTheirOwnReadBackWhatTheyWrote) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t, &mismatches] {
-      XorShift rng{0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(t + 1)};
+      Xorshift rng{0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(t + 1)};
       Owned root = MakeList(t);
       std::vector<std::int32_t> idAt(kChildren);  // the id of the child at each position
       for (int i = 0; i < kChildren; ++i) {
@@ -79,7 +79,7 @@ TEST(Shards, WideContainersSharedByEveryThreadStayIndexedRight) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t, &containers, &badFailures] {
-      XorShift rng{0xD1B54A32D192ED03ull * static_cast<std::uint64_t>(t + 1)};
+      Xorshift rng{0xD1B54A32D192ED03ull * static_cast<std::uint64_t>(t + 1)};
       std::vector<Owned> mine;
       for (int i = 0; i < 16; ++i) mine.push_back(MakeList(i % 5));
       auto check = [&](std::int32_t result) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/jksd7/test_client.h"
+#include "tests/jksd7/xorshift.h"
 
 namespace jksd7test {
 namespace {
@@ -15,17 +16,6 @@ namespace {
 constexpr int kThreads = 8;
 constexpr int kOpsPerThread = 100000;
 constexpr std::size_t kMaxOwned = 64;
-
-struct Rng {
-  std::uint64_t s;
-  std::uint32_t Next() {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return static_cast<std::uint32_t>(s >> 11);
-  }
-  std::uint32_t Below(std::uint32_t n) { return Next() % n; }
-};
 
 bool IsDocumentedCode(std::int32_t code) {
   return code == jk::JK_EINVAL || code == jk::JK_ERANGE || code == jk::JK_ENOMEM || code == jk::JK_ELOOP ||
@@ -41,7 +31,7 @@ struct Worker {
   std::int64_t mismatches = 0;
   std::int64_t badFailures = 0;
 
-  NodeHandle Pick(Rng& rng) {
+  NodeHandle Pick(Xorshift& rng) {
     const std::uint32_t k = rng.Below(10);
     if (k < 5 || owned.empty()) return (*shared)[rng.Below(static_cast<std::uint32_t>(shared->size()))];
     if (k < 9) return owned[rng.Below(static_cast<std::uint32_t>(owned.size()))];
@@ -69,7 +59,7 @@ struct Worker {
   }
 
   void Run() {
-    Rng rng{0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(index + 1)};
+    Xorshift rng{0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(index + 1)};
     // A private node that nobody else sees: its value must always read back.
     std::int64_t mine = index;
     Owned priv = MakeInt(mine);

@@ -13,24 +13,9 @@
 #include "convert/packed_time.h"
 #include "core/protocol.h"
 #include "jksd7/library.h"
+#include "tests/jksd7/library_calls.h"
 
 namespace jksd7test {
-
-using jk::NodeHandle;
-
-inline std::int32_t Call(std::uint32_t opcode, void* record) {
-  return jksd7::Call(0, opcode, record);
-}
-
-inline void* AsArgument(NodeHandle h) {
-  return reinterpret_cast<void*>(static_cast<std::uintptr_t>(h));
-}
-inline std::int32_t AddRef(NodeHandle h) {
-  return Call(jk::OP_NODE_ADDREF, AsArgument(h));
-}
-inline std::int32_t Release(NodeHandle h) {
-  return Call(jk::OP_NODE_RELEASE, AsArgument(h));
-}
 
 struct LastError {
   std::int32_t code;
@@ -76,17 +61,6 @@ class Owned {
  private:
   NodeHandle h_ = 0;
 };
-
-inline jk::NodeRecord Record(std::int32_t type, std::int32_t size, std::int32_t count, const void* data,
-                             std::int32_t id = 0) {
-  jk::NodeRecord r{};
-  r.id = id;
-  r.type = type;
-  r.size = size;
-  r.count = count;
-  r.data = const_cast<void*>(data);
-  return r;
-}
 
 // The created node, or an empty owner when the create was refused.
 inline Owned Create(std::int32_t type, std::int32_t size, std::int32_t count, const void* data,

@@ -40,17 +40,21 @@ TEST(Bounds, TextEndsInsideTheBufferWhenTheLibraryWritesNoTerminator) {
       {1, L"SSSS"},                 // narrow text: the node's size
       {2, L"WWW"},                  // wide text: the node's size in characters
       {3, std::wstring(32, L'N')},  // a number: 32 bytes
-      {4, std::wstring(64, L'L')},  // anything else: 32 bytes an element
+      {4, std::wstring(64, L'L')},  // anything else: 32 bytes an element, and full is whole
   };
+  auto* c = new CJkVariantCtrl();
   for (const Case& k : cases) {
     SCOPED_TRACE(k.node);
-    EXPECT_EQ(TakeBstr(ReadNodeString(k.node)), k.text);
+    EXPECT_EQ(TakeBstr(ReadNodeString(k.node, c->Faults())), k.text);
   }
+  c->GetInnerUnknown()->Release();
 }
 
 TEST(Bounds, AReadThatCannotBeSizedIsNotAsked) {
+  auto* c = new CJkVariantCtrl();
   const std::int32_t before = bounds_read_count();
-  BSTR s = ReadNodeString(5);
+  BSTR s = ReadNodeString(5, c->Faults());
+  c->GetInnerUnknown()->Release();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(TakeBstr(s), L"");
   EXPECT_EQ(bounds_read_count(), before);

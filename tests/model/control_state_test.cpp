@@ -20,7 +20,7 @@ NodeHandle PointReferenceAtNewChild(CJkVariantCtrl& c, std::int32_t value) {
   insert.mode = POS_APPEND;
   insert.item = child;
   EXPECT_NE(CallCore(0, OP_CHILD_INSERT, &insert), 0);
-  c.MoveReference(child, "0");
+  c.MoveReference(NodeRef(child), "0");
   return child;
 }
 
@@ -96,7 +96,7 @@ TEST_F(ControlState, ReferenceMovedOntoTheRootGivesItsOwnReferenceBackAtOnce) {
   CallCoreWithHandle(OP_NODE_ADDREF, root);
   jkrec_reset();
 
-  c->MoveReference(root, "");
+  c->MoveReference(NodeRef(root), "");
 
   const auto calls = RecordedCalls();
   ASSERT_EQ(calls.size(), 2u);
@@ -137,7 +137,7 @@ TEST_F(ControlState, AttachRootReplacesWithoutMarkingModified) {
   const NodeHandle node = CreateIntNode(9);
   jkrec_reset();
 
-  c->AttachRoot(node);
+  c->AttachRoot(NodeRef(node));
 
   const auto calls = RecordedCalls();
   ASSERT_EQ(calls.size(), 2u);
@@ -153,7 +153,7 @@ TEST_F(ControlState, AttachRootReplacesWithoutMarkingModified) {
 TEST_F(ControlState, ReplaceRootMarksModified) {
   ControlOwner c;
   const NodeHandle node = CreateIntNode(4);
-  c->ReplaceRoot(node);
+  c->ReplaceRoot(NodeRef(node));
   EXPECT_TRUE(c->IsModified());
   EXPECT_EQ(c->RootNode(), node);
   EXPECT_EQ(c->RefNode(), node);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/nesting_limit.h"
+#include "model/error_texts.h"
 #include "convert/node_to_variant.h"
 #include "convert/packed_time.h"
 #include "core/call_core.h"
@@ -22,7 +23,7 @@ class NodeToVariantTest : public RecordingTest {
   // The node converted, and the node released again.
   Var Convert(NodeHandle node) {
     Var v;
-    EXPECT_EQ(NodeToVariant(*control, node, v.get()), S_OK);
+    EXPECT_EQ(NodeToVariant(node, v.get(), control->Faults()), S_OK);
     ReleaseNode(node);
     return v;
   }
@@ -38,15 +39,6 @@ NodeHandle Scalar(std::int32_t type, T value) {
 template <typename T>
 NodeHandle Array(std::int32_t type, std::vector<T> values) {
   return CreateNode(type, sizeof(T), static_cast<std::int32_t>(values.size()), values.data());
-}
-
-void Insert(NodeHandle list, NodeHandle item) {
-  PositionRecord r{};
-  r.handle = list;
-  r.mode = POS_APPEND;
-  r.item = item;
-  EXPECT_NE(CallCore(0, OP_ITEM_INSERT, &r), 0);
-  ReleaseNode(item);
 }
 
 TEST_F(NodeToVariantTest, Scalars) {
@@ -168,12 +160,12 @@ TEST_F(NodeToVariantTest, ByteBuffersBecomeByteArrays) {
 
 TEST_F(NodeToVariantTest, ListsNest) {
   NodeHandle inner = CreateNode(NT_LIST, 0, 0, nullptr);
-  Insert(inner, Scalar<std::int32_t>(NT_INT, 2));
-  Insert(inner, CreateNode(NT_STRING, 2, 1, "b"));
+  AppendItem(inner, Scalar<std::int32_t>(NT_INT, 2));
+  AppendItem(inner, CreateNode(NT_STRING, 2, 1, "b"));
   NodeHandle outer = CreateNode(NT_LIST, 0, 0, nullptr);
-  Insert(outer, Scalar<double>(NT_REAL, 1.5));
-  Insert(outer, inner);
-  Insert(outer, CreateNode(NT_LIST, 0, 0, nullptr));
+  AppendItem(outer, Scalar<double>(NT_REAL, 1.5));
+  AppendItem(outer, inner);
+  AppendItem(outer, CreateNode(NT_LIST, 0, 0, nullptr));
   Var v = Convert(outer);
   ASSERT_EQ(v.vt(), VT_ARRAY | VT_VARIANT);
   SAFEARRAY* sa = V_ARRAY(v.get());
@@ -191,7 +183,7 @@ TEST_F(NodeToVariantTest, ListsNest) {
 
 TEST_F(NodeToVariantTest, AnItemThatCannotBeFetchedStaysEmpty) {
   NodeHandle list = CreateNode(NT_LIST, 0, 0, nullptr);
-  for (std::int32_t i = 0; i < 3; ++i) Insert(list, Scalar<std::int32_t>(NT_INT, i));
+  for (std::int32_t i = 0; i < 3; ++i) AppendItem(list, Scalar<std::int32_t>(NT_INT, i));
   jkrec_fail(OP_ITEM_GET, 2, 34, "jksd7: injected");
   control->SetLocalError("earlier");
   Var v = Convert(list);
@@ -204,7 +196,7 @@ TEST_F(NodeToVariantTest, AnItemThatCannotBeFetchedStaysEmpty) {
 
 TEST_F(NodeToVariantTest, NothingToConvert) {
   Var none;
-  EXPECT_EQ(NodeToVariant(*control, 0, none.get()), S_OK);
+  EXPECT_EQ(NodeToVariant(0, none.get(), control->Faults()), S_OK);
   EXPECT_EQ(none.vt(), VT_EMPTY);
   NodeHandle node = Scalar<std::int32_t>(NT_INT, 1);
   jkrec_fail(OP_NODE_INFO, 1, 12, "jksd7: injected");
@@ -222,33 +214,60 @@ TEST_F(NodeToVariantTest, FailedScalarReadKeepsTheTypeAndRecords) {
   EXPECT_EQ(control->GetErrorCode(), 34);
 }
 
-// Lists nested deeper than the limit are cut there with an error instead of exhausting the stack.
-TEST_F(NodeToVariantTest, DeepListsStopAtTheNestingLimit) {
-  constexpr int kDepth = 10000;
-  NodeHandle top = CreateNode(NT_LIST, 0, 0, nullptr);
-  NodeHandle current = top;
-  for (int i = 1; i < kDepth; ++i) {
-    NodeHandle next = CreateNode(NT_LIST, 0, 0, nullptr);
-    PositionRecord r{};
-    r.handle = current;
-    r.mode = POS_APPEND;
-    r.item = next;
-    ASSERT_NE(CallCore(0, OP_ITEM_INSERT, &r), 0);
-    if (current != top) ReleaseNode(current);
-    current = next;
+// levels lists, each the only item of the one above; the innermost holds the integer 7.
+NodeHandle ListChain(int levels) {
+  NodeHandle chain = CreateNode(NT_LIST, 0, 0, nullptr);
+  AppendItem(chain, Scalar<std::int32_t>(NT_INT, 7));
+  for (int i = 1; i < levels; ++i) {
+    NodeHandle outer = CreateNode(NT_LIST, 0, 0, nullptr);
+    AppendItem(outer, chain);
+    chain = outer;
   }
-  ReleaseNode(current);
-  Var v = Convert(top);
-  EXPECT_EQ(control->GetErrorCode(), 22);
-  EXPECT_STREQ(control->ErrorText(), kNestingTooDeep);
+  return chain;
+}
+
+// Lists nest to the limit. A value nested deeper is refused whole, with the nesting error, rather
+// than exhausting the stack or being handed out in part.
+TEST_F(NodeToVariantTest, ListsNestToTheLimitAndDeeperOnesAreRefusedWhole) {
+  control->SetLocalError("earlier");
+  Var whole = Convert(ListChain(kMaxNesting));
   int depth = 0;
-  const VARIANT* level = v.get();
+  const VARIANT* level = whole.get();
   while (V_VT(level) == (VT_ARRAY | VT_VARIANT) && V_ARRAY(level)->rgsabound[0].cElements == 1) {
     level = static_cast<const VARIANT*>(V_ARRAY(level)->pvData);
     ++depth;
   }
   EXPECT_EQ(depth, kMaxNesting);
-  EXPECT_EQ(V_VT(level), VT_EMPTY);
+  ASSERT_EQ(V_VT(level), VT_I4);
+  EXPECT_EQ(V_I4(level), 7);
+  EXPECT_STREQ(control->ErrorText(), "earlier");
+
+  for (int levels : {kMaxNesting + 1, 10000}) {
+    SCOPED_TRACE(levels);
+    control->SetLocalError("earlier");
+    Var refused = Convert(ListChain(levels));
+    EXPECT_EQ(refused.vt(), VT_EMPTY);
+    EXPECT_EQ(control->GetErrorCode(), 22);
+    EXPECT_STREQ(control->ErrorText(), kNestingTooDeep);
+  }
+}
+
+// The getters: the root one level too deep is refused, while the reference one level down is whole.
+TEST_F(NodeToVariantTest, VariantAndRefVariantGetsRefuseTooDeepValuesWhole) {
+  control->ReplaceRoot(NodeRef(ListChain(kMaxNesting + 1)));
+  Var root;
+  EXPECT_EQ(control->GetVariant(root.get()), S_OK);
+  EXPECT_EQ(root.vt(), VT_EMPTY);
+  EXPECT_STREQ(control->ErrorText(), kNestingTooDeep);
+  EXPECT_EQ(control->GetRefVariant(root.get()), S_OK) << "the reference is at the root";
+  EXPECT_EQ(root.vt(), VT_EMPTY);
+
+  ASSERT_TRUE(control->SetRefPath("X=0"));
+  control->SetLocalError("earlier");
+  Var inner;
+  EXPECT_EQ(control->GetRefVariant(inner.get()), S_OK);
+  EXPECT_EQ(inner.vt(), VT_ARRAY | VT_VARIANT);
+  EXPECT_STREQ(control->ErrorText(), "earlier");
 }
 
 }  // namespace

@@ -41,6 +41,15 @@ void ReleaseNode(NodeHandle node) {
   CallCoreWithHandle(OP_NODE_RELEASE, node);
 }
 
+void AppendItem(NodeHandle list, NodeHandle item) {
+  PositionRecord r{};
+  r.handle = list;
+  r.mode = POS_APPEND;
+  r.item = item;
+  EXPECT_NE(CallCore(0, OP_ITEM_INSERT, &r), 0);
+  ReleaseNode(item);
+}
+
 std::wstring TakeBstr(BSTR s) {
   std::wstring text(s ? s : L"", s ? SysStringLen(s) : 0);
   SysFreeString(s);

@@ -43,6 +43,8 @@ R After(const JkRecordedCall& call) {
 NodeHandle CreateIntNode(std::int32_t value, std::int32_t id = 0);
 NodeHandle CreateNode(std::int32_t type, std::int32_t size, std::int32_t count, const void* data);
 void ReleaseNode(NodeHandle node);
+// Appends item to list's items and gives up the caller's reference to it.
+void AppendItem(NodeHandle list, NodeHandle item);
 
 // The text of a BSTR, which the call frees.
 std::wstring TakeBstr(BSTR s);

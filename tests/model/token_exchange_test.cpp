@@ -13,13 +13,6 @@ namespace {
 
 constexpr std::uint32_t kTokenMagic = 0x6E4DA7A5;
 
-std::int32_t LiveSlots() {
-  using LiveCountFn = std::int32_t (*)(std::int32_t);
-  auto fn = reinterpret_cast<LiveCountFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(kCoreLibraryName), kLiveCountName)));
-  return fn(1);
-}
-
 // Opens the token's slot directly, to look at what a control wrote there.
 const unsigned char* OpenSlot(std::int32_t token) {
   SlotRecord r{};
@@ -36,11 +29,13 @@ class TokenExchange : public RecordingTest {
   void TearDown() override {
     a.Destroy();
     b.Destroy();
+    c.Destroy();
     EXPECT_EQ(LiveSlots(), 0) << "a slot was left open";
     RecordingTest::TearDown();
   }
   ControlOwner a;
   ControlOwner b;
+  ControlOwner c;
 };
 
 TEST_F(TokenExchange, NoRootNoToken) {
@@ -171,9 +166,15 @@ TEST_F(TokenExchange, ZeroOnlyMarksModified) {
 }
 
 TEST_F(TokenExchange, ATokenWhoseNodeIsGoneIsNotAttached) {
-  a->SetInt(1);
-  std::int32_t token = a->GetJkvar();
-  a->SetInt(2);  // the node behind the token is freed
+  // The reference alone keeps a removed child alive; moving it away frees the child while its token,
+  // issued under a root that stays, is still live.
+  a->CreateList();
+  ASSERT_TRUE(a->AddChild(-1));
+  ASSERT_TRUE(a->SetRefPath("X=0"));
+  std::int32_t token = a->GetRefJkvar();
+  ASSERT_TRUE(a->RemoveChild(-1));
+  ASSERT_TRUE(a->SetRefPath(""));
+  ASSERT_EQ(LiveNodes(), 1);
   b->SetInt(9);
   NodeHandle root = b->RootNode();
   b->SetModifiedFlag(FALSE);
@@ -183,6 +184,67 @@ TEST_F(TokenExchange, ATokenWhoseNodeIsGoneIsNotAttached) {
   EXPECT_EQ(b->GetErrorCode(), 22);
   EXPECT_STREQ(b->ErrorText(), "jksd7: invalid or stale node handle");
   EXPECT_FALSE(b->IsModified());
+}
+
+TEST_F(TokenExchange, TokensEndWhenTheIssuerLetsGoOfTheRoot) {
+  a->SetInt(1);
+  std::int32_t first = a->GetJkvar();
+  std::int32_t second = a->GetJkvar();
+  EXPECT_EQ(LiveSlots(), 2);
+  jkrec_reset();
+  a->SetInt(2);
+  // The tokens end before the old root goes.
+  EXPECT_EQ(RecordedOpcodes(),
+            (std::vector<std::uint32_t>{OP_NODE_CREATE, OP_SLOT_END_OWNER, OP_NODE_RELEASE}));
+  EXPECT_EQ(LiveSlots(), 0);
+  b->SetInt(9);
+  for (std::int32_t token : {first, second}) {
+    b->SetJkvar(token);
+    EXPECT_EQ(b->GetInt(), 9);
+    EXPECT_STREQ(b->ErrorText(), "jksd7: no live slot has this token");
+  }
+  // Tokens of the new root work; the control's end ends them too.
+  std::int32_t third = a->GetJkvar();
+  std::int32_t fourth = a->GetJkvar();
+  b->SetJkvar(third);
+  EXPECT_EQ(b->GetInt(), 2);
+  a.Destroy();
+  EXPECT_EQ(LiveSlots(), 0);
+  EXPECT_EQ(b->GetInt(), 2);  // the redeemed node lives on in b
+  c->SetJkvar(fourth);
+  EXPECT_STREQ(c->ErrorText(), "jksd7: no live slot has this token");
+}
+
+TEST_F(TokenExchange, TokensOutliveMovesAndRedemptionsOfTheSameRoot) {
+  BuildTree(*a);
+  std::int32_t ofRoot = a->GetJkvar();
+  ASSERT_TRUE(a->SetRefPath("5"));
+  std::int32_t ofChild = a->GetRefJkvar();
+  ASSERT_TRUE(a->SetRefPath("X=0"));
+  // Redeeming its own root's token keeps the root, and the other tokens with it.
+  a->SetJkvar(a->GetJkvar());
+  b->SetJkvar(ofChild);
+  EXPECT_EQ(b->GetId(), 5);
+  c->SetJkvar(ofRoot);
+  EXPECT_EQ(c->RootNode(), a->RootNode());
+  EXPECT_EQ(LiveSlots(), 0);
+}
+
+TEST_F(TokenExchange, OneControlReadingTokensInALoopLeavesRoomForOthers) {
+  a->SetInt(1);
+  std::int32_t early = a->GetJkvar();
+  for (int i = 0; i < 10000; ++i) ASSERT_NE(a->GetJkvar(), 0) << i;
+  EXPECT_LE(LiveSlots(), 4096);
+  std::int32_t recent = a->GetJkvar();
+  b->SetInt(2);
+  std::int32_t fromB = b->GetJkvar();
+  c->SetJkvar(fromB);
+  EXPECT_EQ(c->GetInt(), 2);
+  c->SetJkvar(recent);
+  EXPECT_EQ(c->GetInt(), 1);
+  // The oldest of a control's unredeemed tokens make room for its newest.
+  c->SetJkvar(early);
+  EXPECT_STREQ(c->ErrorText(), "jksd7: no live slot has this token");
 }
 
 TEST_F(TokenExchange, FailingAllocationIsRecorded) {

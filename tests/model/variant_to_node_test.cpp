@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "convert/nesting_limit.h"
+#include "model/error_texts.h"
 #include "convert/packed_time.h"
 #include "core/call_core.h"
 #include "tests/model/recording_log.h"
@@ -248,11 +249,16 @@ TEST_F(VariantToNodeTest, RefusedTypesLeaveTheRoot) {
     V_VT(texts.get()) = VT_ARRAY | VT_BSTR;
     V_ARRAY(texts.get()) = SafeArrayCreate(VT_BSTR, 1, &b);
   }
-  LONG i4 = 5;
-  Var byRefI4;
-  V_VT(byRefI4.get()) = VT_BYREF | VT_I4;
-  V_I4REF(byRefI4.get()) = &i4;
-  for (Var* v : {&decimal, &object, &longs, &texts, &byRefI4}) {
+  // By reference, refused types stay refused; so does a VARIANT behind two VT_BYREF|VT_VARIANT.
+  Var decimalRef = MakeByRef(decimal);
+  Var objectRef = MakeByRef(object);
+  Var longsRef = MakeByRef(longs);
+  Var textsRef = MakeByRef(texts);
+  Var five = MakeI4(5);
+  Var fiveRef = MakeVariantRef(five);
+  Var fiveRefRef = MakeVariantRef(fiveRef);
+  for (Var* v :
+       {&decimal, &object, &longs, &texts, &decimalRef, &objectRef, &longsRef, &textsRef, &fiveRefRef}) {
     SCOPED_TRACE(v->vt());
     control->SetLocalError("reset");
     NodeHandle root = control->RootNode();
@@ -260,8 +266,97 @@ TEST_F(VariantToNodeTest, RefusedTypesLeaveTheRoot) {
     EXPECT_EQ(control->RootNode(), root);
     EXPECT_STREQ(control->ErrorText(), "unsupported variant type");
   }
-  V_I4REF(byRefI4.get()) = nullptr;
-  V_VT(byRefI4.get()) = VT_EMPTY;
+}
+
+// A by-reference value whose pointer is null refers to nothing: refused as unsupported at the top
+// and in place, left out as a list item, no buffer for SetArray; nothing is read through it.
+TEST_F(VariantToNodeTest, NullReferencesAreRefused) {
+  std::vector<Var> nulls;
+  const VARTYPE kTypes[] = {VT_I4,     VT_R8, VT_BSTR, VT_DATE, VT_ARRAY | VT_I4, VT_ARRAY | VT_VARIANT,
+                            VT_VARIANT};
+  for (VARTYPE vt : kTypes) {
+    Var v;
+    V_VT(v.get()) = VT_BYREF | vt;
+    V_BYREF(v.get()) = nullptr;
+    nulls.push_back(std::move(v));
+  }
+  ASSERT_TRUE(control->CreateList());
+  ASSERT_TRUE(control->AddListItem(-1));
+  ASSERT_TRUE(control->SetRefPath("X=0"));
+  control->SetRefInt(3);
+  const NodeHandle root = control->RootNode();
+  for (Var& v : nulls) {
+    SCOPED_TRACE(v.vt());
+    control->SetLocalError("reset");
+    control->SetVariant(v.ref());
+    EXPECT_EQ(control->RootNode(), root);
+    EXPECT_STREQ(control->ErrorText(), "unsupported variant type");
+
+    control->SetLocalError("reset");
+    control->SetRefVariant(v.ref());
+    EXPECT_EQ(control->GetRefInt(), 3);
+    EXPECT_STREQ(control->ErrorText(), "unsupported variant type");
+
+    for (const char* kind : {"I4", "U1"}) {
+      EXPECT_FALSE(control->SetArray(kind, v.ref()));
+      EXPECT_FALSE(control->SetRefArray(kind, v.ref()));
+      EXPECT_STREQ(control->ErrorText(), "Unknown type of the buffer.");
+    }
+    EXPECT_EQ(control->RootNode(), root);
+    EXPECT_EQ(control->GetRefInt(), 3);
+  }
+  // As list items: left out, the other elements kept.
+  std::vector<Var> items;
+  items.push_back(MakeI4(1));
+  items.push_back(std::move(nulls[0]));
+  items.push_back(MakeI4(2));
+  Var list = MakeList(std::move(items));
+  control->SetVariant(list.ref());
+  EXPECT_EQ(TakeBstr(control->GetString()), L"[1, 2]");
+  EXPECT_STREQ(control->ErrorText(), "unsupported variant type");
+  // As elements of an array converted for SetArray: an element that does not convert.
+  std::vector<Var> numbers;
+  numbers.push_back(MakeI4(1));
+  numbers.push_back(std::move(nulls[1]));
+  Var withNull = MakeList(std::move(numbers));
+  EXPECT_FALSE(control->SetArray("I4", withNull.ref()));
+  EXPECT_STREQ(control->ErrorText(), "Unknown type of the buffer.");
+}
+
+// By-reference typed arrays are used in place, as by value: the create reads the caller's storage.
+TEST_F(VariantToNodeTest, ByReferenceArraysComeStraightFromTheirStorage) {
+  Var ints = MakeArray<std::int32_t>(VT_I4, {10, 20, 30});
+  Var ref = MakeByRef(ints);
+  jkrec_reset();
+  control->SetVariant(ref.ref());
+  NodeRecord create = First(OP_NODE_CREATE);
+  EXPECT_EQ(create.type, NT_INT_ARRAY);
+  EXPECT_EQ(create.count, 3);
+  EXPECT_EQ(create.data, V_ARRAY(ints.get())->pvData);
+  EXPECT_EQ(V_ARRAY(ints.get())->cLocks, 0u);
+  ASSERT_TRUE(control->SetArray("I4", ref.ref()));
+  EXPECT_EQ(TakeBstr(control->GetString()), L"[10, 20, 30]");
+  EXPECT_EQ(V_ARRAY(ints.get())->cLocks, 0u);
+
+  // An array of VARIANTs by reference, whose elements are themselves by reference.
+  Var seven = MakeI4(7);
+  Var text = MakeText(L"8");
+  std::vector<Var> items;
+  items.push_back(MakeByRef(seven));
+  items.push_back(MakeVariantRef(text));
+  items.push_back(MakeScalar<std::int16_t>(VT_I2, 9));
+  Var list = MakeList(std::move(items));
+  Var listRef = MakeByRef(list);
+  ASSERT_EQ(listRef.vt(), VT_BYREF | VT_ARRAY | VT_VARIANT);
+  control->SetVariant(listRef.ref());
+  EXPECT_EQ(control->GetType(), NT_LIST);
+  EXPECT_EQ(TakeBstr(control->GetString()), L"[7, 8, 9]");
+  ASSERT_TRUE(control->SetArray("U1", listRef.ref()));
+  EXPECT_EQ(control->GetType(), NT_UINT_ARRAY);
+  EXPECT_EQ(TakeBstr(control->GetString()), L"[7, 8, 9]");
+  ASSERT_TRUE(control->SetRefArray("I4", listRef.ref()));
+  EXPECT_EQ(control->GetType(), NT_INT_ARRAY);
+  EXPECT_EQ(TakeBstr(control->GetString()), L"[7, 8, 9]");
 }
 
 TEST_F(VariantToNodeTest, ByReferenceVariantStandsForItsTarget) {
@@ -274,8 +369,8 @@ TEST_F(VariantToNodeTest, ByReferenceVariantStandsForItsTarget) {
   V_VT(ref.get()) = VT_EMPTY;
 }
 
-// Nested deeper than the limit: the levels beyond it are refused with an error, nothing crashes and
-// nothing leaks. The input is built and freed level by level.
+// Nested deeper than the limit: the whole value is refused with an error and the root stays; nothing
+// crashes and nothing leaks. The input is built and freed level by level.
 TEST_F(VariantToNodeTest, DeeplyNestedInput) {
   constexpr int kDepth = 10000;
   std::vector<SAFEARRAY*> levels;
@@ -290,13 +385,27 @@ TEST_F(VariantToNodeTest, DeeplyNestedInput) {
   V_VT(&top) = VT_ARRAY | VT_VARIANT;
   V_ARRAY(&top) = levels[0];
 
+  control->SetInt(5);
+  control->SetVariant(top);
+  EXPECT_EQ(control->GetType(), NT_INT);
+  EXPECT_EQ(control->GetInt(), 5);
+  EXPECT_STREQ(control->ErrorText(), kNestingTooDeep);
+  EXPECT_EQ(LiveNodes(), 1);
+  // In place at the reference: the node keeps its value.
+  control->SetRefVariant(top);
+  EXPECT_EQ(control->GetInt(), 5);
+
+  // One level less than the limit allows converts whole.
+  auto* cut = static_cast<VARIANT*>(levels[kMaxNesting - 1]->pvData);
+  VARIANT rest = *cut;
+  VariantInit(cut);
   control->SetVariant(top);
   EXPECT_EQ(control->GetType(), NT_LIST);
-  EXPECT_STREQ(control->ErrorText(), kNestingTooDeep);
   std::string path;
   for (int i = 0; i + 1 < kMaxNesting; ++i) path += "X=0/";
   EXPECT_TRUE(control->SetRefPath(path.c_str()));
-  EXPECT_EQ(control->GetRefNItems(), 0);  // the level past the limit was left out
+  EXPECT_EQ(control->GetRefNItems(), 1);
+  *cut = rest;
 
   for (int i = kDepth - 1; i >= 0; --i) {
     auto* element = static_cast<VARIANT*>(levels[i]->pvData);
@@ -388,13 +497,29 @@ TEST_F(VariantToNodeTest, SetArrayAndSetRefArray) {
   }
 }
 
-TEST_F(VariantToNodeTest, SetRefArrayIssuesTheAssignmentEvenWithoutANode) {
+// A refused assignment is answered FALSE with the library's error, and changes nothing: without a
+// reference node, and when the library refuses the node's assignment.
+TEST_F(VariantToNodeTest, SetRefArrayAnswersFalseWhenTheLibraryRefuses) {
   Var bytes = MakeArray<std::uint8_t>(VT_UI1, {1, 2, 3});
-  EXPECT_TRUE(control->SetRefArray("U1", bytes.ref()));
-  EXPECT_TRUE(control->IsModified());
+  EXPECT_FALSE(control->SetRefArray("U1", bytes.ref()));
+  EXPECT_FALSE(control->IsModified());
   NodeRecord assign = First(OP_NODE_ASSIGN);
   EXPECT_EQ(assign.handle, 0u);
   EXPECT_EQ(assign.count, 3);
+  EXPECT_EQ(control->GetErrorCode(), 22);
+  EXPECT_STREQ(control->ErrorText(), "jksd7: null node handle");
+
+  control->SetInt(5);
+  control->SetModifiedFlag(FALSE);
+  jkrec_reset();
+  jkrec_fail(OP_NODE_ASSIGN, 1, 12, "jksd7: injected");
+  EXPECT_FALSE(control->SetRefArray("U1", bytes.ref()));
+  EXPECT_EQ(RecordedOpcodes(), (std::vector<std::uint32_t>{OP_NODE_INFO, OP_NODE_ASSIGN, OP_LAST_ERROR}));
+  EXPECT_FALSE(control->IsModified());
+  EXPECT_EQ(control->GetErrorCode(), 12);
+  EXPECT_STREQ(control->ErrorText(), "jksd7: injected");
+  EXPECT_EQ(control->GetInt(), 5);
+  EXPECT_EQ(V_ARRAY(bytes.get())->cLocks, 0u);
 }
 
 struct RefCase {
@@ -455,6 +580,43 @@ TEST_F(VariantToNodeTest, RefVariantWithAFailingIdQueryAssignsNothing) {
   EXPECT_EQ(RecordedOpcodes(), (std::vector<std::uint32_t>{OP_NODE_INFO, OP_LAST_ERROR}));
   EXPECT_FALSE(control->IsModified());
   EXPECT_EQ(control->GetInt(), 1);
+}
+
+// A date goes to its node once: one id query, one assignment of the packed date; a refused one is
+// recorded, and the control is marked modified all the same, as for every RefVariant put.
+TEST_F(VariantToNodeTest, RefVariantOfADateAsksOnceAndAssignsOnce) {
+  control->SetInt(1);
+  control->SetId(4);
+  Var date = MakeDate(41026.5);
+  for (bool refused : {true, false}) {
+    SCOPED_TRACE(refused ? "refused" : "assigned");
+    control->SetModifiedFlag(FALSE);
+    control->SetLocalError("earlier");
+    jkrec_reset();
+    if (refused) jkrec_fail(OP_NODE_ASSIGN, 1, 12, "jksd7: injected");
+    control->SetRefVariant(date.ref());
+    const auto calls = RecordedCalls();
+    ASSERT_EQ(calls.size(), refused ? 3u : 2u);
+    EXPECT_EQ(calls[0].opcode, OP_NODE_INFO);
+    EXPECT_EQ(calls[1].opcode, OP_NODE_ASSIGN);
+    const auto assign = Before<NodeRecord>(calls[1]);
+    EXPECT_EQ(assign.handle, control->RootNode());
+    EXPECT_EQ(assign.id, 4);
+    EXPECT_EQ(assign.type, NT_TIME);
+    EXPECT_EQ(assign.size, 8);
+    EXPECT_EQ(assign.count, 1);
+    EXPECT_TRUE(control->IsModified());
+    if (refused) {
+      EXPECT_EQ(calls[2].opcode, OP_LAST_ERROR);
+      EXPECT_EQ(control->ErrorCode(), 12);
+      EXPECT_STREQ(control->ErrorText(), "jksd7: injected");
+      EXPECT_EQ(control->GetType(), NT_INT);
+    } else {
+      EXPECT_STREQ(control->ErrorText(), "earlier");
+      EXPECT_DOUBLE_EQ(control->GetDate(), 41026.5);
+      EXPECT_EQ(control->GetRefId(), 4);
+    }
+  }
 }
 
 TEST_F(VariantToNodeTest, VariantAtTheRootAgainstRefVariantAtTheRoot) {

@@ -32,6 +32,20 @@ Var MakeList(std::vector<Var> items) {
   return v;
 }
 
+Var MakeByRef(Var& target) {
+  Var v;
+  V_VT(v.get()) = VT_BYREF | target.vt();
+  V_BYREF(v.get()) = &V_UI1(target.get());
+  return v;
+}
+
+Var MakeVariantRef(Var& target) {
+  Var v;
+  V_VT(v.get()) = VT_BYREF | VT_VARIANT;
+  V_VARIANTREF(v.get()) = target.get();
+  return v;
+}
+
 LONG LowerBound(const VARIANT& v) {
   LONG lower = -1;
   SafeArrayGetLBound(V_ARRAY(&v), 1, &lower);

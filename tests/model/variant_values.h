@@ -64,6 +64,11 @@ Var MakeArray(VARTYPE element, const std::vector<T>& values, LONG lower = 0) {
 }
 // An array of VARIANTs holding the given values (which it takes over).
 Var MakeList(std::vector<Var> items);
+// target's value by reference: VT_BYREF with target's VARTYPE, pointing at its value. Clearing it
+// frees nothing; target must outlive it.
+Var MakeByRef(Var& target);
+// VT_BYREF|VT_VARIANT pointing at target itself.
+Var MakeVariantRef(Var& target);
 
 // The elements of a one-dimensional array VARIANT as T, and its bounds.
 template <typename T>

@@ -11,7 +11,7 @@ struct JkRecordedCall {
   std::uint32_t opcode;
   std::int32_t result;
   std::int32_t reserved;
-  std::uint64_t argument;   // the third argument as passed: record address, or the handle itself
+  std::uint64_t argument;   // the record's address; for OP_NODE_ADDREF and OP_NODE_RELEASE the handle
   std::uint8_t before[40];  // the record as it was on entry (bytes past its size are zero)
   std::uint8_t after[40];   // the record as the library left it
   char path[256];           // OP_PATH_RESOLVE: the path text, cut to 255 bytes

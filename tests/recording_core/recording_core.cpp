@@ -41,6 +41,7 @@ std::size_t RecordSize(std::uint32_t opcode) {
     case OP_SLOT_OPEN:
       return sizeof(SlotRecord);
     case OP_SLOT_CLOSE:
+    case OP_SLOT_END_OWNER:
       return sizeof(std::int32_t);
     case OP_NODE_SET_ID:
       return sizeof(IdRecord);
@@ -97,7 +98,8 @@ __declspec(dllexport) std::int32_t jk_call(std::uint32_t flags, std::uint32_t op
   JkRecordedCall entry{};
   entry.flags = flags;
   entry.opcode = opcode;
-  entry.argument = reinterpret_cast<std::uintptr_t>(record);
+  const bool carriesHandle = opcode == OP_NODE_ADDREF || opcode == OP_NODE_RELEASE;
+  entry.argument = carriesHandle ? HandleFromArgument(record) : reinterpret_cast<std::uintptr_t>(record);
   const std::size_t size = RecordSize(opcode);
   Snapshot(entry.before, record, size);
   if (opcode == OP_PATH_RESOLVE && record) {

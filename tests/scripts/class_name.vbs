@@ -2,6 +2,9 @@
 ' control hands out (its dispatch interface, from the registered type library).
 Option Explicit
 
+' Checks this script makes: it passes only when exactly this many ran, and all passed.
+Const PLANNED = 5
+
 Dim passed, failed
 passed = 0
 failed = 0
@@ -25,4 +28,5 @@ Set other = CreateObject("JKVARIANTOCX.JkVariantCtrl.1")
 Check "a second control has the same name", TypeName(other), TypeName(jk)
 Check "two objects", jk Is other, False
 
-WScript.Echo "vbs class name: " & passed & " checks passed, " & failed & " failed"
+If passed + failed <> PLANNED Then WScript.Echo "FAIL " & (passed + failed) & " checks ran, " & PLANNED & " planned"
+WScript.Echo "vbs class name: " & passed & " of " & PLANNED & " checks passed, " & failed & " failed"

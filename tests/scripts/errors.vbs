@@ -2,6 +2,9 @@
 ' GetErrorString repeat them, and a later success keeps them.
 Option Explicit
 
+' Checks this script makes: it passes only when exactly this many ran, and all passed.
+Const PLANNED = 20
+
 Dim passed, failed
 passed = 0
 failed = 0
@@ -58,4 +61,5 @@ Check "too large", jk.Int, 0
 Check "range error", jk.GetErrorCode, 34
 Check "range error text differs", jk.GetErrorString <> msg, True
 
-WScript.Echo "vbs errors: " & passed & " checks passed, " & failed & " failed"
+If passed + failed <> PLANNED Then WScript.Echo "FAIL " & (passed + failed) & " checks ran, " & PLANNED & " planned"
+WScript.Echo "vbs errors: " & passed & " of " & PLANNED & " checks passed, " & failed & " failed"

@@ -1,6 +1,9 @@
 ' With no jksd7.dll to be found every member that needs it fails, and says why.
 Option Explicit
 
+' Checks this script makes: it passes only when exactly this many ran, and all passed.
+Const PLANNED = 9
+
 Dim passed, failed
 passed = 0
 failed = 0
@@ -37,4 +40,5 @@ jk.Int64 = 1
 Check "Int64 put: code", jk.GetErrorCode, 2
 Check "Double get", jk.Double, 0
 
-WScript.Echo "vbs no library: " & passed & " checks passed, " & failed & " failed"
+If passed + failed <> PLANNED Then WScript.Echo "FAIL " & (passed + failed) & " checks ran, " & PLANNED & " planned"
+WScript.Echo "vbs no library: " & passed & " of " & PLANNED & " checks passed, " & failed & " failed"

@@ -1,6 +1,9 @@
 ' The root scalar properties as a VBScript user sees them.
 Option Explicit
 
+' Checks this script makes: it passes only when exactly this many ran, and all passed.
+Const PLANNED = 31
+
 Dim passed, failed
 passed = 0
 failed = 0
@@ -75,4 +78,5 @@ Check "put on Type", number And &HFFFF&, 383
 Check "Type unchanged", jk.Type, 1
 Check "no error recorded", jk.GetErrorCode, 0
 
-WScript.Echo "vbs root scalars: " & passed & " checks passed, " & failed & " failed"
+If passed + failed <> PLANNED Then WScript.Echo "FAIL " & (passed + failed) & " checks ran, " & PLANNED & " planned"
+WScript.Echo "vbs root scalars: " & passed & " of " & PLANNED & " checks passed, " & failed & " failed"

@@ -1,4 +1,8 @@
 // The root scalars and the error members from JScript (which has no 64-bit integers).
+
+// Checks this script makes: it passes only when exactly this many ran, and all passed.
+var PLANNED = 25;
+
 var passed = 0, failed = 0;
 
 function check(what, actual, expected) {
@@ -59,4 +63,5 @@ jk.Int = 1;
 check("kept after success: code", jk.GetErrorCode(), 22);
 check("kept after success: text", jk.GetErrorString(), text);
 
-WScript.Echo("js scalars and errors: " + passed + " checks passed, " + failed + " failed");
+if (passed + failed !== PLANNED) WScript.Echo("FAIL " + (passed + failed) + " checks ran, " + PLANNED + " planned");
+WScript.Echo("js scalars and errors: " + passed + " of " + PLANNED + " checks passed, " + failed + " failed");

@@ -2,6 +2,9 @@
 ' place, hand a subtree to a second control.
 Option Explicit
 
+' Checks this script makes: it passes only when exactly this many ran, and all passed.
+Const PLANNED = 62
+
 Dim passed, failed
 passed = 0
 failed = 0
@@ -124,4 +127,5 @@ Check "the item became a date", dates.RefType, 4
 Check "the item's date", dates.RefDate, #2000-01-01#
 Check "the item's id stayed", dates.RefId, 0
 
-WScript.Echo "vbs tree: " & passed & " checks passed, " & failed & " failed"
+If passed + failed <> PLANNED Then WScript.Echo "FAIL " & (passed + failed) & " checks ran, " & PLANNED & " planned"
+WScript.Echo "vbs tree: " & passed & " of " & PLANNED & " checks passed, " & failed & " failed"

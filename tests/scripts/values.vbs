@@ -2,6 +2,9 @@
 ' Byte and dates through Variant, RefVariant, SetArray and SetRefArray.
 Option Explicit
 
+' Checks this script makes: it passes only when exactly this many ran, and all passed.
+Const PLANNED = 79
+
 Dim passed, failed
 passed = 0
 failed = 0
@@ -120,4 +123,34 @@ Check "SetRefArray", jk.SetRefArray("U1", Array(1, 2, 3)), True
 Check "a byte array in place", jk.RefType, 66
 Check "three bytes", jk.RefNItems, 3
 
-WScript.Echo "vbs values: " & passed & " checks passed, " & failed & " failed"
+' A fixed-size array is handed over by reference, and stored like any other.
+Dim fixed(2), numbers(1)
+fixed(0) = 1
+fixed(1) = "b"
+fixed(2) = 2.5
+jk.Variant = fixed
+Check "a fixed-size array: a list", jk.Type, 128
+Check "of three items", jk.NItems, 3
+v = jk.Variant
+Check "its second item", v(1), "b"
+Check "its text", jk.String, "[1, b, 2.5]"
+numbers(0) = 4
+numbers(1) = 5
+Check "SetArray of a fixed-size array", jk.SetArray("I4", numbers), True
+Check "its elements", jk.String, "[4, 5]"
+Check "a list again", jk.CreateList(), True
+Check "one item", jk.AddListItem(-1), True
+Check "at the item", jk.SetRefPath("X=0"), True
+jk.RefVariant = fixed
+Check "a fixed-size array in place", jk.RefNItems, 3
+Check "SetRefArray of a fixed-size array", jk.SetRefArray("U1", numbers), True
+Check "bytes in place", jk.RefString, "[4, 5]"
+
+' The text of a list is whole at any length; an empty list reads [].
+jk.Variant = Array(String(100, "a"))
+Check "one text of 100 characters", jk.String, "[" & String(100, "a") & "]"
+Check "an empty list", jk.CreateList(), True
+Check "reads []", jk.String, "[]"
+
+If passed + failed <> PLANNED Then WScript.Echo "FAIL " & (passed + failed) & " checks ran, " & PLANNED & " planned"
+WScript.Echo "vbs values: " & passed & " of " & PLANNED & " checks passed, " & failed & " failed"

@@ -599,6 +599,50 @@ TEST_F(AutomationClient, GetErrorAcceptsValuesAndLeftOutArguments) {
   VariantClear(&textVar);
 }
 
+// String and RefString give the whole text form of a list at any length and nesting.
+TEST_F(AutomationClient, ListTextsComeWhole) {
+  const std::wstring a100(100, L'a');
+  std::vector<VARIANT> fifty;
+  std::wstring fiftyText = L"[";
+  for (int i = 0; i < 50; ++i) {
+    std::wstring item(48, static_cast<wchar_t>(L'A' + i % 26));
+    item[0] = static_cast<wchar_t>(L'0' + i % 10);
+    fifty.push_back(Bstr(item.c_str()));
+    fiftyText += (i ? L", " : L"") + item;
+  }
+  fiftyText += L"]";
+  const std::wstring x(48, L'x'), y(48, L'y');
+  const struct {
+    const char* what;
+    VARIANT value;
+    std::wstring text;
+    const wchar_t* inner;  // a path to a member, and its text after
+    std::wstring innerText;
+  } cases[] = {
+      {"one text of 100 characters", VariantArray({Bstr(a100.c_str())}), L"[" + a100 + L"]", L"X=0", a100},
+      {"50 texts of 48 characters", VariantArray(fifty), fiftyText, L"X=49",
+       fiftyText.substr(fiftyText.size() - 49, 48)},
+      {"nested lists",
+       VariantArray(
+           {VariantArray({Bstr(x.c_str()), VariantArray({Bstr(y.c_str()), VariantArray({})})}), I4(7)}),
+       L"[[" + x + L", [" + y + L", []]], 7]", L"X=0/X=1", L"[" + y + L", []]"},
+      {"an empty list", VariantArray({}), L"[]", L"", L"[]"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    PutOk(L"Variant", k.value);
+    EXPECT_EQ(client().Get(L"String").text(), k.text);
+    EXPECT_EQ(client().Get(L"RefString").text(), k.text) << "the reference is at the root";
+    VARIANT path = Bstr(k.inner);
+    EXPECT_TRUE(Succeeds(L"SetRefPath", {&path}));
+    VariantClear(&path);
+    EXPECT_EQ(client().Get(L"RefString").text(), k.innerText);
+  }
+  ASSERT_TRUE(Succeeds(L"CreateList", {}));
+  EXPECT_EQ(client().Get(L"String").text(), L"[]");
+  EXPECT_EQ(client().Get(L"GetErrorCode").i4(), 0);
+}
+
 TEST_F(AutomationClient, TextCrossesAsTheAnsiCodePage) {
   ASSERT_EQ(GetACP(), 1252u) << "the Wine runner pins code page 1252";
   PutOk(L"String", Bstr(L"caf\u00e9 \u20ac"));

@@ -46,10 +46,32 @@ TEST_F(CodePage932, WideTextComesBackThroughTheCodePage) {
   r.count = 1;
   r.data = const_cast<char16_t*>(text);
   ASSERT_NE(CallCore(0, OP_NODE_CREATE, &r), 0);
-  BSTR s = ReadNodeString(r.handle);
+  BSTR s = ReadNodeString(r.handle, static_cast<CJkVariantCtrl*>(dispatch_)->Faults());
   EXPECT_STREQ(s, L"\u65e5\u672c");
   SysFreeString(s);
   CallCoreWithHandle(OP_NODE_RELEASE, r.handle);
+}
+
+// The text of a list comes whole when a cut of it falls inside a double-byte character: "[a" and
+// then two bytes a character leave the 32-byte buffer of the first read one byte short.
+TEST_F(CodePage932, ListTextCutInsideADoubleByteCharacterComesWhole) {
+  std::wstring item = L"a";
+  for (int i = 0; i < 40; ++i) item += i % 2 ? L"\u672c" : L"\u65e5";
+  SAFEARRAY* items = SafeArrayCreateVector(VT_VARIANT, 0, 1);
+  ASSERT_NE(items, nullptr);
+  LONG index = 0;
+  VARIANT text = Bstr(item.c_str());
+  ASSERT_EQ(SafeArrayPutElement(items, &index, &text), S_OK);
+  VariantClear(&text);
+  VARIANT list;
+  VariantInit(&list);
+  V_VT(&list) = VT_ARRAY | VT_VARIANT;
+  V_ARRAY(&list) = items;
+  DispatchClient c(dispatch_);
+  ASSERT_EQ(c.Put(L"Variant", &list).hr, S_OK);
+  VariantClear(&list);
+  EXPECT_EQ(c.Get(L"String").text(), L"[" + item + L"]");
+  EXPECT_EQ(c.Method(L"GetErrorCode", {}).i4(), 0);
 }
 
 TEST_F(CodePage932, ErrorTextsConvertFromTheCodePage) {

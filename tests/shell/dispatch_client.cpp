@@ -74,4 +74,25 @@ VARIANT Missing() {
   return x;
 }
 
+VARIANT VariantArray(std::vector<VARIANT> items) {
+  SAFEARRAY* sa = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(items.size()));
+  VARIANT* data = nullptr;
+  SafeArrayAccessData(sa, reinterpret_cast<void**>(&data));
+  for (std::size_t i = 0; i < items.size(); ++i) data[i] = items[i];
+  SafeArrayUnaccessData(sa);
+  VARIANT x;
+  VariantInit(&x);
+  V_VT(&x) = VT_ARRAY | VT_VARIANT;
+  V_ARRAY(&x) = sa;
+  return x;
+}
+
+VARIANT RefTo(VARIANT* v) {
+  VARIANT x;
+  VariantInit(&x);
+  V_VT(&x) = VT_BYREF | V_VT(v);
+  V_BYREF(&x) = &V_UI1(v);
+  return x;
+}
+
 }  // namespace jk::test

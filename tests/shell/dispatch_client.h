@@ -71,5 +71,9 @@ VARIANT I8(LONGLONG v);
 VARIANT R8(double v);
 VARIANT Bstr(const wchar_t* s);  // null s: a VT_BSTR holding a null BSTR
 VARIANT Missing();               // an argument left out
+// An array of VARIANTs (lower bound 0) holding items, which it takes over.
+VARIANT VariantArray(std::vector<VARIANT> items);
+// v's value by reference: VT_BYREF with v's VARTYPE, pointing at its value, which v keeps owning.
+VARIANT RefTo(VARIANT* v);
 
 }  // namespace jk::test

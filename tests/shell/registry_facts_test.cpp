@@ -1,6 +1,8 @@
 // What regsvr32 leaves in the registry: every fact of the control's registration after
 // "regsvr32 JKVARIANT.OCX", the registry exactly as it was after "regsvr32 /u", the same facts for the
 // current user only with "/n /i:user", and nothing at all when the type library cannot be registered.
+// The registry is read in its 64-bit view, where keys have their physical names: the classes of this
+// build's bitness are in its own view (Wow6432Node for the 32-bit module) and nowhere else.
 #include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
@@ -15,140 +17,27 @@
 #include <utility>
 
 #include "shell/guids.h"
+#include "tests/shell/registry_snapshot.h"
 
 namespace jk {
 namespace {
 
-// One open registry key, closed when the owner goes.
-class KeyOwner {
- public:
-  KeyOwner() = default;
-  KeyOwner(const KeyOwner&) = delete;
-  KeyOwner& operator=(const KeyOwner&) = delete;
-  ~KeyOwner() {
-    if (key_) RegCloseKey(key_);
-  }
-  bool Open(HKEY root, const std::wstring& path) {
-    return RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key_) == ERROR_SUCCESS;
-  }
-  HKEY Get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
-std::wstring GuidText(REFGUID guid) {
-  wchar_t text[40];
-  StringFromGUID2(guid, text, 40);
-  return text;
-}
-
-// Every key and value below root\path: key path (and "|value name") to the value's type and bytes.
-using Snapshot = std::map<std::wstring, std::wstring>;
-
-void Collect(HKEY key, const std::wstring& path, Snapshot& out) {
-  out[path] = L"<key>";
-  std::wstring name(16384, L'\0');
-  std::wstring data;
-  for (DWORD i = 0;; ++i) {
-    DWORD nameSize = static_cast<DWORD>(name.size());
-    DWORD type = 0;
-    DWORD dataSize = 0;
-    if (RegEnumValueW(key, i, name.data(), &nameSize, nullptr, &type, nullptr, &dataSize) != ERROR_SUCCESS)
-      break;
-    const std::wstring valueName(name.data(), nameSize);
-    std::wstring bytes((dataSize + 1) / 2 + 1, L'\0');
-    nameSize = static_cast<DWORD>(name.size());
-    RegEnumValueW(key, i, name.data(), &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()),
-                  &dataSize);
-    out[path + L"|" + valueName] = std::to_wstring(type) + L":" + bytes;
-  }
-  for (DWORD i = 0;; ++i) {
-    DWORD nameSize = static_cast<DWORD>(name.size());
-    if (RegEnumKeyExW(key, i, name.data(), &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-      break;
-    const std::wstring child(name.data(), nameSize);
-    KeyOwner sub;
-    if (sub.Open(key, child)) Collect(sub.Get(), path + L"\\" + child, out);
-  }
-}
-
-Snapshot Take(HKEY root, const std::wstring& path) {
-  Snapshot out;
-  KeyOwner key;
-  if (key.Open(root, path)) Collect(key.Get(), path, out);
-  return out;
-}
-
-// The entries in which two snapshots differ, for the failure message.
-std::wstring Difference(const Snapshot& before, const Snapshot& after) {
-  std::wstring text;
-  for (const auto& [k, v] : after) {
-    auto it = before.find(k);
-    if (it == before.end())
-      text += L"  added " + k + L"\n";
-    else if (it->second != v)
-      text += L"  changed " + k + L"\n";
-  }
-  for (const auto& [k, v] : before) {
-    if (!after.count(k)) text += L"  removed " + k + L"\n";
-  }
-  return text;
-}
-
-std::string Narrow(const std::wstring& s) {
-  std::string out;
-  for (wchar_t c : s) out.push_back(c < 128 ? static_cast<char>(c) : '?');
-  return out;
-}
-
-// What changed in root\Software since before was taken; empty when nothing did.
-std::string Changes(const Snapshot& before, HKEY root) {
-  return Narrow(Difference(before, Take(root, L"Software")));
-}
-
-// The string value name (null: the default value) of root\key, or nothing.
-std::optional<std::wstring> Value(HKEY root, const std::wstring& key, const wchar_t* name = nullptr) {
-  wchar_t buffer[1024];
-  DWORD size = sizeof buffer;
-  if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS) {
-    return std::nullopt;
-  }
-  return std::wstring(buffer);
-}
-
-bool KeyExists(HKEY root, const std::wstring& key) {
-  KeyOwner k;
-  return k.Open(root, key);
-}
-
-std::wstring BinDir() {
-  wchar_t path[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring dir(path, n);
-  return dir.substr(0, dir.find_last_of(L'\\'));
-}
+using test::BinDir;
+using test::Changes;
+using test::GuidText;
+using test::KeyExists;
+using test::Narrow;
+using test::Snapshot;
+using test::Take;
+using test::Value;
 
 std::wstring OcxPath() {
   return BinDir() + L"\\JKVARIANT.OCX";
 }
 
-// Runs "regsvr32 /s <arguments> <module>" and answers its exit code.
+// Runs "regsvr32 /s <arguments>" on this build's module and answers its exit code.
 DWORD Regsvr32(const std::wstring& arguments) {
-  std::wstring command = L"regsvr32.exe /s " + arguments + L" \"" + OcxPath() + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    return ~0u;
-  }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = ~0u;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return code;
+  return test::Regsvr32(arguments, OcxPath());
 }
 
 // A registry hive as the control's classes see it: HKLM\Software\Classes (the machine's
@@ -156,6 +45,14 @@ DWORD Regsvr32(const std::wstring& arguments) {
 struct Classes {
   HKEY root;
   std::wstring Key(const std::wstring& below) const { return L"Software\\Classes\\" + below; }
+  // The views' own keys (classes, interfaces): this build's bitness's, and the other's.
+  std::wstring OwnKey(const std::wstring& below) const {
+    return Key((k32Bit ? L"Wow6432Node\\" : L"") + below);
+  }
+  std::wstring OtherKey(const std::wstring& below) const {
+    return Key((k32Bit ? L"" : L"Wow6432Node\\") + below);
+  }
+  static constexpr bool k32Bit = sizeof(void*) == 4;
 };
 
 // Every fact of the control's registration under classes.
@@ -163,7 +60,7 @@ void ExpectRegistered(const Classes& c) {
   const std::wstring clsid = GuidText(CLSID_JkVariantCtrl);
   const std::wstring libid = GuidText(LIBID_JKVARIANT_OCXLib);
   const std::wstring path = OcxPath();
-  const std::wstring cls = c.Key(L"CLSID\\" + clsid);
+  const std::wstring cls = c.OwnKey(L"CLSID\\" + clsid);
   const std::wstring progId = c.Key(L"JKVARIANTOCX.JkVariantCtrl.1");
   const std::wstring lib = c.Key(L"TypeLib\\" + libid + L"\\702.a03");
 
@@ -176,13 +73,15 @@ void ExpectRegistered(const Classes& c) {
       {lib, nullptr, L"JkVariant ActiveX Control"},
       {lib + L"\\0\\win32", nullptr, path},
       {lib + L"\\HELPDIR", nullptr, BinDir()},
-      // Its two dispatch interfaces, marshalled by the automation marshaller.
-      {c.Key(L"Interface\\" + GuidText(DIID__DJkVariantOCX)), nullptr, L"_DJkVariantOCX"},
-      {c.Key(L"Interface\\" + GuidText(DIID__DJkVariantOCX) + L"\\TypeLib"), nullptr, libid},
-      {c.Key(L"Interface\\" + GuidText(DIID__DJkVariantOCX) + L"\\ProxyStubClsid32"), nullptr,
+      // Its two dispatch interfaces, marshalled by the automation marshaller, in both views.
+      {c.OwnKey(L"Interface\\" + GuidText(DIID__DJkVariantOCX)), nullptr, L"_DJkVariantOCX"},
+      {c.OwnKey(L"Interface\\" + GuidText(DIID__DJkVariantOCX) + L"\\TypeLib"), nullptr, libid},
+      {c.OwnKey(L"Interface\\" + GuidText(DIID__DJkVariantOCX) + L"\\ProxyStubClsid32"), nullptr,
        L"{00020420-0000-0000-C000-000000000046}"},
-      {c.Key(L"Interface\\" + GuidText(DIID__DJkVariantOCXEvents)), nullptr, L"_DJkVariantOCXEvents"},
-      {c.Key(L"Interface\\" + GuidText(DIID__DJkVariantOCXEvents) + L"\\TypeLib"), nullptr, libid},
+      {c.OwnKey(L"Interface\\" + GuidText(DIID__DJkVariantOCXEvents)), nullptr, L"_DJkVariantOCXEvents"},
+      {c.OwnKey(L"Interface\\" + GuidText(DIID__DJkVariantOCXEvents) + L"\\TypeLib"), nullptr, libid},
+      {c.OtherKey(L"Interface\\" + GuidText(DIID__DJkVariantOCX) + L"\\TypeLib"), nullptr, libid},
+      {c.OtherKey(L"Interface\\" + GuidText(DIID__DJkVariantOCXEvents) + L"\\TypeLib"), nullptr, libid},
       // The control class.
       {cls, nullptr, L"JkVariant Control"},
       {cls + L"\\InprocServer32", nullptr, path},
@@ -200,6 +99,11 @@ void ExpectRegistered(const Classes& c) {
   for (const auto& f : facts) {
     EXPECT_EQ(Value(c.root, f.key, f.name), f.value) << Narrow(f.key) << " " << Narrow(f.name ? f.name : L"");
   }
+  // The class of this bitness, and the property page, are in this bitness's view alone.
+  EXPECT_FALSE(KeyExists(c.root, c.OtherKey(L"CLSID\\" + clsid)));
+  EXPECT_EQ(Value(c.root, c.OwnKey(L"CLSID\\" + GuidText(CLSID_JkVariantPropPage) + L"\\InprocServer32")),
+            path);
+  EXPECT_FALSE(KeyExists(c.root, c.OtherKey(L"CLSID\\" + GuidText(CLSID_JkVariantPropPage))));
   EXPECT_TRUE(KeyExists(c.root, cls + L"\\Control"));
   EXPECT_FALSE(KeyExists(c.root, cls + L"\\Insertable"));
   EXPECT_FALSE(KeyExists(c.root, progId + L"\\Insertable"));
@@ -210,11 +114,16 @@ void ExpectRegistered(const Classes& c) {
 }
 
 void ExpectNotRegistered(const Classes& c) {
-  EXPECT_FALSE(KeyExists(c.root, c.Key(L"CLSID\\" + GuidText(CLSID_JkVariantCtrl))));
+  for (const GUID& cls : {CLSID_JkVariantCtrl, CLSID_JkVariantPropPage}) {
+    EXPECT_FALSE(KeyExists(c.root, c.OwnKey(L"CLSID\\" + GuidText(cls))));
+    EXPECT_FALSE(KeyExists(c.root, c.OtherKey(L"CLSID\\" + GuidText(cls))));
+  }
   EXPECT_FALSE(KeyExists(c.root, c.Key(L"JKVARIANTOCX.JkVariantCtrl.1")));
   EXPECT_FALSE(KeyExists(c.root, c.Key(L"TypeLib\\" + GuidText(LIBID_JKVARIANT_OCXLib))));
-  EXPECT_FALSE(KeyExists(c.root, c.Key(L"Interface\\" + GuidText(DIID__DJkVariantOCX))));
-  EXPECT_FALSE(KeyExists(c.root, c.Key(L"Interface\\" + GuidText(DIID__DJkVariantOCXEvents))));
+  for (const GUID& itf : {DIID__DJkVariantOCX, DIID__DJkVariantOCXEvents}) {
+    EXPECT_FALSE(KeyExists(c.root, c.OwnKey(L"Interface\\" + GuidText(itf))));
+    EXPECT_FALSE(KeyExists(c.root, c.OtherKey(L"Interface\\" + GuidText(itf))));
+  }
 }
 
 const Classes kMachine{HKEY_LOCAL_MACHINE};
@@ -277,6 +186,12 @@ TEST_F(RegistryFacts, PerUserRegistrationLeavesAMachineRegistrationAlone) {
 
 using ServerFn = HRESULT(STDAPICALLTYPE*)();
 
+// EnumResourceLanguagesW callback: keeps the first language found.
+BOOL CALLBACK KeepFirstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD found, LONG_PTR param) {
+  *reinterpret_cast<WORD*>(param) = found;
+  return FALSE;
+}
+
 // A copy of the module whose type library is broken, loaded as a plain DLL.
 class ModuleWithBrokenTypeLibrary {
  public:
@@ -285,13 +200,8 @@ class ModuleWithBrokenTypeLibrary {
     WORD language = 0;
     HMODULE original = LoadLibraryExW(OcxPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!original) return language;
-    EnumResourceLanguagesW(
-        original, L"TYPELIB", MAKEINTRESOURCEW(1),
-        [](HMODULE, LPCWSTR, LPCWSTR, WORD found, LONG_PTR param) -> BOOL {
-          *reinterpret_cast<WORD*>(param) = found;
-          return FALSE;
-        },
-        reinterpret_cast<LONG_PTR>(&language));
+    EnumResourceLanguagesW(original, L"TYPELIB", MAKEINTRESOURCEW(1), KeepFirstLanguage,
+                           reinterpret_cast<LONG_PTR>(&language));
     FreeLibrary(original);
     return language;
   }

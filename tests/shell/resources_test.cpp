@@ -126,6 +126,10 @@ TEST_F(Resources, TypeLibraryAndAManifestWithoutDependencies) {
   const std::string text(static_cast<const char*>(LockResource(loaded)), size);
   EXPECT_NE(text.find("<assembly"), std::string::npos);
   EXPECT_EQ(text.find("<dependency"), std::string::npos) << "the modules use no side-by-side assembly";
+  // The module's own processor architecture: this test program's, which loads it.
+  const char* architecture =
+      sizeof(void*) == 8 ? "processorArchitecture=\"amd64\"" : "processorArchitecture=\"x86\"";
+  EXPECT_NE(text.find(architecture), std::string::npos) << text;
 }
 
 }  // namespace

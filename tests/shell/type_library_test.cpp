@@ -20,6 +20,8 @@ namespace {
 // {00020430-0000-0000-C000-000000000046}, the standard OLE automation library.
 constexpr UINT kMaxNames = 9;  // a member and up to eight parameters
 constexpr GUID kStdOle = {0x00020430, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+// What the platform's reader reports as a dispinterface's vtable size: IDispatch's seven methods.
+constexpr SHORT kDispatchVtableSize = 7 * sizeof(void*);
 
 struct Param {
   const wchar_t* name;
@@ -145,7 +147,7 @@ Documentation Document(ITypeInfo* info, MEMBERID id) {
   EXPECT_EQ(info->GetDocumentation(id, name.Put(), doc.Put(), &d.context, file.Put()), S_OK) << id;
   d.name = Text(name.Get());
   d.doc = Text(doc.Get());
-  d.hasDoc = doc.Get() != nullptr && doc.Length() > 0;
+  d.hasDoc = doc.Get() != nullptr && Length(doc) > 0;
   return d;
 }
 
@@ -261,6 +263,38 @@ void ExpectPublishedLibrary(ITypeLib* lib) {
     EXPECT_EQ(NameOf(ImplementedType(coclass.Get(), i).Get()), impls[i].name);
   }
 
+  // Each dispinterface lists exactly its own members, as compiled IDL has it: the reader shows no
+  // IUnknown or IDispatch method among them, and reports IDispatch's vtable as theirs.
+  const struct {
+    UINT index;
+    SHORT functions;
+    SHORT variables;
+    MEMBERID firstFunction;
+  } dispinterfaces[] = {{0, 20, 24, 23}, {1, 0, 0, MEMBERID_NIL}};
+  for (const auto& expected : dispinterfaces) {
+    SCOPED_TRACE(Narrow(types[expected.index].name));
+    ComPtr<ITypeInfo> info = TypeAt(lib, expected.index);
+    ASSERT_TRUE(info);
+    {
+      Attributes a(info.Get());
+      ASSERT_EQ(a.hr(), S_OK);
+      EXPECT_EQ(a->cFuncs, expected.functions);
+      EXPECT_EQ(a->cVars, expected.variables);
+      EXPECT_EQ(a->cImplTypes, 1);
+      EXPECT_EQ(a->cbSizeVft, kDispatchVtableSize);
+    }
+    FUNCDESC* first = nullptr;
+    if (expected.functions > 0) {
+      ASSERT_EQ(info->GetFuncDesc(0, &first), S_OK);
+      EXPECT_EQ(first->memid, expected.firstFunction);
+      info->ReleaseFuncDesc(first);
+    }
+    FUNCDESC* past = nullptr;
+    EXPECT_NE(info->GetFuncDesc(static_cast<UINT>(expected.functions), &past), S_OK)
+        << "no function after the last";
+    if (past) info->ReleaseFuncDesc(past);
+  }
+
   // The event interface has no members.
   {
     ComPtr<ITypeInfo> events = TypeAt(lib, 1);
@@ -285,8 +319,10 @@ void ExpectPublishedMembers(ITypeLib* lib) {
   // Functions: the 20 methods in order (a dispinterface may list IDispatch's own first).
   std::vector<std::pair<FUNCDESC*, std::vector<std::wstring>>> functions;
   FUNCDESC* f = nullptr;
+  int inherited = 0;
   for (UINT i = 0; SUCCEEDED(info->GetFuncDesc(i, &f)); ++i) {
     if (f->memid >= 0x60000000) {  // IUnknown's and IDispatch's members
+      ++inherited;
       info->ReleaseFuncDesc(f);
       continue;
     }
@@ -300,6 +336,7 @@ void ExpectPublishedMembers(ITypeLib* lib) {
     }
     functions.emplace_back(f, std::move(texts));
   }
+  EXPECT_EQ(inherited, 0) << "IUnknown's and IDispatch's methods are no members of the interface";
   ASSERT_EQ(functions.size(), Methods().size());
   for (std::size_t i = 0; i < functions.size(); ++i) {
     const Method& m = Methods()[i];

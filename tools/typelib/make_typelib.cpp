@@ -5,8 +5,10 @@
 #include <objbase.h>
 
 #include <cstdio>
+#include <string>
 
 #include "shell/dispatch_table.h"
+#include "tools/typelib/dispinterface_records.h"
 #include "tools/typelib/typelib_writer.h"
 
 int wmain(int argc, wchar_t** argv) {
@@ -20,6 +22,11 @@ int wmain(int argc, wchar_t** argv) {
   CoUninitialize();
   if (FAILED(hr)) {
     std::fprintf(stderr, "make_typelib: %s failed with 0x%08lX\n", step, static_cast<unsigned long>(hr));
+    return 1;
+  }
+  std::string why;
+  if (!jk::RewriteDispinterfaceRecords(argv[1], &why)) {
+    std::fprintf(stderr, "make_typelib: %s\n", why.c_str());
     return 1;
   }
   return 0;

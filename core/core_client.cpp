@@ -1,0 +1,135 @@
+#include "core/core_client.h"
+
+#include "core/call_core.h"
+
+namespace jk {
+
+void NodeRef::Release() {
+  if (handle_) CallCoreWithHandle(OP_NODE_RELEASE, Detach());
+}
+
+namespace core {
+namespace {
+
+bool Call(std::uint32_t opcode, void* record) {
+  return CallCore(0, opcode, record) != 0;
+}
+
+NodeRecord ValueRecord(NodeHandle node, std::int32_t id, const ValueShape& shape, const void* data) {
+  NodeRecord r{};
+  r.handle = node;
+  r.id = id;
+  r.type = shape.type;
+  r.size = shape.size;
+  r.count = shape.count;
+  r.data = const_cast<void*>(data);
+  return r;
+}
+
+PositionRecord MemberRecord(NodeHandle node, Position at, NodeHandle item) {
+  PositionRecord r{};
+  r.handle = node;
+  r.mode = at.mode;
+  r.index = at.index;
+  r.item = item;
+  return r;
+}
+
+std::optional<Slot> SlotCall(std::uint32_t opcode, SlotRecord record) {
+  if (!Call(opcode, &record)) return std::nullopt;
+  return Slot{record.token, record.slot};
+}
+
+}  // namespace
+
+NodeRef Create(std::int32_t id, const ValueShape& shape, const void* data) {
+  NodeRecord r = ValueRecord(0, id, shape, data);
+  return Call(OP_NODE_CREATE, &r) ? NodeRef(r.handle) : NodeRef();
+}
+
+bool Assign(NodeHandle node, std::int32_t id, const ValueShape& shape, const void* data) {
+  NodeRecord r = ValueRecord(node, id, shape, data);
+  return Call(OP_NODE_ASSIGN, &r);
+}
+
+std::optional<NodeInfo> Info(NodeHandle node) {
+  NodeRecord r{};
+  r.handle = node;
+  if (!Call(OP_NODE_INFO, &r)) return std::nullopt;
+  return NodeInfo{r.id, r.type, r.size, r.count, r.children};
+}
+
+bool Read(NodeHandle node, const ValueShape& shape, void* data, std::int32_t capacity) {
+  NodeRecord r = ValueRecord(node, 0, shape, data);
+  r.capacity = capacity;
+  return Call(OP_NODE_READ, &r);
+}
+
+bool SetId(NodeHandle node, std::int32_t id) {
+  IdRecord r{};
+  r.handle = node;
+  r.id = id;
+  return Call(OP_NODE_SET_ID, &r);
+}
+
+NodeRef ResolvePath(NodeHandle from, const char* path) {
+  PathRecord r{};
+  r.handle = from;
+  r.path = path;
+  return Call(OP_PATH_RESOLVE, &r) ? NodeRef(r.target) : NodeRef();
+}
+
+NodeRef GetItem(NodeHandle list, std::int32_t index) {
+  PositionRecord r = MemberRecord(list, AtIndex(index), 0);
+  return Call(OP_ITEM_GET, &r) ? NodeRef(r.item) : NodeRef();
+}
+
+bool InsertItem(NodeHandle list, Position at, NodeHandle item) {
+  PositionRecord r = MemberRecord(list, at, item);
+  return Call(OP_ITEM_INSERT, &r);
+}
+
+bool InsertChild(NodeHandle node, Position at, NodeHandle item) {
+  PositionRecord r = MemberRecord(node, at, item);
+  return Call(OP_CHILD_INSERT, &r);
+}
+
+bool RemoveMember(NodeHandle node, Position at) {
+  PositionRecord r = MemberRecord(node, at, 0);
+  return Call(OP_ITEM_REMOVE, &r);
+}
+
+NodeRef AddRef(NodeHandle borrowed) {
+  return CallCoreWithHandle(OP_NODE_ADDREF, borrowed) ? NodeRef(borrowed) : NodeRef();
+}
+
+std::optional<Slot> AllocSlot(std::int32_t owner) {
+  SlotRecord r{};
+  r.owner = owner;
+  return SlotCall(OP_SLOT_ALLOC, r);
+}
+
+std::optional<Slot> OpenSlot(std::int32_t token) {
+  SlotRecord r{};
+  r.token = token;
+  return SlotCall(OP_SLOT_OPEN, r);
+}
+
+bool CloseSlot(std::int32_t token) {
+  return Call(OP_SLOT_CLOSE, &token);
+}
+
+bool EndSlotOwner(std::int32_t owner) {
+  return Call(OP_SLOT_END_OWNER, &owner);
+}
+
+std::int32_t LastError(char* text, std::int32_t capacity) {
+  ErrorRecord r{};
+  r.text = text;
+  r.textCapacity = capacity;
+  CallCore(0, OP_LAST_ERROR, &r);
+  return r.code;
+}
+
+}  // namespace core
+}  // namespace jk

@@ -1,0 +1,86 @@
+// The typed client of the core library: one function for each operation the control uses, with
+// typed arguments and results. It is the one place above the gate that fills call records; nothing
+// else calls CallCore. Every function calls the library exactly once (none when it says so), and a
+// failure leaves the library's last error for LastError to read. Node handles passed in are
+// borrowed; handles handed out with a reference come as a NodeRef (see protocol.h for who owns what).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "core/node_ref.h"
+#include "core/protocol.h"
+
+namespace jk::core {
+
+// What OP_NODE_INFO tells of a node.
+struct NodeInfo {
+  std::int32_t id = 0;
+  std::int32_t type = 0;
+  std::int32_t size = 0;
+  std::int32_t count = 0;  // items of a list, elements of an array
+  std::int32_t children = 0;
+};
+
+// The type, element size and element count of a value given to or asked of the library.
+struct ValueShape {
+  std::int32_t type;
+  std::int32_t size;
+  std::int32_t count;
+};
+
+// A member position: an index, or a mode (POS_LAST, POS_APPEND) that needs none.
+struct Position {
+  std::int32_t mode;
+  std::int32_t index;
+};
+inline constexpr Position AtIndex(std::int32_t index) {
+  return {POS_INDEX, index};
+}
+// The position a member argument names: 0 or more an index, a negative one negativeMode.
+inline constexpr Position FromArgument(std::int32_t ix, std::int32_t negativeMode) {
+  return ix >= 0 ? Position{POS_INDEX, ix} : Position{negativeMode, 0};
+}
+
+// A token slot: its token and its memory (at least kSlotMemorySize bytes).
+struct Slot {
+  std::int32_t token;
+  void* memory;
+};
+
+// OP_NODE_CREATE: a new node with one reference for the caller; empty when refused.
+NodeRef Create(std::int32_t id, const ValueShape& shape, const void* data);
+// OP_NODE_ASSIGN: replaces id, type and value of node in place.
+bool Assign(NodeHandle node, std::int32_t id, const ValueShape& shape, const void* data);
+// OP_NODE_INFO; nullopt when refused.
+std::optional<NodeInfo> Info(NodeHandle node);
+// OP_NODE_READ: the value converted to shape into capacity bytes at data.
+bool Read(NodeHandle node, const ValueShape& shape, void* data, std::int32_t capacity);
+// OP_NODE_SET_ID.
+bool SetId(NodeHandle node, std::int32_t id);
+// OP_PATH_RESOLVE from node: the node the path names, with a reference; empty when refused.
+NodeRef ResolvePath(NodeHandle from, const char* path);
+// OP_ITEM_GET: item index of a list, with a reference; empty when refused.
+NodeRef GetItem(NodeHandle list, std::int32_t index);
+// OP_ITEM_INSERT and OP_CHILD_INSERT: the container takes a reference of its own on item.
+bool InsertItem(NodeHandle list, Position at, NodeHandle item);
+bool InsertChild(NodeHandle node, Position at, NodeHandle item);
+// OP_ITEM_REMOVE: the member at the position (items first, then children).
+bool RemoveMember(NodeHandle node, Position at);
+// OP_NODE_ADDREF: one more reference on a borrowed handle; empty when refused.
+NodeRef AddRef(NodeHandle borrowed);
+
+// OP_SLOT_ALLOC under the owner tag (0: none); nullopt when refused.
+std::optional<Slot> AllocSlot(std::int32_t owner);
+// OP_SLOT_OPEN: claims the slot of token for the calling thread; nullopt when refused.
+std::optional<Slot> OpenSlot(std::int32_t token);
+// OP_SLOT_CLOSE.
+bool CloseSlot(std::int32_t token);
+// OP_SLOT_END_OWNER: ends every unclaimed slot of the owner tag.
+bool EndSlotOwner(std::int32_t owner);
+
+// OP_LAST_ERROR: the calling thread's last error; its text (cut to capacity bytes with the
+// terminator) goes to text. Returns the code.
+std::int32_t LastError(char* text, std::int32_t capacity);
+
+}  // namespace jk::core

@@ -1,0 +1,14 @@
+// The texts of the errors the control records of its own (code 22 unless noted), beside those the
+// core library explains.
+#pragma once
+
+namespace jk {
+
+inline constexpr char kNotAVariantObject[] = "Not a variant object";
+inline constexpr char kUnsupportedVariantType[] = "unsupported variant type";
+inline constexpr char kUnknownBufferType[] = "Unknown type of the buffer.";
+inline constexpr char kNestingTooDeep[] = "Nesting deeper than 1000 levels";
+inline constexpr char kStartIndexReached[] = "Start index reached";
+inline constexpr char kTextTooLong[] = "Text too long to be held";  // code 12
+
+}  // namespace jk

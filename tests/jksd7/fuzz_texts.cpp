@@ -1,0 +1,186 @@
+#include "tests/jksd7/fuzz_texts.h"
+
+#include <cstdint>
+
+namespace jksd7test {
+namespace {
+
+void AppendPadded(std::string& out, std::uint32_t value, int width) {
+  std::string digits = std::to_string(value);
+  for (int pad = width - static_cast<int>(digits.size()); pad > 0; --pad) out.push_back('0');
+  out += digits;
+}
+
+void AppendSpace(std::string& out, FuzzInput& in) {
+  static const char* const kSpaces[] = {"", "", "", " ", "\t", "  ", "\r\n", "\v"};
+  out += in.Pick(kSpaces);
+}
+
+// A few replaced, removed or inserted characters, now and then.
+void Mutate(std::string& s, FuzzInput& in, const char* alphabet, std::size_t alphabetSize) {
+  if (in.Small(4) != 0) return;
+  for (std::int32_t n = in.Small(3) + 1; n > 0; --n) {
+    const std::size_t at = s.empty() ? 0 : in.Byte() % (s.size() + 1);
+    const char c = alphabet[in.Byte() % alphabetSize];
+    switch (in.Small(3)) {
+      case 0:
+        if (at < s.size()) s[at] = c;
+        break;
+      case 1:
+        if (at < s.size()) s.erase(at, 1);
+        break;
+      default:
+        s.insert(at, 1, c);
+        break;
+    }
+  }
+}
+
+void AppendDate(std::string& s, FuzzInput& in) {
+  static constexpr std::uint32_t kYears[] = {99,   100,  101,  1582, 1899, 1900,
+                                             1999, 2000, 2012, 2100, 2400, 9999};
+  const std::uint32_t year = in.Small(2) ? in.Pick(kYears) : in.U16() % 10000;
+  AppendPadded(s, year, 4);
+  s.push_back('-');
+  AppendPadded(s, static_cast<std::uint32_t>(in.Small(14)), 2);  // 0 to 13
+  s.push_back('-');
+  AppendPadded(s, static_cast<std::uint32_t>(in.Small(33)), 2);  // 0 to 32
+}
+
+void AppendClock(std::string& s, FuzzInput& in) {
+  AppendPadded(s, static_cast<std::uint32_t>(in.Small(26)), 2);  // 0 to 25
+  s.push_back(':');
+  AppendPadded(s, static_cast<std::uint32_t>(in.Small(62)), 2);  // 0 to 61
+  s.push_back(':');
+  AppendPadded(s, static_cast<std::uint32_t>(in.Small(62)), 2);
+  const std::int32_t fraction = in.Small(10) - 2;  // mostly 1 to 6 digits, sometimes none or 7
+  if (fraction > 0) {
+    s.push_back('.');
+    for (std::int32_t i = 0; i < fraction; ++i) s.push_back(static_cast<char>('0' + in.Small(10)));
+  }
+}
+
+void AppendDigits(std::string& s, FuzzInput& in, std::size_t most) {
+  const std::size_t n = in.Small(4) == 0 ? in.U16() % (most + 1) : in.Small(20);
+  Xorshift noise = FuzzNoise(in);
+  for (std::size_t i = 0; i < n; ++i) s.push_back(static_cast<char>('0' + noise.Below(10)));
+}
+
+}  // namespace
+
+std::string FuzzTimeText(FuzzInput& in) {
+  std::string s;
+  AppendSpace(s, in);
+  const std::int32_t form = in.Small(3);
+  if (form != 1) AppendDate(s, in);
+  if (form == 2) s.push_back(in.Small(8) ? ' ' : 'T');
+  if (form != 0) AppendClock(s, in);
+  AppendSpace(s, in);
+  static constexpr char kAlphabet[] = "0123456789-:. \tT+e";
+  Mutate(s, in, kAlphabet, sizeof kAlphabet - 1);
+  return s;
+}
+
+std::string FuzzNumberText(FuzzInput& in) {
+  std::string s;
+  AppendSpace(s, in);
+  static const char* const kSigns[] = {"", "", "-", "+", "--", "+-"};
+  s += in.Pick(kSigns);
+  static const char* const kKnown[] = {"9223372036854775807",
+                                       "9223372036854775808",
+                                       "18446744073709551615",
+                                       "18446744073709551616",
+                                       "-9223372036854775808",
+                                       "4294967295",
+                                       "2147483648",
+                                       "1.7976931348623157e308",
+                                       "1e309",
+                                       "4.9e-324",
+                                       "2.4703282292062328e-324",
+                                       "1e-400",
+                                       "0.5",
+                                       "2.5",
+                                       "-0",
+                                       ".5",
+                                       "5.",
+                                       "."};
+  if (in.Small(4) == 0) {
+    s += in.Pick(kKnown);
+  } else {
+    AppendDigits(s, in, 400);
+    if (in.Small(2)) {
+      s.push_back('.');
+      AppendDigits(s, in, 400);
+    }
+    if (in.Small(3) == 0) {
+      s.push_back(in.Small(2) ? 'e' : 'E');
+      s += in.Pick(kSigns);
+      AppendDigits(s, in, 8);
+    }
+  }
+  AppendSpace(s, in);
+  static constexpr char kAlphabet[] = "0123456789+-.eE \tx";
+  Mutate(s, in, kAlphabet, sizeof kAlphabet - 1);
+  return s;
+}
+
+std::string FuzzPathText(FuzzInput& in) {
+  std::string path;
+  if (in.Small(4) == 0) {
+    static constexpr char kAlphabet[] = "0123456789xX=,/-a \t";
+    for (std::int32_t n = in.Small(24); n > 0; --n) path.push_back(kAlphabet[in.Small(sizeof kAlphabet - 1)]);
+    return path;
+  }
+  static const char* const kTerms[] = {"X=0",
+                                       "X=0",
+                                       "X=0",
+                                       "X=1",
+                                       "X=2",
+                                       "0",
+                                       "1",
+                                       "2",
+                                       "7",
+                                       "0x0",
+                                       "0x7FFFFFFF",
+                                       "0xFFFFFFFF",
+                                       "0x100000000",
+                                       "0x",
+                                       "-1",
+                                       "-0",
+                                       "-2147483648",
+                                       "-2147483649",
+                                       "2147483647",
+                                       "2147483648",
+                                       "X=2147483647",
+                                       "X=2147483648",
+                                       "X=",
+                                       "X=-1",
+                                       "X=0x1",
+                                       "1,X=0",
+                                       "X=0,1",
+                                       "X=0,X=1",
+                                       "1,2",
+                                       "",
+                                       " ",
+                                       " 1 ",
+                                       "a",
+                                       ",",
+                                       "0x1g"};
+  static const char* const kSeparators[] = {"/", "/", "/", "//", " / ", "/ ", "///"};
+  // A run of one term, repeated, with now and then another term: a walk down a deep tree.
+  const char* repeated = in.Pick(kTerms);
+  const std::uint32_t segments = in.Small(2) ? in.U16() % 6000 : in.Small(64);
+  const std::uint8_t mix = in.Byte();
+  Xorshift noise = FuzzNoise(in);
+  constexpr std::uint32_t kTermCount = sizeof kTerms / sizeof kTerms[0];
+  constexpr std::uint32_t kSeparatorCount = sizeof kSeparators / sizeof kSeparators[0];
+  if (in.Small(2)) path += in.Pick(kSeparators);
+  for (std::uint32_t i = 0; i < segments; ++i) {
+    if (i) path += mix < 16 ? kSeparators[noise.Below(kSeparatorCount)] : "/";
+    path += mix < 64 && noise.Below(8) == 0 ? kTerms[noise.Below(kTermCount)] : repeated;
+  }
+  if (in.Small(4) == 0) path += in.Pick(kSeparators);
+  return path;
+}
+
+}  // namespace jksd7test

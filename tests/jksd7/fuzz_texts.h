@@ -1,0 +1,21 @@
+// Texts the fuzzer gives the library's parsers: time texts and numbers near their forms and limits
+// (then lightly mutated), and paths from a few characters to many thousands.
+#pragma once
+
+#include <string>
+
+#include "tests/jksd7/fuzz_input.h"
+
+namespace jksd7test {
+
+// "YYYY-MM-DD", "hh:mm:ss[.f]" or both, with fields at and past their limits, white space around.
+std::string FuzzTimeText(FuzzInput& in);
+
+// Decimal integers and reals, with signs, long digit runs and exponents at the limits of doubles.
+std::string FuzzNumberText(FuzzInput& in);
+
+// A path: a short one from the path alphabet, or up to several thousand segments of terms (ids,
+// picks, hex, signs, lists of terms) with separators and spaces between them.
+std::string FuzzPathText(FuzzInput& in);
+
+}  // namespace jksd7test

@@ -1,0 +1,238 @@
+// The typed client: the record each function fills, what comes back, and the references a NodeRef
+// holds, against the recording build of the library.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/core_client.h"
+#include "tests/recording_core/recording_api.h"
+
+namespace jk {
+namespace {
+
+extern "C" __declspec(dllimport) std::int32_t jk_live_count(std::int32_t what);
+
+JkRecordedCall OnlyCall() {
+  EXPECT_EQ(jkrec_call_count(), 1);
+  JkRecordedCall call{};
+  jkrec_get_call(0, &call);
+  return call;
+}
+
+std::vector<std::uint32_t> Opcodes() {
+  std::vector<std::uint32_t> opcodes;
+  for (std::int32_t i = 0; i < jkrec_call_count(); ++i) {
+    JkRecordedCall call{};
+    jkrec_get_call(i, &call);
+    opcodes.push_back(call.opcode);
+  }
+  return opcodes;
+}
+
+template <typename Record>
+Record Before(const JkRecordedCall& call) {
+  Record r;
+  std::memcpy(&r, call.before, sizeof r);
+  return r;
+}
+
+class CoreClient : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::Info(0);  // the first call loads the library and announces the version
+    jkrec_reset();
+  }
+  void TearDown() override {
+    jkrec_reset();
+    EXPECT_EQ(jk_live_count(0), 0) << "nodes outlived the test";
+    EXPECT_EQ(jk_live_count(1), 0) << "slots outlived the test";
+  }
+
+  static NodeRef NewInt(std::int32_t value, std::int32_t id = 0) {
+    return core::Create(id, {NT_INT, sizeof value, 1}, &value);
+  }
+};
+
+TEST_F(CoreClient, ANodeRefGivesItsOneReferenceBackOnce) {
+  NodeRef a = NewInt(1);
+  ASSERT_TRUE(a);
+  jkrec_reset();
+  NodeRef b = std::move(a);  // moving hands the reference on, without a call
+  EXPECT_FALSE(a);
+  EXPECT_TRUE(Opcodes().empty());
+
+  NodeRef c = NewInt(2);
+  jkrec_reset();
+  c = std::move(b);  // the reference c held goes first
+  EXPECT_EQ(Opcodes(), std::vector<std::uint32_t>{OP_NODE_RELEASE});
+  EXPECT_EQ(jk_live_count(0), 1);
+
+  jkrec_reset();
+  NodeRef shared = core::AddRef(c.Get());  // two references on one node, each given back
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(shared.Get(), c.Get());
+  shared.Release();
+  EXPECT_FALSE(shared);
+  EXPECT_EQ(jk_live_count(0), 1);
+  const NodeHandle detached = c.Detach();
+  EXPECT_FALSE(c);
+  EXPECT_EQ(jk_live_count(0), 1);
+  EXPECT_EQ(Opcodes(), (std::vector<std::uint32_t>{OP_NODE_ADDREF, OP_NODE_RELEASE}));
+  NodeRef adopted(detached);
+}
+
+TEST_F(CoreClient, FillsEachRecordAsTheProtocolSays) {
+  NodeRef list = core::Create(9, {NT_LIST, 0, 0}, nullptr);
+  NodeRef item = NewInt(5, 3);
+  ASSERT_TRUE(list && item);
+  const std::int32_t value = 42;
+  char text[16] = {};
+  const char path[] = "3";
+  NodeRef held;  // what a case gets with a reference, given back after its check
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    std::uint32_t opcode;
+    std::function<void(const JkRecordedCall&)> check;
+  };
+  const Case cases[] = {
+      {"Assign",
+       [&] {
+         core::Assign(item.Get(), 3, {NT_INT, 4, 1}, &value);
+       },
+       OP_NODE_ASSIGN,
+       [&](const JkRecordedCall& c) {
+         const auto r = Before<NodeRecord>(c);
+         EXPECT_EQ(r.handle, item.Get());
+         EXPECT_EQ(r.id, 3);
+         EXPECT_EQ(r.type, NT_INT);
+         EXPECT_EQ(r.size, 4);
+         EXPECT_EQ(r.count, 1);
+         EXPECT_EQ(r.data, &value);
+       }},
+      {"Read",
+       [&] {
+         core::Read(item.Get(), {NT_STRING, 0, 1}, text, sizeof text);
+       },
+       OP_NODE_READ,
+       [&](const JkRecordedCall& c) {
+         const auto r = Before<NodeRecord>(c);
+         EXPECT_EQ(r.handle, item.Get());
+         EXPECT_EQ(r.type, NT_STRING);
+         EXPECT_EQ(r.data, text);
+         EXPECT_EQ(r.capacity, static_cast<std::int32_t>(sizeof text));
+       }},
+      {"SetId", [&] { core::SetId(item.Get(), 3); }, OP_NODE_SET_ID,
+       [&](const JkRecordedCall& c) {
+         EXPECT_EQ(Before<IdRecord>(c).handle, item.Get());
+         EXPECT_EQ(Before<IdRecord>(c).id, 3);
+       }},
+      {"InsertItem", [&] { core::InsertItem(list.Get(), core::FromArgument(-1, POS_APPEND), item.Get()); },
+       OP_ITEM_INSERT,
+       [&](const JkRecordedCall& c) {
+         const auto r = Before<PositionRecord>(c);
+         EXPECT_EQ(r.handle, list.Get());
+         EXPECT_EQ(r.mode, POS_APPEND);
+         EXPECT_EQ(r.index, 0);
+         EXPECT_EQ(r.item, item.Get());
+       }},
+      {"InsertChild", [&] { core::InsertChild(list.Get(), core::FromArgument(0, POS_APPEND), item.Get()); },
+       OP_CHILD_INSERT,
+       [&](const JkRecordedCall& c) {
+         const auto r = Before<PositionRecord>(c);
+         EXPECT_EQ(r.mode, POS_INDEX);
+         EXPECT_EQ(r.index, 0);
+         EXPECT_EQ(r.item, item.Get());
+       }},
+      {"ResolvePath", [&] { held = core::ResolvePath(list.Get(), path); }, OP_PATH_RESOLVE,
+       [&](const JkRecordedCall& c) {
+         EXPECT_EQ(Before<PathRecord>(c).handle, list.Get());
+         EXPECT_STREQ(c.path, "3");
+       }},
+      {"GetItem", [&] { held = core::GetItem(list.Get(), 0); }, OP_ITEM_GET,
+       [&](const JkRecordedCall& c) {
+         EXPECT_EQ(Before<PositionRecord>(c).mode, POS_INDEX);
+         EXPECT_EQ(Before<PositionRecord>(c).index, 0);
+       }},
+      {"RemoveMember", [&] { core::RemoveMember(list.Get(), core::FromArgument(-1, POS_LAST)); },
+       OP_ITEM_REMOVE,
+       [&](const JkRecordedCall& c) {
+         EXPECT_EQ(Before<PositionRecord>(c).handle, list.Get());
+         EXPECT_EQ(Before<PositionRecord>(c).mode, POS_LAST);
+       }},
+      {"Info", [&] { core::Info(list.Get()); }, OP_NODE_INFO,
+       [&](const JkRecordedCall& c) { EXPECT_EQ(Before<NodeRecord>(c).handle, list.Get()); }},
+      {"LastError", [&] { core::LastError(text, sizeof text); }, OP_LAST_ERROR,
+       [&](const JkRecordedCall& c) {
+         EXPECT_EQ(Before<ErrorRecord>(c).text, text);
+         EXPECT_EQ(Before<ErrorRecord>(c).textCapacity, static_cast<std::int32_t>(sizeof text));
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    jkrec_reset();
+    k.call();
+    const JkRecordedCall call = OnlyCall();
+    EXPECT_EQ(call.opcode, k.opcode);
+    EXPECT_EQ(call.result, 1);
+    k.check(call);
+    held.Release();
+  }
+}
+
+TEST_F(CoreClient, AnswersWhatTheLibraryHandsOut) {
+  NodeRef list = core::Create(9, {NT_LIST, 0, 0}, nullptr);
+  {
+    NodeRef item = NewInt(5, 3);
+    ASSERT_TRUE(core::InsertItem(list.Get(), core::AtIndex(0), item.Get()));
+  }
+  const std::optional<core::NodeInfo> info = core::Info(list.Get());
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->id, 9);
+  EXPECT_EQ(info->type, NT_LIST);
+  EXPECT_EQ(info->count, 1);
+  EXPECT_EQ(info->children, 0);
+
+  // The item and the path's target come with a reference of their own.
+  NodeRef item = core::GetItem(list.Get(), 0);
+  NodeRef found = core::ResolvePath(list.Get(), "3");
+  ASSERT_TRUE(item && found);
+  EXPECT_EQ(found.Get(), item.Get());
+  list.Release();
+  std::int32_t value = 0;
+  EXPECT_TRUE(core::Read(item.Get(), {NT_INT, 4, 1}, &value, sizeof value));
+  EXPECT_EQ(value, 5);
+
+  const std::optional<core::Slot> slot = core::AllocSlot(77);
+  ASSERT_TRUE(slot);
+  EXPECT_NE(slot->token, 0);
+  EXPECT_NE(slot->memory, nullptr);
+  const std::optional<core::Slot> opened = core::OpenSlot(slot->token);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->memory, slot->memory);
+  EXPECT_TRUE(core::CloseSlot(slot->token));
+  ASSERT_TRUE(core::AllocSlot(77));
+  EXPECT_TRUE(core::EndSlotOwner(77));
+}
+
+TEST_F(CoreClient, RefusalsGiveNothing) {
+  char text[64] = {};
+  EXPECT_FALSE(core::Info(0));
+  EXPECT_EQ(core::LastError(text, sizeof text), 22);
+  EXPECT_STREQ(text, "jksd7: null node handle");
+  EXPECT_FALSE(core::ResolvePath(0, ""));
+  EXPECT_FALSE(core::GetItem(0, 0));
+  EXPECT_FALSE(core::AddRef(0));
+  EXPECT_FALSE(core::OpenSlot(0));
+  jkrec_fail(OP_NODE_CREATE, 1, 12, "jksd7: injected");
+  EXPECT_FALSE(NewInt(1));
+  EXPECT_EQ(core::LastError(text, sizeof text), 12);
+  EXPECT_STREQ(text, "jksd7: injected");
+}
+
+}  // namespace
+}  // namespace jk

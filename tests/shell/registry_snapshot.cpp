@@ -1,0 +1,152 @@
+#include "tests/shell/registry_snapshot.h"
+
+#include <objbase.h>
+
+namespace jk::test {
+
+KeyOwner::~KeyOwner() {
+  if (key_) RegCloseKey(key_);
+}
+
+bool KeyOwner::Open(HKEY root, const std::wstring& path) {
+  return RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key_) == ERROR_SUCCESS;
+}
+
+std::wstring GuidText(REFGUID guid) {
+  wchar_t text[40];
+  StringFromGUID2(guid, text, 40);
+  return text;
+}
+
+namespace {
+
+void Collect(HKEY key, const std::wstring& path, Snapshot& out) {
+  out[path] = L"<key>";
+  std::wstring name(16384, L'\0');
+  std::wstring data;
+  for (DWORD i = 0;; ++i) {
+    DWORD nameSize = static_cast<DWORD>(name.size());
+    DWORD type = 0;
+    DWORD dataSize = 0;
+    if (RegEnumValueW(key, i, name.data(), &nameSize, nullptr, &type, nullptr, &dataSize) != ERROR_SUCCESS)
+      break;
+    const std::wstring valueName(name.data(), nameSize);
+    std::wstring bytes((dataSize + 1) / 2 + 1, L'\0');
+    nameSize = static_cast<DWORD>(name.size());
+    RegEnumValueW(key, i, name.data(), &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()),
+                  &dataSize);
+    out[path + L"|" + valueName] = std::to_wstring(type) + L":" + bytes;
+  }
+  for (DWORD i = 0;; ++i) {
+    DWORD nameSize = static_cast<DWORD>(name.size());
+    if (RegEnumKeyExW(key, i, name.data(), &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
+    const std::wstring child(name.data(), nameSize);
+    KeyOwner sub;
+    if (sub.Open(key, child)) Collect(sub.Get(), path + L"\\" + child, out);
+  }
+}
+
+// The entries in which two snapshots differ, for the failure message.
+std::wstring Difference(const Snapshot& before, const Snapshot& after) {
+  std::wstring text;
+  for (const auto& [k, v] : after) {
+    auto it = before.find(k);
+    if (it == before.end())
+      text += L"  added " + k + L"\n";
+    else if (it->second != v)
+      text += L"  changed " + k + L"\n";
+  }
+  for (const auto& [k, v] : before) {
+    if (!after.count(k)) text += L"  removed " + k + L"\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+Snapshot Take(HKEY root, const std::wstring& path) {
+  Snapshot out;
+  KeyOwner key;
+  if (key.Open(root, path)) Collect(key.Get(), path, out);
+  return out;
+}
+
+std::string Narrow(const std::wstring& s) {
+  std::string out;
+  for (wchar_t c : s) out.push_back(c < 128 ? static_cast<char>(c) : '?');
+  return out;
+}
+
+std::string Changes(const Snapshot& before, HKEY root) {
+  return Narrow(Difference(before, Take(root, L"Software")));
+}
+
+std::optional<std::wstring> Value(HKEY root, const std::wstring& key, const wchar_t* name) {
+  KeyOwner k;
+  if (!k.Open(root, key)) return std::nullopt;
+  wchar_t buffer[1024] = {};
+  DWORD size = sizeof buffer - sizeof(wchar_t);
+  DWORD type = 0;
+  if (RegQueryValueExW(k.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
+          ERROR_SUCCESS ||
+      type != REG_SZ) {
+    return std::nullopt;
+  }
+  return std::wstring(buffer);
+}
+
+bool KeyExists(HKEY root, const std::wstring& key) {
+  KeyOwner k;
+  return k.Open(root, key);
+}
+
+std::wstring BinDir() {
+  wchar_t path[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring dir(path, n);
+  return dir.substr(0, dir.find_last_of(L'\\'));
+}
+
+DWORD RunProgram(std::wstring command, std::string* output) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (output && !CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return ~0u;
+  if (readEnd) SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  if (output) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  }
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, output != nullptr, 0,
+                                      nullptr, nullptr, &startup, &process);
+  if (writeEnd) CloseHandle(writeEnd);
+  if (!started) {
+    if (readEnd) CloseHandle(readEnd);
+    return ~0u;
+  }
+  if (output) {
+    output->clear();
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) output->append(buffer, n);
+    CloseHandle(readEnd);
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = ~0u;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return code;
+}
+
+DWORD Regsvr32(const std::wstring& arguments, const std::wstring& module) {
+  return RunProgram(L"regsvr32.exe /s " + arguments + L" \"" + module + L"\"");
+}
+
+}  // namespace jk::test
