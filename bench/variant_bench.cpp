@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/variant_builders.h"
+
 namespace {
 
 double Now() {
@@ -34,17 +36,7 @@ double Best(int runs, const std::function<void()>& fn) {
   return best;
 }
 
-class Variant {
- public:
-  Variant() { VariantInit(&v_); }
-  ~Variant() { VariantClear(&v_); }
-  Variant(const Variant&) = delete;
-  Variant& operator=(const Variant&) = delete;
-  VARIANT* get() { return &v_; }
-
- private:
-  VARIANT v_;
-};
+using Variant = jk::test::Var;
 
 // Late binding, as script hosts do: a DISPID by name, then Invoke.
 class Client {
@@ -91,21 +83,8 @@ IDispatch* Create(const wchar_t* progId) {
   return d;
 }
 
-VARIANT I4(LONG x) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_I4;
-  V_I4(&v) = x;
-  return v;
-}
-
-VARIANT Text(const std::wstring& s) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_BSTR;
-  V_BSTR(&v) = SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
-  return v;
-}
+using jk::test::I4;
+VARIANT (*const Text)(const std::wstring&) = jk::test::Bstr;
 
 VARIANT Borrow(const VARIANT& v) {
   return v;
