@@ -103,17 +103,7 @@ VARIANT TypedArray(VARTYPE element, const std::vector<T>& values, LONG lower = 0
 
 // An array of VARIANTs (lower bound 0) holding items, which it takes over.
 inline VARIANT VariantArray(const std::vector<VARIANT>& items) {
-  SAFEARRAYBOUND bound{static_cast<ULONG>(items.size()), 0};
-  SAFEARRAY* sa = SafeArrayCreate(VT_VARIANT, 1, &bound);
-  VARIANT* data = nullptr;
-  SafeArrayAccessData(sa, reinterpret_cast<void**>(&data));
-  for (std::size_t i = 0; i < items.size(); ++i) data[i] = items[i];
-  SafeArrayUnaccessData(sa);
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_ARRAY | VT_VARIANT;
-  V_ARRAY(&v) = sa;
-  return v;
+  return TypedArray<VARIANT>(VT_VARIANT, items);  // the elements' bytes move into the array
 }
 
 // target's value by reference: VT_BYREF with target's VARTYPE, pointing at its value, which target

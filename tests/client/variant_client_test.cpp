@@ -14,31 +14,19 @@
 #include <vector>
 
 #include "tests/client/variant_model.h"
+#include "tests/shell/control_fixtures.h"
 #include "tests/shell/dispatch_client.h"
 #include "tests/live_nodes.h"
 
 namespace jk::test {
 namespace {
 
-class VariantClient : public ::testing::Test {
+class VariantClient : public ControlByProgId {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK); }
-  static void TearDownTestSuite() { CoUninitialize(); }
-
-  void SetUp() override {
-    CLSID clsid;
-    ASSERT_EQ(CLSIDFromProgID(L"JKVARIANTOCX.JkVariantCtrl.1", &clsid), S_OK) << "control not registered";
-    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                               reinterpret_cast<void**>(&dispatch_)),
-              S_OK);
-  }
   void TearDown() override {
-    if (dispatch_) dispatch_->Release();
-    dispatch_ = nullptr;
+    ControlByProgId::TearDown();
     EXPECT_EQ(LiveNodes(), 0) << "nodes outlived the control";
   }
-
-  DispatchClient client() const { return DispatchClient(dispatch_); }
 
   // Puts value into Variant (or RefVariant) and reads it back.
   Answer RoundTrip(const wchar_t* property, VARIANT* value) {
