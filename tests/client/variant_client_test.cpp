@@ -14,82 +14,19 @@
 #include <vector>
 
 #include "tests/client/variant_model.h"
+#include "tests/shell/control_fixtures.h"
 #include "tests/shell/dispatch_client.h"
 #include "tests/live_nodes.h"
 
 namespace jk::test {
 namespace {
 
-class Owned {
- public:
-  explicit Owned(VARIANT v) : v_(v) {}
-  Owned() { VariantInit(&v_); }
-  Owned(Owned&& other) noexcept : v_(other.v_) { VariantInit(&other.v_); }
-  ~Owned() { VariantClear(&v_); }
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-  VARIANT* get() { return &v_; }
-
- private:
-  VARIANT v_;
-};
-
-template <typename T>
-VARIANT Array(VARTYPE element, std::vector<T> values, LONG lower = 0) {
-  SAFEARRAYBOUND b{static_cast<ULONG>(values.size()), lower};
-  SAFEARRAY* sa = SafeArrayCreate(element, 1, &b);
-  void* data = nullptr;
-  SafeArrayAccessData(sa, &data);
-  if (!values.empty()) std::memcpy(data, values.data(), values.size() * sizeof(T));
-  SafeArrayUnaccessData(sa);
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_ARRAY | element;
-  V_ARRAY(&v) = sa;
-  return v;
-}
-
-template <typename T>
-VARIANT Scalar(VARTYPE vt, T value) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = vt;
-  std::memcpy(&V_UI1(&v), &value, sizeof value);
-  return v;
-}
-
-template <typename T>
-std::vector<T> Elements(const VARIANT& v) {
-  LONG lower = 0, upper = -1;
-  SafeArrayGetLBound(V_ARRAY(&v), 1, &lower);
-  SafeArrayGetUBound(V_ARRAY(&v), 1, &upper);
-  std::vector<T> out(static_cast<std::size_t>(upper - lower + 1));
-  void* data = nullptr;
-  SafeArrayAccessData(V_ARRAY(&v), &data);
-  if (!out.empty()) std::memcpy(out.data(), data, out.size() * sizeof(T));
-  SafeArrayUnaccessData(V_ARRAY(&v));
-  return out;
-}
-
-class VariantClient : public ::testing::Test {
+class VariantClient : public ControlByProgId {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK); }
-  static void TearDownTestSuite() { CoUninitialize(); }
-
-  void SetUp() override {
-    CLSID clsid;
-    ASSERT_EQ(CLSIDFromProgID(L"JKVARIANTOCX.JkVariantCtrl.1", &clsid), S_OK) << "control not registered";
-    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                               reinterpret_cast<void**>(&dispatch_)),
-              S_OK);
-  }
   void TearDown() override {
-    if (dispatch_) dispatch_->Release();
-    dispatch_ = nullptr;
+    ControlByProgId::TearDown();
     EXPECT_EQ(LiveNodes(), 0) << "nodes outlived the control";
   }
-
-  DispatchClient client() const { return DispatchClient(dispatch_); }
 
   // Puts value into Variant (or RefVariant) and reads it back.
   Answer RoundTrip(const wchar_t* property, VARIANT* value) {
@@ -130,7 +67,7 @@ TEST_F(VariantClient, ScalarsInAndOut) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    Owned in(c.in);
+    Var in(c.in);
     Answer back = RoundTrip(L"Variant", in.get());
     ASSERT_EQ(back.vt(), c.out);
     std::int64_t value = 0;
@@ -159,24 +96,24 @@ TEST_F(VariantClient, ScalarsInAndOut) {
     }
     EXPECT_EQ(value, c.value);
   }
-  Owned r4(Scalar<float>(VT_R4, 1.5f));
+  Var r4(Scalar<float>(VT_R4, 1.5f));
   Answer f = RoundTrip(L"Variant", r4.get());
   ASSERT_EQ(f.vt(), VT_R4);
   EXPECT_EQ(V_R4(&f.result), 1.5f);
-  Owned date(Scalar<double>(VT_DATE, 41026.5));
+  Var date(Scalar<double>(VT_DATE, 41026.5));
   Answer d = RoundTrip(L"Variant", date.get());
   ASSERT_EQ(d.vt(), VT_DATE);
   EXPECT_EQ(V_DATE(&d.result), 41026.5);
-  Owned empty;
+  Var empty;
   EXPECT_EQ(RoundTrip(L"Variant", empty.get()).vt(), VT_NULL);
-  Owned text(Bstr(L"abc"));
+  Var text(Bstr(L"abc"));
   EXPECT_EQ(RoundTrip(L"Variant", text.get()).text(), L"abc");
   EXPECT_EQ(I4Of(L"Type"), 131);
   EXPECT_EQ(I4Of(L"Size"), 3);
 }
 
 TEST_F(VariantClient, TypedArraysInAndOut) {
-  Owned from5(Array<LONG>(VT_I4, {10, 20, 30}, 5));
+  Var from5(TypedArray<LONG>(VT_I4, {10, 20, 30}, 5));
   Answer ints = RoundTrip(L"Variant", from5.get());
   ASSERT_EQ(ints.vt(), VT_ARRAY | VT_I4);
   LONG lower = -1;
@@ -184,13 +121,13 @@ TEST_F(VariantClient, TypedArraysInAndOut) {
   EXPECT_EQ(lower, 0);
   EXPECT_EQ(Elements<LONG>(ints.result), (std::vector<LONG>{10, 20, 30}));
 
-  Owned bytes(Array<BYTE>(VT_UI1, {0, 7, 255}));
+  Var bytes(TypedArray<BYTE>(VT_UI1, {0, 7, 255}));
   Answer b = RoundTrip(L"Variant", bytes.get());
   ASSERT_EQ(b.vt(), VT_ARRAY | VT_UI1);
   EXPECT_EQ(Elements<BYTE>(b.result), (std::vector<BYTE>{0, 7, 255}));
   EXPECT_EQ(I4Of(L"Type"), 66);
 
-  Owned dates(Array<double>(VT_DATE, {41026.5, -1.25, 36526.0}));
+  Var dates(TypedArray<double>(VT_DATE, {41026.5, -1.25, 36526.0}));
   Answer dd = RoundTrip(L"Variant", dates.get());
   ASSERT_EQ(dd.vt(), VT_ARRAY | VT_DATE);
   EXPECT_EQ(Elements<double>(dd.result), (std::vector<double>{41026.5, -1.25, 36526.0}));
@@ -200,7 +137,7 @@ TEST_F(VariantClient, TypedArraysInAndOut) {
   VariantInit(&twoD);
   V_VT(&twoD) = VT_ARRAY | VT_R8;
   V_ARRAY(&twoD) = SafeArrayCreate(VT_R8, 2, grid);
-  Owned owned2D(twoD);
+  Var owned2D(twoD);
   LONG l = 0, u = 0;
   SafeArrayGetLBound(V_ARRAY(owned2D.get()), 1, &l);
   SafeArrayGetUBound(V_ARRAY(owned2D.get()), 1, &u);
@@ -210,7 +147,7 @@ TEST_F(VariantClient, TypedArraysInAndOut) {
 }
 
 TEST_F(VariantClient, ByReferenceVariant) {
-  Owned inner(I4(31));
+  Var inner(I4(31));
   VARIANT ref;
   VariantInit(&ref);
   V_VT(&ref) = VT_BYREF | VT_VARIANT;
@@ -233,7 +170,7 @@ VARIANT ListOf(std::vector<VARIANT*> items) {
 // accept, by reference, stands for the value it refers to, in the Variant and RefVariant puts and
 // as a list item, and reads back exactly as the value itself put by value does.
 TEST_F(VariantClient, ByReferenceValuesStandForTheirValues) {
-  std::vector<Owned> values;
+  std::vector<Var> values;
   values.emplace_back(Scalar<std::int8_t>(VT_I1, -7));
   values.emplace_back(Scalar<std::int16_t>(VT_I2, -300));
   values.emplace_back(Scalar<VARIANT_BOOL>(VT_BOOL, VARIANT_TRUE));
@@ -251,54 +188,54 @@ TEST_F(VariantClient, ByReferenceValuesStandForTheirValues) {
   values.emplace_back(R8(2.5));
   values.emplace_back(Scalar<double>(VT_DATE, 41026.5));
   values.emplace_back(Bstr(L"abc"));
-  values.emplace_back(Array<std::int8_t>(VT_I1, {-1, 2}));
-  values.emplace_back(Array<std::int16_t>(VT_I2, {-300, 2}));
-  values.emplace_back(Array<LONG>(VT_I4, {10, 20, 30}, 5));
-  values.emplace_back(Array<INT>(VT_INT, {-4}));
-  values.emplace_back(Array<BYTE>(VT_UI1, {0, 7, 255}));
-  values.emplace_back(Array<std::uint16_t>(VT_UI2, {65000}));
-  values.emplace_back(Array<ULONG>(VT_UI4, {4000000000u, 1}));
-  values.emplace_back(Array<UINT>(VT_UINT, {3}));
-  values.emplace_back(Array<float>(VT_R4, {1.5f, -2.0f}));
-  values.emplace_back(Array<double>(VT_R8, {0.1, 1e20}));
-  values.emplace_back(Array<double>(VT_DATE, {41026.5, 36526.0}));
-  values.emplace_back(Array<LONG>(VT_I4, {}));
-  Owned inner(Bstr(L"x"));
-  Owned two(I4(2));
+  values.emplace_back(TypedArray<std::int8_t>(VT_I1, {-1, 2}));
+  values.emplace_back(TypedArray<std::int16_t>(VT_I2, {-300, 2}));
+  values.emplace_back(TypedArray<LONG>(VT_I4, {10, 20, 30}, 5));
+  values.emplace_back(TypedArray<INT>(VT_INT, {-4}));
+  values.emplace_back(TypedArray<BYTE>(VT_UI1, {0, 7, 255}));
+  values.emplace_back(TypedArray<std::uint16_t>(VT_UI2, {65000}));
+  values.emplace_back(TypedArray<ULONG>(VT_UI4, {4000000000u, 1}));
+  values.emplace_back(TypedArray<UINT>(VT_UINT, {3}));
+  values.emplace_back(TypedArray<float>(VT_R4, {1.5f, -2.0f}));
+  values.emplace_back(TypedArray<double>(VT_R8, {0.1, 1e20}));
+  values.emplace_back(TypedArray<double>(VT_DATE, {41026.5, 36526.0}));
+  values.emplace_back(TypedArray<LONG>(VT_I4, {}));
+  Var inner(Bstr(L"x"));
+  Var two(I4(2));
   values.emplace_back(ListOf({two.get(), inner.get()}));
   values.emplace_back(ListOf({}));
 
-  for (Owned& value : values) {
+  for (Var& value : values) {
     const VARTYPE vt = V_VT(value.get());
     SCOPED_TRACE("VT_BYREF | " + std::to_string(vt));
     VARIANT ref = RefTo(value.get());
-    Owned expected;
+    Var expected;
     ASSERT_TRUE(ExpectedRoundTrip(ref, expected.get()));
     std::string why;
 
     // The value by value, then by reference, into Variant.
     Answer byValue = RoundTrip(L"Variant", value.get());
     EXPECT_TRUE(SameVariant(byValue.result, *expected.get(), &why)) << why;
-    Owned zero(I4(0));
+    Var zero(I4(0));
     client().Put(L"Variant", zero.get());
     Answer byRef = RoundTrip(L"Variant", &ref);
     EXPECT_TRUE(SameVariant(byRef.result, byValue.result, &why)) << "Variant: " << why;
 
     // In place at a list item, which keeps its id.
     ASSERT_TRUE(Succeeds(L"CreateList"));
-    Owned append(I4(-1));
+    Var append(I4(-1));
     ASSERT_TRUE(Succeeds(L"AddListItem", {append.get()}));
-    Owned path(Bstr(L"X=0"));
+    Var path(Bstr(L"X=0"));
     ASSERT_TRUE(Succeeds(L"SetRefPath", {path.get()}));
-    Owned id(I4(5));
+    Var id(I4(5));
     client().Put(L"RefId", id.get());
     Answer inPlace = RoundTrip(L"RefVariant", &ref);
     EXPECT_TRUE(SameVariant(inPlace.result, byValue.result, &why)) << "RefVariant: " << why;
     EXPECT_EQ(I4Of(L"RefId"), 5);
 
     // As a list item, and behind a variable passed by reference (VT_BYREF|VT_VARIANT).
-    Owned list(ListOf({&ref}));
-    Owned expectedList(ListOf({&byValue.result}));
+    Var list(ListOf({&ref}));
+    Var expectedList(ListOf({&byValue.result}));
     Answer asItem = RoundTrip(L"Variant", list.get());
     EXPECT_TRUE(SameVariant(asItem.result, *expectedList.get(), &why)) << "list item: " << why;
     VARIANT variable;
@@ -313,13 +250,13 @@ TEST_F(VariantClient, ByReferenceValuesStandForTheirValues) {
 
 // SetArray and SetRefArray take arrays by reference, and arrays of VARIANTs whose elements are.
 TEST_F(VariantClient, SetArrayAndSetRefArrayTakeArraysByReference) {
-  Owned ints(Array<LONG>(VT_I4, {4, 5, 6}));
-  Owned bytes(Array<BYTE>(VT_UI1, {7, 8}));
-  Owned nine(I4(9));
-  Owned ten(Bstr(L"10"));
-  Owned nineRef(RefTo(nine.get()));
-  Owned tenRef(RefTo(ten.get()));
-  Owned mixed(ListOf({nineRef.get(), tenRef.get()}));
+  Var ints(TypedArray<LONG>(VT_I4, {4, 5, 6}));
+  Var bytes(TypedArray<BYTE>(VT_UI1, {7, 8}));
+  Var nine(I4(9));
+  Var ten(Bstr(L"10"));
+  Var nineRef(RefTo(nine.get()));
+  Var tenRef(RefTo(ten.get()));
+  Var mixed(ListOf({nineRef.get(), tenRef.get()}));
   const struct {
     const wchar_t* type;
     VARIANT* array;
@@ -335,9 +272,9 @@ TEST_F(VariantClient, SetArrayAndSetRefArrayTakeArraysByReference) {
     for (const wchar_t* method : {L"SetArray", L"SetRefArray"}) {
       SCOPED_TRACE(std::string(method == std::wstring(L"SetArray") ? "SetArray " : "SetRefArray ") +
                    std::to_string(V_VT(&ref)));
-      Owned reset(I4(0));
+      Var reset(I4(0));
       client().Put(L"Variant", reset.get());
-      Owned type(Bstr(k.type));
+      Var type(Bstr(k.type));
       EXPECT_TRUE(Succeeds(method, {type.get(), &ref})) << ErrorText();
       EXPECT_EQ(client().Get(L"String").text(), k.text);
     }
@@ -348,8 +285,8 @@ TEST_F(VariantClient, SetArrayAndSetRefArrayTakeArraysByReference) {
 // give Empty and the nesting error, nothing in part; the reference inside still reads.
 TEST_F(VariantClient, ValuesNestedTooDeepAreRefusedWhole) {
   ASSERT_TRUE(Succeeds(L"CreateList"));
-  Owned append(I4(-1));
-  Owned down(Bstr(L"X=0"));
+  Var append(I4(-1));
+  Var down(Bstr(L"X=0"));
   auto nestOneMore = [&] {
     return Succeeds(L"RefAddListItem", {append.get()}) && Succeeds(L"RefMoveDown", {down.get()}) &&
            Succeeds(L"RefCreateList");
@@ -375,15 +312,15 @@ TEST_F(VariantClient, ValuesNestedTooDeepAreRefusedWhole) {
   EXPECT_EQ(client().Method(L"GetErrorCode", {}).i4(), 22);
   EXPECT_EQ(ErrorText(), L"Nesting deeper than 1000 levels");
   EXPECT_EQ(client().Get(L"RefVariant").vt(), VT_ARRAY | VT_VARIANT) << "the innermost list";
-  Owned top(Bstr(L""));
+  Var top(Bstr(L""));
   ASSERT_TRUE(Succeeds(L"SetRefPath", {top.get()}));
   EXPECT_EQ(client().Get(L"RefVariant").vt(), VT_EMPTY);
 }
 
 // SetRefArray answers False when the library refuses the assignment: here there is no reference.
 TEST_F(VariantClient, SetRefArrayAnswersFalseWhenTheAssignmentIsRefused) {
-  Owned type(Bstr(L"I4"));
-  Owned values(Array<LONG>(VT_I4, {1, 2}));
+  Var type(Bstr(L"I4"));
+  Var values(TypedArray<LONG>(VT_I4, {1, 2}));
   Answer a = client().Method(L"SetRefArray", {type.get(), values.get()});
   ASSERT_EQ(a.hr, S_OK);
   ASSERT_EQ(a.vt(), VT_BOOL);
@@ -393,20 +330,20 @@ TEST_F(VariantClient, SetRefArrayAnswersFalseWhenTheAssignmentIsRefused) {
 }
 
 TEST_F(VariantClient, RefusedTypesKeepTheRoot) {
-  Owned five(I4(5));
+  Var five(I4(5));
   client().Put(L"Variant", five.get());
   VARIANT decimal;
   std::memset(&decimal, 0, sizeof decimal);
   V_VT(&decimal) = VT_DECIMAL;
-  Owned d(decimal);
-  Owned object(Scalar<IDispatch*>(VT_DISPATCH, nullptr));
-  Owned longs(Array<LONGLONG>(VT_I8, {1, 2}));
+  Var d(decimal);
+  Var object(Scalar<IDispatch*>(VT_DISPATCH, nullptr));
+  Var longs(TypedArray<LONGLONG>(VT_I8, {1, 2}));
   SAFEARRAY* bstrs = SafeArrayCreateVector(VT_BSTR, 0, 1);
   VARIANT textArray;
   VariantInit(&textArray);
   V_VT(&textArray) = VT_ARRAY | VT_BSTR;
   V_ARRAY(&textArray) = bstrs;
-  Owned textsByValue(textArray);
+  Var textsByValue(textArray);
   // By reference they stay refused, and a reference to nothing is refused without being followed.
   VARIANT decimalRef = RefTo(d.get());
   VARIANT objectRef = RefTo(object.get());
@@ -417,7 +354,7 @@ TEST_F(VariantClient, RefusedTypesKeepTheRoot) {
   V_VT(&nothing) = VT_BYREF | VT_I4;
   V_I4REF(&nothing) = nullptr;
   // A reference is followed one level: a variable that refers to another variable is refused.
-  Owned six(I4(6));
+  Var six(I4(6));
   VARIANT inner;
   VariantInit(&inner);
   V_VT(&inner) = VT_BYREF | VT_VARIANT;
@@ -444,18 +381,18 @@ TEST_F(VariantClient, RandomTreesRoundTripAsTheTablesSay) {
     const bool atReference = round % 2 == 1;
     VARIANT value;
     RandomVariant(random, 3, &value);
-    Owned in(value);
-    Owned expected;
+    Var in(value);
+    Var expected;
     const bool makesNode = ExpectedRoundTrip(*in.get(), expected.get());
     if (atReference) {
       ASSERT_EQ(client().Method(L"CreateList", {}).hr, S_OK);
-      Owned append(I4(-1));
+      Var append(I4(-1));
       client().Method(L"AddListItem", {append.get()});
-      Owned path(Bstr(L"X=0"));
+      Var path(Bstr(L"X=0"));
       ASSERT_EQ(client().Method(L"SetRefPath", {path.get()}).vt(), VT_BOOL);
     }
     const wchar_t* property = atReference ? L"RefVariant" : L"Variant";
-    Owned before;
+    Var before;
     Answer previous = client().Get(property);
     VariantCopy(before.get(), &previous.result);
     ASSERT_EQ(client().Put(property, in.get()).hr, S_OK);

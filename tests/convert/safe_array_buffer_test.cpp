@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "tests/variant_builders.h"
+
 namespace jk {
 namespace {
 
@@ -42,27 +44,9 @@ class ArrayVariant {
   VARIANT v_;
 };
 
-VARIANT I4(LONG x) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_I4;
-  V_I4(&v) = x;
-  return v;
-}
-VARIANT Str(const wchar_t* s) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_BSTR;
-  V_BSTR(&v) = SysAllocString(s);
-  return v;
-}
-VARIANT R8(double x) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_R8;
-  V_R8(&v) = x;
-  return v;
-}
+using test::Bstr;
+using test::I4;
+using test::R8;
 
 // True when the array's storage is not locked (a locked array refuses to be destroyed).
 bool Unlocked(SAFEARRAY* sa) {
@@ -86,8 +70,8 @@ TEST(SafeArrayBuffer, TypedArrayIsHandedOutDirectlyAndStaysLocked) {
 
 TEST(SafeArrayBuffer, ArrayOfVariantsIsConvertedIntoACopy) {
   ArrayVariant a(VT_VARIANT, 0, 3);
-  a.SetVariant(0, Str(L"1"));
-  a.SetVariant(1, Str(L"2"));
+  a.SetVariant(0, Bstr(L"1"));
+  a.SetVariant(1, Bstr(L"2"));
   a.SetVariant(2, I4(3));
   ArrayBuffer<std::int32_t> buffer(a.get(), VT_INT);
   ASSERT_EQ(buffer.error(), 0);
@@ -209,7 +193,7 @@ TEST(SafeArrayBuffer, Refusals) {
   tooBig.SetVariant(0, I4(300));
   ArrayVariant notNumber(VT_VARIANT, 0, 2);
   notNumber.SetVariant(0, I4(1));
-  notNumber.SetVariant(1, Str(L"abc"));
+  notNumber.SetVariant(1, Bstr(L"abc"));
   ArrayVariant emptyVariants(VT_VARIANT, 0, 0);
   VARIANT scalar = R8(1.0);
   VARIANT nullArray;

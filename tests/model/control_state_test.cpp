@@ -35,13 +35,7 @@ TEST_F(ControlState, ReplacingTheRootReleasesTheReferenceFirstThenTheRoot) {
 
   c->SetInt(3);
 
-  const auto calls = RecordedCalls();
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[0].opcode, OP_NODE_CREATE);
-  EXPECT_EQ(calls[1].opcode, OP_NODE_RELEASE);
-  EXPECT_EQ(calls[1].argument, child);
-  EXPECT_EQ(calls[2].opcode, OP_NODE_RELEASE);
-  EXPECT_EQ(calls[2].argument, oldRoot);
+  ASSERT_NO_FATAL_FAILURE(ExpectRootReplacedBelowReference(child, oldRoot));
   EXPECT_EQ(c->RefNode(), c->RootNode());
   EXPECT_EQ(c->RefPath(), "");
 }

@@ -26,6 +26,16 @@ NodeHandle CreateNode(std::int32_t type, std::int32_t size, std::int32_t count, 
   return r.handle;
 }
 
+void ExpectRootReplacedBelowReference(NodeHandle reference, NodeHandle oldRoot) {
+  const std::vector<JkRecordedCall> calls = RecordedCalls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].opcode, OP_NODE_CREATE);
+  EXPECT_EQ(calls[1].opcode, OP_NODE_RELEASE);
+  EXPECT_EQ(calls[1].argument, reference);
+  EXPECT_EQ(calls[2].opcode, OP_NODE_RELEASE);
+  EXPECT_EQ(calls[2].argument, oldRoot);
+}
+
 NodeHandle CreateIntNode(std::int32_t value, std::int32_t id) {
   NodeRecord r{};
   r.id = id;

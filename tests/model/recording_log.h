@@ -39,6 +39,10 @@ R After(const JkRecordedCall& call) {
   return r;
 }
 
+// A new root replaced the old one while the reference was below it: the log is the new node's
+// creation, then the release of the reference, then that of the old root.
+void ExpectRootReplacedBelowReference(NodeHandle reference, NodeHandle oldRoot);
+
 // Straight to the library, not through a control: a new node the caller owns.
 NodeHandle CreateIntNode(std::int32_t value, std::int32_t id = 0);
 NodeHandle CreateNode(std::int32_t type, std::int32_t size, std::int32_t count, const void* data);

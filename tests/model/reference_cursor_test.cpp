@@ -201,13 +201,7 @@ TEST_F(ReferenceCursor, ReplacingTheRootBelowReleasesReferenceThenRoot) {
   NodeHandle oldRoot = control->RootNode();
   jkrec_reset();
   control->SetInt(3);
-  std::vector<JkRecordedCall> calls = RecordedCalls();
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[0].opcode, OP_NODE_CREATE);
-  EXPECT_EQ(calls[1].opcode, OP_NODE_RELEASE);
-  EXPECT_EQ(calls[1].argument, child);
-  EXPECT_EQ(calls[2].opcode, OP_NODE_RELEASE);
-  EXPECT_EQ(calls[2].argument, oldRoot);
+  ASSERT_NO_FATAL_FAILURE(ExpectRootReplacedBelowReference(child, oldRoot));
   EXPECT_EQ(LiveNodes(), 1);
   EXPECT_EQ(control->RefNode(), control->RootNode());
 }

@@ -3,47 +3,31 @@
 namespace jk::test {
 
 Var MakeI4(LONG x) {
-  return MakeScalar<LONG>(VT_I4, x);
+  return Var(I4(x));
 }
 Var MakeR8(double x) {
-  return MakeScalar<double>(VT_R8, x);
+  return Var(R8(x));
 }
 Var MakeDate(double x) {
-  return MakeScalar<double>(VT_DATE, x);
+  return Var(Date(x));
 }
-
 Var MakeText(const wchar_t* text) {
-  Var v;
-  V_VT(v.get()) = VT_BSTR;
-  V_BSTR(v.get()) = text ? SysAllocString(text) : nullptr;
-  return v;
+  return Var(Bstr(text));
 }
 
 Var MakeList(std::vector<Var> items) {
-  Var v;
-  SAFEARRAYBOUND bound{static_cast<ULONG>(items.size()), 0};
-  SAFEARRAY* sa = SafeArrayCreate(VT_VARIANT, 1, &bound);
-  VARIANT* data = nullptr;
-  SafeArrayAccessData(sa, reinterpret_cast<void**>(&data));
-  for (std::size_t i = 0; i < items.size(); ++i) data[i] = items[i].Release();
-  SafeArrayUnaccessData(sa);
-  V_VT(v.get()) = VT_ARRAY | VT_VARIANT;
-  V_ARRAY(v.get()) = sa;
-  return v;
+  std::vector<VARIANT> released;
+  released.reserve(items.size());
+  for (Var& item : items) released.push_back(item.Release());
+  return Var(VariantArray(released));
 }
 
 Var MakeByRef(Var& target) {
-  Var v;
-  V_VT(v.get()) = VT_BYREF | target.vt();
-  V_BYREF(v.get()) = &V_UI1(target.get());
-  return v;
+  return Var(RefTo(target.get()));
 }
 
 Var MakeVariantRef(Var& target) {
-  Var v;
-  V_VT(v.get()) = VT_BYREF | VT_VARIANT;
-  V_VARIANTREF(v.get()) = target.get();
-  return v;
+  return Var(VariantRefTo(target.get()));
 }
 
 LONG LowerBound(const VARIANT& v) {

@@ -1,22 +1,9 @@
 ' The control finds the jksd7.dll installed beside it, whatever the script host's folder and current
 ' folder, with no search path; a jksd7.dll in the current folder does not take its place.
-Option Explicit
+' Run joined after harness.vbs, which gives Option Explicit, Check and Finish.
 
 ' Checks this script makes: it passes only when exactly this many ran, and all passed.
 Const PLANNED = 6
-
-Dim passed, failed
-passed = 0
-failed = 0
-
-Sub Check(what, actual, expected)
-  If actual = expected Then
-    passed = passed + 1
-  Else
-    failed = failed + 1
-    WScript.Echo "FAIL " & what & ": got [" & actual & "], expected [" & expected & "]"
-  End If
-End Sub
 
 Dim jk, code, msg
 Set jk = CreateObject("JKVARIANTOCX.JkVariantCtrl.1")
@@ -33,5 +20,4 @@ Check "GetError", jk.GetError(code, msg), True
 Check "no error", code, 0
 Check "no error text", msg, ""
 
-If passed + failed <> PLANNED Then WScript.Echo "FAIL " & (passed + failed) & " checks ran, " & PLANNED & " planned"
-WScript.Echo "vbs beside: " & passed & " of " & PLANNED & " checks passed, " & failed & " failed"
+Finish "vbs beside"

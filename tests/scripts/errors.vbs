@@ -1,22 +1,9 @@
 ' Errors as a VBScript user reads them: GetError fills two variables, GetErrorCode and
 ' GetErrorString repeat them, and a later success keeps them.
-Option Explicit
+' Run joined after harness.vbs, which gives Option Explicit, Check and Finish.
 
 ' Checks this script makes: it passes only when exactly this many ran, and all passed.
 Const PLANNED = 20
-
-Dim passed, failed
-passed = 0
-failed = 0
-
-Sub Check(what, actual, expected)
-  If actual = expected Then
-    passed = passed + 1
-  Else
-    failed = failed + 1
-    WScript.Echo "FAIL " & what & ": got [" & actual & "], expected [" & expected & "]"
-  End If
-End Sub
 
 Dim jk, code, msg, ok
 Set jk = CreateObject("JKVARIANTOCX.JkVariantCtrl.1")
@@ -61,5 +48,4 @@ Check "too large", jk.Int, 0
 Check "range error", jk.GetErrorCode, 34
 Check "range error text differs", jk.GetErrorString <> msg, True
 
-If passed + failed <> PLANNED Then WScript.Echo "FAIL " & (passed + failed) & " checks ran, " & PLANNED & " planned"
-WScript.Echo "vbs errors: " & passed & " of " & PLANNED & " checks passed, " & failed & " failed"
+Finish "vbs errors"

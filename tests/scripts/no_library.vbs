@@ -1,21 +1,8 @@
 ' With no jksd7.dll to be found every member that needs it fails, and says why.
-Option Explicit
+' Run joined after harness.vbs, which gives Option Explicit, Check and Finish.
 
 ' Checks this script makes: it passes only when exactly this many ran, and all passed.
 Const PLANNED = 9
-
-Dim passed, failed
-passed = 0
-failed = 0
-
-Sub Check(what, actual, expected)
-  If actual = expected Then
-    passed = passed + 1
-  Else
-    failed = failed + 1
-    WScript.Echo "FAIL " & what & ": got [" & actual & "], expected [" & expected & "]"
-  End If
-End Sub
 
 Const cannotLoad = "jksdldr: open error in jksd7.dll (Could not load: jksd7.dll)"
 Dim jk, code, msg
@@ -40,5 +27,4 @@ jk.Int64 = 1
 Check "Int64 put: code", jk.GetErrorCode, 2
 Check "Double get", jk.Double, 0
 
-If passed + failed <> PLANNED Then WScript.Echo "FAIL " & (passed + failed) & " checks ran, " & PLANNED & " planned"
-WScript.Echo "vbs no library: " & passed & " of " & PLANNED & " checks passed, " & failed & " failed"
+Finish "vbs no library"

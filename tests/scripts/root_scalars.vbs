@@ -1,21 +1,8 @@
 ' The root scalar properties as a VBScript user sees them.
-Option Explicit
+' Run joined after harness.vbs, which gives Option Explicit, Check and Finish.
 
 ' Checks this script makes: it passes only when exactly this many ran, and all passed.
 Const PLANNED = 31
-
-Dim passed, failed
-passed = 0
-failed = 0
-
-Sub Check(what, actual, expected)
-  If actual = expected Then
-    passed = passed + 1
-  Else
-    failed = failed + 1
-    WScript.Echo "FAIL " & what & ": got [" & actual & "], expected [" & expected & "]"
-  End If
-End Sub
 
 Dim jk
 Set jk = CreateObject("JKVARIANTOCX.JkVariantCtrl.1")
@@ -78,5 +65,4 @@ Check "put on Type", number And &HFFFF&, 383
 Check "Type unchanged", jk.Type, 1
 Check "no error recorded", jk.GetErrorCode, 0
 
-If passed + failed <> PLANNED Then WScript.Echo "FAIL " & (passed + failed) & " checks ran, " & PLANNED & " planned"
-WScript.Echo "vbs root scalars: " & passed & " of " & PLANNED & " checks passed, " & failed & " failed"
+Finish "vbs root scalars"

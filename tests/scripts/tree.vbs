@@ -1,22 +1,9 @@
 ' A tree of children and lists as a VBScript user builds it: walk it with the moves, change values in
 ' place, hand a subtree to a second control.
-Option Explicit
+' Run joined after harness.vbs, which gives Option Explicit, Check and Finish.
 
 ' Checks this script makes: it passes only when exactly this many ran, and all passed.
 Const PLANNED = 62
-
-Dim passed, failed
-passed = 0
-failed = 0
-
-Sub Check(what, actual, expected)
-  If actual = expected Then
-    passed = passed + 1
-  Else
-    failed = failed + 1
-    WScript.Echo "FAIL " & what & ": got [" & actual & "], expected [" & expected & "]"
-  End If
-End Sub
 
 Dim jk, other, code, text, ok
 Set jk = CreateObject("JKVARIANTOCX.JkVariantCtrl.1")
@@ -127,5 +114,4 @@ Check "the item became a date", dates.RefType, 4
 Check "the item's date", dates.RefDate, #2000-01-01#
 Check "the item's id stayed", dates.RefId, 0
 
-If passed + failed <> PLANNED Then WScript.Echo "FAIL " & (passed + failed) & " checks ran, " & PLANNED & " planned"
-WScript.Echo "vbs tree: " & passed & " of " & PLANNED & " checks passed, " & failed & " failed"
+Finish "vbs tree"

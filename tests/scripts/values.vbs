@@ -1,22 +1,9 @@
 ' Whole values in and out as a VBScript user writes them: arrays, Empty, Null, Boolean, Currency,
 ' Byte and dates through Variant, RefVariant, SetArray and SetRefArray.
-Option Explicit
+' Run joined after harness.vbs, which gives Option Explicit, Check and Finish.
 
 ' Checks this script makes: it passes only when exactly this many ran, and all passed.
 Const PLANNED = 79
-
-Dim passed, failed
-passed = 0
-failed = 0
-
-Sub Check(what, actual, expected)
-  If actual = expected Then
-    passed = passed + 1
-  Else
-    failed = failed + 1
-    WScript.Echo "FAIL " & what & ": got [" & actual & "], expected [" & expected & "]"
-  End If
-End Sub
 
 Dim jk, v
 Set jk = CreateObject("JKVARIANTOCX.JkVariantCtrl.1")
@@ -152,5 +139,4 @@ Check "one text of 100 characters", jk.String, "[" & String(100, "a") & "]"
 Check "an empty list", jk.CreateList(), True
 Check "reads []", jk.String, "[]"
 
-If passed + failed <> PLANNED Then WScript.Echo "FAIL " & (passed + failed) & " checks ran, " & PLANNED & " planned"
-WScript.Echo "vbs values: " & passed & " of " & PLANNED & " checks passed, " & failed & " failed"
+Finish "vbs values"

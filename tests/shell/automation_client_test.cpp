@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/guids.h"
+#include "tests/shell/control_fixtures.h"
 #include "tests/shell/dispatch_client.h"
 
 namespace jk::test {
@@ -21,24 +22,8 @@ std::string Narrow(const std::wstring& s) {
   return std::string(s.begin(), s.end());
 }
 
-class AutomationClient : public ::testing::Test {
+class AutomationClient : public ControlByProgId {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK); }
-  static void TearDownTestSuite() { CoUninitialize(); }
-
-  void SetUp() override {
-    CLSID clsid;
-    ASSERT_EQ(CLSIDFromProgID(L"JKVARIANTOCX.JkVariantCtrl.1", &clsid), S_OK) << "control not registered";
-    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                               reinterpret_cast<void**>(&dispatch_)),
-              S_OK);
-  }
-  void TearDown() override {
-    if (dispatch_) dispatch_->Release();
-  }
-
-  DispatchClient client() const { return DispatchClient(dispatch_); }
-
   // Puts value into the property and expects success.
   void PutOk(const std::wstring& name, VARIANT value) {
     Answer a = client().Put(name, &value);
@@ -58,8 +43,6 @@ class AutomationClient : public ::testing::Test {
     ASSERT_EQ(client().Get(L"Int").hr, S_OK);
     ASSERT_EQ(client().Get(L"GetErrorCode").i4(), 22);
   }
-
-  IDispatch* dispatch_ = nullptr;
 };
 
 TEST_F(AutomationClient, ProgIdNamesTheControlClass) {

@@ -13,19 +13,16 @@
 #include "framework/bstr_owner.h"
 #include "framework/com_ptr.h"
 #include "shell/guids.h"
+#include "tests/shell/control_fixtures.h"
 
 namespace jk {
 namespace {
 
-class ClassInfo : public ::testing::Test {
+class ClassInfo : public test::ControlSuite {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK); }
-  static void TearDownTestSuite() { CoUninitialize(); }
-
   void SetUp() override {
-    ASSERT_EQ(CoCreateInstance(CLSID_JkVariantCtrl, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                               dispatch_.PutVoid()),
-              S_OK);
+    dispatch_ = NewControl<IDispatch>(IID_IDispatch);
+    ASSERT_TRUE(dispatch_);
   }
 
   static std::wstring Name(ITypeInfo* info) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/variant_builders.h"
+
 namespace jk::test {
 
 // What one Invoke answered.
@@ -64,16 +66,5 @@ class DispatchClient {
  private:
   IDispatch* d_;
 };
-
-// Small VARIANT makers (the caller clears them).
-VARIANT I4(LONG v);
-VARIANT I8(LONGLONG v);
-VARIANT R8(double v);
-VARIANT Bstr(const wchar_t* s);  // null s: a VT_BSTR holding a null BSTR
-VARIANT Missing();               // an argument left out
-// An array of VARIANTs (lower bound 0) holding items, which it takes over.
-VARIANT VariantArray(std::vector<VARIANT> items);
-// v's value by reference: VT_BYREF with v's VARTYPE, pointing at its value, which v keeps owning.
-VARIANT RefTo(VARIANT* v);
 
 }  // namespace jk::test

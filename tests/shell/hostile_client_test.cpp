@@ -22,6 +22,7 @@
 #include "framework/com_ptr.h"
 #include "framework/variant_owner.h"
 #include "shell/guids.h"
+#include "tests/shell/control_fixtures.h"
 #include "tests/shell/dispatch_client.h"
 #include "tests/live_nodes.h"
 
@@ -287,19 +288,7 @@ DISPID RandomDispid(Generator& g) {
   return static_cast<DISPID>(1 + g.Below(44));
 }
 
-class HostileClient : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK); }
-  static void TearDownTestSuite() { CoUninitialize(); }
-
-  static ComPtr<IDispatch> NewControl() {
-    ComPtr<IDispatch> control;
-    EXPECT_EQ(CoCreateInstance(CLSID_JkVariantCtrl, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                               control.PutVoid()),
-              S_OK);
-    return control;
-  }
-};
+using HostileClient = ControlSuite;
 
 // What a client that plays by the rules sees of a control.
 void ExpectAControlThatWorks(IDispatch* control) {
@@ -334,7 +323,8 @@ TEST_F(HostileClient, RandomCallsLeaveAWorkingControlAndNoNode) {
   std::cout << "hostile client: seed " << kSeed << ", " << kCalls << " calls" << std::endl;
   RecordProperty("seed", std::to_string(kSeed));
   Generator g(kSeed);
-  ComPtr<IDispatch> controls[2] = {NewControl(), NewControl()};
+  ComPtr<IDispatch> controls[2] = {NewControl<IDispatch>(IID_IDispatch),
+                                   NewControl<IDispatch>(IID_IDispatch)};
   ASSERT_TRUE(controls[0] && controls[1]);
 
   std::map<HRESULT, int> answers;

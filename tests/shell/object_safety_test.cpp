@@ -8,6 +8,7 @@
 
 #include "framework/com_ptr.h"
 #include "shell/guids.h"
+#include "tests/shell/control_fixtures.h"
 
 namespace jk {
 namespace {
@@ -15,17 +16,10 @@ namespace {
 // An interface no control has.
 constexpr GUID kForeignIid = {0x3C1B2F10, 0x0D6A, 0x4E5B, {0x9A, 0x11, 0x52, 0x7E, 0x44, 0x08, 0x6B, 0x2D}};
 
-class ObjectSafety : public ::testing::Test {
+class ObjectSafety : public test::ControlSuite {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK); }
-  static void TearDownTestSuite() { CoUninitialize(); }
-
   static ComPtr<IObjectSafety> NewControl() {
-    ComPtr<IObjectSafety> safety;
-    EXPECT_EQ(CoCreateInstance(CLSID_JkVariantCtrl, nullptr, CLSCTX_INPROC_SERVER, IID_IObjectSafety,
-                               safety.PutVoid()),
-              S_OK);
-    return safety;
+    return ControlSuite::NewControl<IObjectSafety>(IID_IObjectSafety);
   }
 
   // The enabled options that safety reports for iid (the call must succeed).
