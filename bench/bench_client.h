@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/variant_builders.h"
+
 namespace bench {
 
 inline double Now() {
@@ -36,17 +38,7 @@ inline double Best(int runs, const std::function<void()>& fn) {
   return best;
 }
 
-class Variant {
- public:
-  Variant() { VariantInit(&v_); }
-  ~Variant() { VariantClear(&v_); }
-  Variant(const Variant&) = delete;
-  Variant& operator=(const Variant&) = delete;
-  VARIANT* get() { return &v_; }
-
- private:
-  VARIANT v_;
-};
+using Variant = jk::test::Var;
 
 // Late binding, as script hosts do: a DISPID by name, then Invoke.
 class Client {
@@ -100,21 +92,11 @@ inline IDispatch* Create(const wchar_t* progId) {
 
 inline constexpr wchar_t kControlProgId[] = L"JKVARIANTOCX.JkVariantCtrl.1";
 
-inline VARIANT I4(LONG x) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_I4;
-  V_I4(&v) = x;
-  return v;
-}
+using jk::test::I4;
 
 // A new BSTR VARIANT that the caller clears.
 inline VARIANT Text(const std::wstring& s) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_BSTR;
-  V_BSTR(&v) = SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
-  return v;
+  return jk::test::Bstr(s);
 }
 
 // A shallow copy for an argument the callee only reads.
