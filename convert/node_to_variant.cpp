@@ -6,6 +6,7 @@
 #include "convert/node_time_reader.h"
 #include "convert/scalar_readers.h"
 #include "core/core_client.h"
+#include "framework/safe_array_owner.h"
 
 namespace jk {
 namespace {
@@ -50,47 +51,32 @@ class ArrayUnderConstruction {
  public:
   ArrayUnderConstruction(VARTYPE vt, std::int32_t count) {
     SAFEARRAYBOUND bound{static_cast<ULONG>(count > 0 ? count : 0), 0};
-    array_ = SafeArrayCreate(vt, 1, &bound);
+    array_.Reset(SafeArrayCreate(vt, 1, &bound));
   }
-  ~ArrayUnderConstruction() {
-    if (array_) SafeArrayDestroy(array_);
-  }
-  ArrayUnderConstruction(const ArrayUnderConstruction&) = delete;
-  ArrayUnderConstruction& operator=(const ArrayUnderConstruction&) = delete;
 
-  SAFEARRAY* get() const { return array_; }
+  SAFEARRAY* get() const { return array_.Get(); }
   void HandTo(VARIANT* out, VARTYPE vt) {
     V_VT(out) = VT_ARRAY | vt;
-    V_ARRAY(out) = array_;
-    array_ = nullptr;
+    V_ARRAY(out) = array_.Detach();
   }
 
  private:
-  SAFEARRAY* array_ = nullptr;
+  SafeArrayOwner array_;
 };
 
 // Holds a SAFEARRAY's storage locked for the length of a scope. An array with no elements may have
 // no storage at all.
 class StorageLock {
  public:
-  StorageLock(SAFEARRAY* array, std::int32_t count) : array_(array) {
-    if (FAILED(SafeArrayAccessData(array_, &data_))) {
-      array_ = nullptr;
-      data_ = nullptr;
-    }
-    usable_ = array_ && (data_ || count == 0);
+  StorageLock(SAFEARRAY* array, std::int32_t count) : access_(AccessData(array, &data_)) {
+    usable_ = access_ && (data_ || count == 0);
   }
-  ~StorageLock() {
-    if (array_) SafeArrayUnaccessData(array_);
-  }
-  StorageLock(const StorageLock&) = delete;
-  StorageLock& operator=(const StorageLock&) = delete;
   bool usable() const { return usable_; }
   void* data() const { return data_; }
 
  private:
-  SAFEARRAY* array_;
   void* data_ = nullptr;
+  SafeArrayAccess access_;
   bool usable_ = false;
 };
 

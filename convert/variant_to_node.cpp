@@ -8,6 +8,7 @@
 #include "convert/nesting_limit.h"
 #include "convert/packed_time.h"
 #include "convert/safe_array_buffer.h"
+#include "framework/safe_array_owner.h"
 #include "core/core_client.h"
 
 namespace jk {
@@ -90,31 +91,24 @@ std::vector<PackedTime> PackedDates(const VARIANT* value) {
 // An array of VARIANTs with its storage locked for the length of a scope.
 class VariantElements {
  public:
-  explicit VariantElements(const VARIANT* value) : array_(V_ARRAY(value)) {
+  explicit VariantElements(const VARIANT* value) {
+    SAFEARRAY* array = V_ARRAY(value);
     void* data = nullptr;
-    if (!array_ || FAILED(SafeArrayAccessData(array_, &data))) {
-      array_ = nullptr;
-      return;
-    }
-    if (!data || SafeArrayGetElemsize(array_) != sizeof(VARIANT)) return;  // usable() stays false
-    const std::optional<std::int32_t> n = FirstDimensionCount(array_);
+    access_ = AccessData(array, &data);
+    if (!data || SafeArrayGetElemsize(array) != sizeof(VARIANT)) return;  // usable() stays false
+    const std::optional<std::int32_t> n = FirstDimensionCount(array);
     if (!n) return;
     elements_ = static_cast<const VARIANT*>(data);
     count_ = *n;
     usable_ = true;
   }
-  ~VariantElements() {
-    if (array_) SafeArrayUnaccessData(array_);
-  }
-  VariantElements(const VariantElements&) = delete;
-  VariantElements& operator=(const VariantElements&) = delete;
 
   bool usable() const { return usable_; }
   std::int32_t count() const { return count_; }
   const VARIANT* at(std::int32_t i) const { return &elements_[i]; }
 
  private:
-  SAFEARRAY* array_;
+  SafeArrayAccess access_;
   const VARIANT* elements_ = nullptr;
   std::int32_t count_ = 0;
   bool usable_ = false;
