@@ -1,28 +1,40 @@
-// A critical section owned by one object, and a scope that holds it.
+// A critical section owned by one object, and a scope that holds it. The section lives in memory of
+// its own, held by an owner on UniqueAny, since an initialised CRITICAL_SECTION must never move.
 #pragma once
 
 #include <windows.h>
 
 #include <new>
 
+#include "framework/unique_any.h"
+
 namespace jk {
+
+inline void DeleteSection(CRITICAL_SECTION* cs) {
+  DeleteCriticalSection(cs);
+  delete cs;
+}
+
+using SectionOwner = UniqueAny<HandleTraits<CRITICAL_SECTION*, DeleteSection>>;
 
 class CriticalSection {
  public:
   // Throws std::bad_alloc when the system cannot initialise the section (object construction then
   // fails; class factories turn that into E_OUTOFMEMORY).
   CriticalSection() {
-    if (!InitializeCriticalSectionAndSpinCount(&cs_, 0)) throw std::bad_alloc();
+    auto* cs = new CRITICAL_SECTION;
+    if (!InitializeCriticalSectionAndSpinCount(cs, 0)) {
+      delete cs;
+      throw std::bad_alloc();
+    }
+    cs_.Reset(cs);
   }
-  CriticalSection(const CriticalSection&) = delete;
-  CriticalSection& operator=(const CriticalSection&) = delete;
-  ~CriticalSection() { DeleteCriticalSection(&cs_); }
 
-  void Enter() { EnterCriticalSection(&cs_); }
-  void Leave() { LeaveCriticalSection(&cs_); }
+  void Enter() { EnterCriticalSection(cs_.Get()); }
+  void Leave() { LeaveCriticalSection(cs_.Get()); }
 
  private:
-  CRITICAL_SECTION cs_;
+  SectionOwner cs_;
 };
 
 class CriticalSectionScope {
