@@ -1,8 +1,9 @@
 // The control's node state: the ownership rule on every replacement of root and reference (and on
 // destruction), and the error slot procedures.
 #include <string>
+#include <utility>
 
-#include "core/call_core.h"
+#include "core/core_client.h"
 #include "tests/model/recording_log.h"
 
 namespace jk::test {
@@ -15,11 +16,7 @@ class ControlState : public RecordingTest {};
 // Makes a child of the control's root and points the reference at it.
 NodeHandle PointReferenceAtNewChild(CJkVariantCtrl& c, std::int32_t value) {
   const NodeHandle child = CreateIntNode(value);
-  PositionRecord insert{};
-  insert.handle = c.RootNode();
-  insert.mode = POS_APPEND;
-  insert.item = child;
-  EXPECT_NE(CallCore(0, OP_CHILD_INSERT, &insert), 0);
+  EXPECT_TRUE(core::InsertChild(c.RootNode(), {POS_APPEND, 0}, child));
   c.MoveReference(NodeRef(child), "0");
   return child;
 }
@@ -87,10 +84,11 @@ TEST_F(ControlState, ReferenceMovedOntoTheRootGivesItsOwnReferenceBackAtOnce) {
   const NodeHandle root = c->RootNode();
   PointReferenceAtNewChild(*c, 2);
   // A lookup that yields the root hands out one more reference on it.
-  CallCoreWithHandle(OP_NODE_ADDREF, root);
+  NodeRef extra = core::AddRef(root);
+  ASSERT_TRUE(extra);
   jkrec_reset();
 
-  c->MoveReference(NodeRef(root), "");
+  c->MoveReference(std::move(extra), "");
 
   const auto calls = RecordedCalls();
   ASSERT_EQ(calls.size(), 2u);
@@ -156,9 +154,7 @@ TEST_F(ControlState, ReplaceRootMarksModified) {
 TEST_F(ControlState, RecordLastErrorCopiesCodeAndText) {
   ControlOwner c;
   jkrec_fail(OP_NODE_INFO, 1, 40, "jksd7: injected loop");
-  NodeRecord r{};
-  r.handle = 1;
-  CallCore(0, OP_NODE_INFO, &r);
+  core::Info(1);
   jkrec_reset();
   c->RecordLastError();
   EXPECT_EQ(c->ErrorCode(), 40);

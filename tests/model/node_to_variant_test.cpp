@@ -6,7 +6,6 @@
 #include "model/error_texts.h"
 #include "convert/node_to_variant.h"
 #include "convert/packed_time.h"
-#include "core/call_core.h"
 #include "tests/model/recording_log.h"
 #include "tests/model/variant_values.h"
 

@@ -1,6 +1,6 @@
 #include "tests/model/recording_log.h"
 
-#include "core/call_core.h"
+#include "core/core_client.h"
 
 namespace jk::test {
 
@@ -17,13 +17,9 @@ std::vector<std::uint32_t> RecordedOpcodes() {
 }
 
 NodeHandle CreateNode(std::int32_t type, std::int32_t size, std::int32_t count, const void* data) {
-  NodeRecord r{};
-  r.type = type;
-  r.size = size;
-  r.count = count;
-  r.data = const_cast<void*>(data);
-  EXPECT_NE(CallCore(0, OP_NODE_CREATE, &r), 0);
-  return r.handle;
+  const NodeHandle node = core::Create(0, {type, size, count}, data).Detach();
+  EXPECT_NE(node, 0);
+  return node;
 }
 
 void ExpectRootReplacedBelowReference(NodeHandle reference, NodeHandle oldRoot) {
@@ -37,26 +33,17 @@ void ExpectRootReplacedBelowReference(NodeHandle reference, NodeHandle oldRoot) 
 }
 
 NodeHandle CreateIntNode(std::int32_t value, std::int32_t id) {
-  NodeRecord r{};
-  r.id = id;
-  r.type = NT_INT;
-  r.size = sizeof value;
-  r.count = 1;
-  r.data = &value;
-  EXPECT_NE(CallCore(0, OP_NODE_CREATE, &r), 0);
-  return r.handle;
+  const NodeHandle node = core::Create(id, {NT_INT, sizeof value, 1}, &value).Detach();
+  EXPECT_NE(node, 0);
+  return node;
 }
 
 void ReleaseNode(NodeHandle node) {
-  CallCoreWithHandle(OP_NODE_RELEASE, node);
+  NodeRef(node).Release();
 }
 
 void AppendItem(NodeHandle list, NodeHandle item) {
-  PositionRecord r{};
-  r.handle = list;
-  r.mode = POS_APPEND;
-  r.item = item;
-  EXPECT_NE(CallCore(0, OP_ITEM_INSERT, &r), 0);
+  EXPECT_TRUE(core::InsertItem(list, {POS_APPEND, 0}, item));
   ReleaseNode(item);
 }
 
@@ -67,8 +54,7 @@ std::wstring TakeBstr(BSTR s) {
 }
 
 void RecordingTest::SetUpTestSuite() {
-  ErrorRecord r{};
-  CallCore(0, OP_LAST_ERROR, &r);
+  core::LastError(nullptr, 0);  // loads the library
   ASSERT_NE(GetModuleHandleA(kCoreLibraryName), nullptr) << "the recording jksd7.dll did not load";
 }
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/call_core.h"
+#include "core/core_client.h"
 #include "tests/model/recording_log.h"
 #include "tests/model/tree_fixture.h"
 
@@ -23,16 +23,9 @@ class ReferenceCursor : public RecordingTest {
   // Takes member ix out of the node at path, straight through the library, so that the control's
   // reference stays where it is.
   void RemoveFromTree(const char* path, std::int32_t ix) {
-    PathRecord find{};
-    find.handle = control->RootNode();
-    find.path = path;
-    ASSERT_NE(CallCore(0, OP_PATH_RESOLVE, &find), 0);
-    PositionRecord remove{};
-    remove.handle = find.target;
-    remove.mode = POS_INDEX;
-    remove.index = ix;
-    EXPECT_NE(CallCore(0, OP_ITEM_REMOVE, &remove), 0);
-    ReleaseNode(find.target);
+    const NodeRef found = core::ResolvePath(control->RootNode(), path);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(core::RemoveMember(found.Get(), core::AtIndex(ix)));
   }
 
   // Replacing the root frees the old tree unless something still holds a node of it.

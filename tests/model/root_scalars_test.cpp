@@ -1,10 +1,11 @@
 // The root scalar properties against the call-recording core library: the exact calls and records,
 // the values read back, and the failure paths.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "core/call_core.h"
+#include "core/core_client.h"
 #include "tests/model/recording_log.h"
 
 namespace jk::test {
@@ -17,14 +18,7 @@ class RootScalars : public RecordingTest {};
 // Reads node as (type, size) straight from the library, as raw bytes.
 std::vector<std::uint8_t> ReadBytes(NodeHandle node, std::int32_t type, std::int32_t size) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  NodeRecord r{};
-  r.handle = node;
-  r.type = type;
-  r.size = size;
-  r.count = 1;
-  r.data = bytes.data();
-  r.capacity = size;
-  EXPECT_NE(CallCore(0, OP_NODE_READ, &r), 0);
+  EXPECT_TRUE(core::Read(node, {type, size, 1}, bytes.data(), size));
   return bytes;
 }
 
@@ -34,11 +28,10 @@ std::vector<std::uint8_t> BytesOf(const T& value) {
   return std::vector<std::uint8_t>(p, p + sizeof value);
 }
 
-NodeRecord Info(NodeHandle node) {
-  NodeRecord r{};
-  r.handle = node;
-  EXPECT_NE(CallCore(0, OP_NODE_INFO, &r), 0);
-  return r;
+core::NodeInfo Info(NodeHandle node) {
+  const std::optional<core::NodeInfo> info = core::Info(node);
+  EXPECT_TRUE(info.has_value());
+  return info.value_or(core::NodeInfo{});
 }
 
 TEST_F(RootScalars, FreshControlAnswersZeroWithoutCallingTheLibrary) {
@@ -183,11 +176,7 @@ TEST_F(RootScalars, DescriptionsComeFromOneInfoCallEach) {
   ControlOwner c;
   c->SetString("abc");
   const NodeHandle child = CreateIntNode(1);
-  PositionRecord insert{};
-  insert.handle = c->RootNode();
-  insert.mode = POS_APPEND;
-  insert.item = child;
-  ASSERT_NE(CallCore(0, OP_CHILD_INSERT, &insert), 0);
+  ASSERT_TRUE(core::InsertChild(c->RootNode(), {POS_APPEND, 0}, child));
   ReleaseNode(child);
 
   struct Case {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "convert/scalar_readers.h"
-#include "core/call_core.h"
 #include "tests/model/recording_log.h"
 
 namespace jk::test {
@@ -122,25 +121,16 @@ TEST_F(ScalarReaders, StringSizesItsReadFromTheNode) {
 }
 
 TEST_F(ScalarReaders, StringOfAListIsItsItemsText) {
-  NodeRecord list{};
-  list.type = NT_LIST;
-  ASSERT_NE(CallCore(0, OP_NODE_CREATE, &list), 0);
-  for (std::int32_t v : {4, 5}) {
-    const NodeHandle item = CreateIntNode(v);
-    PositionRecord insert{};
-    insert.handle = list.handle;
-    insert.mode = POS_APPEND;
-    insert.item = item;
-    ASSERT_NE(CallCore(0, OP_ITEM_INSERT, &insert), 0);
-    ReleaseNode(item);
-  }
+  const NodeHandle list = CreateNode(NT_LIST, 0, 0, nullptr);
+  ASSERT_NE(list, 0);
+  for (std::int32_t v : {4, 5}) AppendItem(list, CreateIntNode(v));
   jkrec_reset();
   ControlOwner c;
-  EXPECT_EQ(TakeBstr(ReadNodeString(list.handle, c->Faults())), L"[4, 5]");
+  EXPECT_EQ(TakeBstr(ReadNodeString(list, c->Faults())), L"[4, 5]");
   const auto calls = RecordedCalls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(Before<NodeRecord>(calls[1]).capacity, 64);
-  ReleaseNode(list.handle);
+  ReleaseNode(list);
 }
 
 // Lists for the text tests, built straight in the library.

@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <thread>
 
-#include "core/call_core.h"
+#include "core/core_client.h"
 #include "tests/model/recording_log.h"
 #include "tests/model/tree_fixture.h"
 
@@ -15,13 +16,12 @@ constexpr std::uint32_t kTokenMagic = 0x6E4DA7A5;
 
 // Opens the token's slot directly, to look at what a control wrote there.
 const unsigned char* OpenSlot(std::int32_t token) {
-  SlotRecord r{};
-  r.token = token;
-  return CallCore(0, OP_SLOT_OPEN, &r) ? static_cast<const unsigned char*>(r.slot) : nullptr;
+  const std::optional<core::Slot> slot = core::OpenSlot(token);
+  return slot ? static_cast<const unsigned char*>(slot->memory) : nullptr;
 }
 
 void CloseSlot(std::int32_t token) {
-  CallCore(0, OP_SLOT_CLOSE, &token);
+  core::CloseSlot(token);
 }
 
 class TokenExchange : public RecordingTest {
@@ -143,13 +143,13 @@ TEST_F(TokenExchange, ATokenIsRedeemedOnce) {
 TEST_F(TokenExchange, WrongTagIsNotAVariantObject) {
   b->SetInt(1);
   b->SetId(4);
-  SlotRecord r{};
-  ASSERT_NE(CallCore(0, OP_SLOT_ALLOC, &r), 0);
+  const std::optional<core::Slot> r = core::AllocSlot(0);
+  ASSERT_TRUE(r.has_value());
   const std::uint32_t other = 0x12345678;
-  std::memcpy(r.slot, &other, sizeof other);
+  std::memcpy(r->memory, &other, sizeof other);
   NodeHandle root = b->RootNode();
   b->SetModifiedFlag(FALSE);
-  b->SetJkvar(r.token);
+  b->SetJkvar(r->token);
   EXPECT_EQ(b->GetErrorCode(), 22);
   EXPECT_STREQ(b->ErrorText(), "Not a variant object");
   EXPECT_EQ(b->RootNode(), root);

@@ -6,7 +6,7 @@
 #include "convert/nesting_limit.h"
 #include "model/error_texts.h"
 #include "convert/packed_time.h"
-#include "core/call_core.h"
+#include "core/core_client.h"
 #include "tests/model/recording_log.h"
 #include "tests/model/variant_values.h"
 
@@ -85,14 +85,7 @@ TEST_F(VariantToNodeTest, ScalarsAreCreatedAsTheTableSays) {
       std::int64_t stored = 0;
       Var back;
       // The value read back as the library holds it.
-      NodeRecord read{};
-      read.handle = control->RootNode();
-      read.type = c.type;
-      read.size = c.size;
-      read.count = 1;
-      read.data = &stored;
-      read.capacity = 8;
-      ASSERT_NE(CallCore(0, OP_NODE_READ, &read), 0);
+      ASSERT_TRUE(core::Read(control->RootNode(), {c.type, c.size, 1}, &stored, 8));
       EXPECT_EQ(stored, c.stored);
     }
     control->SetId(9);  // a received node's id would have changed it; keep it for the next row
