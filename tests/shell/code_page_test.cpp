@@ -8,7 +8,7 @@
 #include <string>
 
 #include "convert/scalar_readers.h"
-#include "core/call_core.h"
+#include "core/core_client.h"
 #include "shell/jkvariant_ctrl.h"
 #include "tests/shell/dispatch_client.h"
 
@@ -40,16 +40,11 @@ TEST_F(CodePage932, StringsKeepTheirDoubleByteCharacters) {
 
 TEST_F(CodePage932, WideTextComesBackThroughTheCodePage) {
   const char16_t text[] = u"\u65e5\u672c";
-  NodeRecord r{};
-  r.type = NT_WSTRING;
-  r.size = 2;
-  r.count = 1;
-  r.data = const_cast<char16_t*>(text);
-  ASSERT_NE(CallCore(0, OP_NODE_CREATE, &r), 0);
-  BSTR s = ReadNodeString(r.handle, static_cast<CJkVariantCtrl*>(dispatch_)->Faults());
+  const NodeRef node = core::Create(0, {NT_WSTRING, 2, 1}, text);
+  ASSERT_TRUE(node);
+  BSTR s = ReadNodeString(node.Get(), static_cast<CJkVariantCtrl*>(dispatch_)->Faults());
   EXPECT_STREQ(s, L"\u65e5\u672c");
   SysFreeString(s);
-  CallCoreWithHandle(OP_NODE_RELEASE, r.handle);
 }
 
 // The text of a list comes whole when a cut of it falls inside a double-byte character: "[a" and

@@ -3,7 +3,7 @@
 // an aggregated control answers through its outer object.
 #include <string>
 
-#include "core/call_core.h"
+#include "core/core_client.h"
 #include "tests/model/recording_log.h"
 #include "tests/shell/dispatch_client.h"
 
@@ -61,10 +61,8 @@ TEST_F(InProcessDispatch, BstrReachesTheStringPutAsAnsiText) {
   EXPECT_STREQ(V_BSTR(&text.result), L"caf\u00e9");
   const auto calls = RecordedCalls();
   ASSERT_EQ(calls.size(), 2u);
-  NodeRecord read = Before<NodeRecord>(calls[1]);
-  read.data = bytes;
-  read.capacity = sizeof bytes;
-  ASSERT_NE(CallCore(0, OP_NODE_READ, &read), 0);
+  const NodeRecord read = Before<NodeRecord>(calls[1]);
+  ASSERT_TRUE(core::Read(read.handle, {read.type, read.size, read.count}, bytes, sizeof bytes));
   EXPECT_STREQ(bytes, "caf\xe9");
 }
 
