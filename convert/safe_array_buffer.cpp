@@ -34,6 +34,20 @@ std::optional<std::int32_t> FirstDimensionCount(SAFEARRAY* array) {
   return static_cast<std::int32_t>(n);
 }
 
+LockedElements::LockedElements(SAFEARRAY* array, ULONG elementSize) : access_(AccessData(array, &data_)) {
+  if (!data_) {
+    access_.Reset();
+    error_ = JK_EFAULT;
+  } else if (SafeArrayGetElemsize(array) != elementSize) {
+    // An element size other than the buffer's would make the storage mean something else.
+    error_ = JK_EINVAL;
+  } else if (const std::optional<std::int32_t> n = FirstDimensionCount(array)) {
+    count_ = *n;
+  } else {
+    error_ = JK_ERANGE;
+  }
+}
+
 template <typename T>
 int SafeArrayToBuffer(const VARIANT* value, VARTYPE wanted, SAFEARRAY** array, T** elements,
                       std::int32_t* count, bool* direct) {
@@ -48,35 +62,26 @@ int SafeArrayToBuffer(const VARIANT* value, VARTYPE wanted, SAFEARRAY** array, T
   const bool typed = V_VT(value) == (VT_ARRAY | wanted);
   if (!typed && V_VT(value) != (VT_ARRAY | VT_VARIANT)) return JK_EINVAL;
 
-  SAFEARRAY* sa = V_ARRAY(value);
-  void* storage = nullptr;
-  if (!sa || FAILED(SafeArrayAccessData(sa, &storage))) return JK_EFAULT;
-  *array = sa;
-  if (!storage) {
-    SafeArrayUnaccessData(sa);
-    *array = nullptr;
-    return JK_EFAULT;
-  }
-
+  LockedElements locked(V_ARRAY(value), typed ? sizeof(T) : sizeof(VARIANT));
+  if (locked.error() == JK_EFAULT) return JK_EFAULT;
+  const std::int32_t n = locked.count();
   int result = 0;
-  const std::int32_t n = FirstDimensionCount(sa).value_or(0);
-  // An element size other than the buffer's would make the storage mean something else.
-  const ULONG expectedSize = typed ? sizeof(T) : sizeof(VARIANT);
-  if (SafeArrayGetElemsize(sa) != expectedSize) {
-    result = JK_EINVAL;
+  if (locked.error() != 0) {
+    result = locked.error();
   } else if (n <= 0) {
     result = JK_ERANGE;
   } else if (typed) {
-    *elements = static_cast<T*>(storage);
-    *count = static_cast<std::int32_t>(n);
+    *elements = static_cast<T*>(const_cast<void*>(locked.data()));
+    *count = n;
     *direct = true;
+    *array = locked.Detach();
     return 0;  // stays locked until ReleaseArrayBuffer
   } else {
     T* copy = static_cast<T*>(std::malloc(static_cast<std::size_t>(n) * sizeof(T)));
     if (!copy) {
       result = JK_ENOMEM;
     } else {
-      const VARIANT* source = static_cast<const VARIANT*>(storage);
+      const VARIANT* source = static_cast<const VARIANT*>(locked.data());
       for (std::int64_t i = 0; i < n; ++i) {
         const Dereferenced element(&source[i]);
         VARIANT converted;
@@ -97,8 +102,6 @@ int SafeArrayToBuffer(const VARIANT* value, VARTYPE wanted, SAFEARRAY** array, T
       }
     }
   }
-  SafeArrayUnaccessData(sa);
-  if (result != 0) *array = nullptr;
   return result;
 }
 

@@ -12,12 +12,36 @@
 #include <cstdint>
 #include <optional>
 
+#include "framework/safe_array_owner.h"
+
 namespace jk {
 
 // The number of elements of array's first dimension (a one-dimensional view of it), checked
 // against what its storage holds over all dimensions; nullopt when the bounds cannot be read or the
 // storage holds fewer. The one check of a SAFEARRAY's extent before its elements are read.
 std::optional<std::int32_t> FirstDimensionCount(SAFEARRAY* array);
+
+// The one way from a SAFEARRAY to its elements: the storage locked for the length of a scope (or
+// until Detach), read as elements of elementSize bytes, as many as FirstDimensionCount gives.
+// error(): 0 when the elements can be read; 14 when there is no array or no lockable storage, 22
+// when the elements have another size, 34 when the extent cannot be read or the storage does not
+// back it.
+class LockedElements {
+ public:
+  LockedElements(SAFEARRAY* array, ULONG elementSize);
+
+  int error() const { return error_; }
+  const void* data() const { return data_; }
+  std::int32_t count() const { return count_; }
+  // Hands the locked array to the caller, who unlocks it.
+  SAFEARRAY* Detach() { return access_.Detach(); }
+
+ private:
+  void* data_ = nullptr;
+  SafeArrayAccess access_;
+  std::int32_t count_ = 0;
+  int error_ = 0;
+};
 
 template <typename T>
 int SafeArrayToBuffer(const VARIANT* value, VARTYPE wanted, SAFEARRAY** array, T** elements,

@@ -8,7 +8,6 @@
 #include "convert/nesting_limit.h"
 #include "convert/packed_time.h"
 #include "convert/safe_array_buffer.h"
-#include "framework/safe_array_owner.h"
 #include "core/core_client.h"
 
 namespace jk {
@@ -91,27 +90,14 @@ std::vector<PackedTime> PackedDates(const VARIANT* value) {
 // An array of VARIANTs with its storage locked for the length of a scope.
 class VariantElements {
  public:
-  explicit VariantElements(const VARIANT* value) {
-    SAFEARRAY* array = V_ARRAY(value);
-    void* data = nullptr;
-    access_ = AccessData(array, &data);
-    if (!data || SafeArrayGetElemsize(array) != sizeof(VARIANT)) return;  // usable() stays false
-    const std::optional<std::int32_t> n = FirstDimensionCount(array);
-    if (!n) return;
-    elements_ = static_cast<const VARIANT*>(data);
-    count_ = *n;
-    usable_ = true;
-  }
+  explicit VariantElements(const VARIANT* value) : locked_(V_ARRAY(value), sizeof(VARIANT)) {}
 
-  bool usable() const { return usable_; }
-  std::int32_t count() const { return count_; }
-  const VARIANT* at(std::int32_t i) const { return &elements_[i]; }
+  bool usable() const { return locked_.error() == 0; }
+  std::int32_t count() const { return locked_.count(); }
+  const VARIANT* at(std::int32_t i) const { return &static_cast<const VARIANT*>(locked_.data())[i]; }
 
  private:
-  SafeArrayAccess access_;
-  const VARIANT* elements_ = nullptr;
-  std::int32_t count_ = 0;
-  bool usable_ = false;
+  LockedElements locked_;
 };
 
 // True when lists of lists in value nest deeper than kMaxNesting levels, counting from depth.
