@@ -114,12 +114,19 @@ bool NestsTooDeep(const VARIANT* given, int depth) {
   return false;
 }
 
+bool RefusedTooDeep(const VARIANT* value, const FaultSink& faults) {
+  if (!NestsTooDeep(value, 0)) return false;
+  faults.Report(ConvertFault::kNestingTooDeep);
+  return true;
+}
+
 // Creates (target null) or assigns (target set) one node value.
 class NodeWriter {
  public:
   explicit NodeWriter(const FaultSink& faults) : faults_(faults) {}
 
-  NodeRef Create(std::int32_t id, const VARIANT* given, int depth) {
+  // The caller has refused values nested too deep (NestsTooDeep), which bounds the recursion.
+  NodeRef Create(std::int32_t id, const VARIANT* given) {
     const Dereferenced plain(given);
     const VARIANT* value = plain.get();
     if (!value) {
@@ -151,14 +158,10 @@ class NodeWriter {
                         packed.empty() ? nullptr : packed.data());
     }
     if (vt == (VT_ARRAY | VT_VARIANT)) {
-      if (depth >= kMaxNesting) {
-        faults_.Report(ConvertFault::kNestingTooDeep);
-        return {};
-      }
       VariantElements elements(value);
       if (!elements.usable()) return {};
       NodeRef list = CreateNode(id, NT_LIST, 0, 0, nullptr);
-      if (list) FillList(list.Get(), elements, depth);
+      if (list) FillList(list.Get(), elements);
       return list;
     }
     faults_.Report(ConvertFault::kUnsupportedVariantType);
@@ -196,7 +199,7 @@ class NodeWriter {
                  packed.empty() ? nullptr : packed.data());
     } else if (vt == (VT_ARRAY | VT_VARIANT)) {
       VariantElements elements(value);
-      if (elements.usable() && AssignNode(node, nodeId, NT_LIST, 0, 0, nullptr)) FillList(node, elements, 0);
+      if (elements.usable() && AssignNode(node, nodeId, NT_LIST, 0, 0, nullptr)) FillList(node, elements);
     } else {
       faults_.Report(ConvertFault::kUnsupportedVariantType);
     }
@@ -223,9 +226,9 @@ class NodeWriter {
   }
 
   // Items get id 0 and keep their positions; an element that makes no node is left out.
-  void FillList(NodeHandle list, const VariantElements& elements, int depth) {
+  void FillList(NodeHandle list, const VariantElements& elements) {
     for (std::int32_t i = 0; i < elements.count(); ++i) {
-      NodeRef item = Create(0, elements.at(i), depth + 1);
+      NodeRef item = Create(0, elements.at(i));
       if (!item) continue;
       core::InsertItem(list, core::AtIndex(i), item.Get());  // the list takes its own reference
       item.Release();
@@ -239,18 +242,12 @@ class NodeWriter {
 
 // A value nested too deep is refused whole, before any node is made or changed.
 NodeRef VariantToNode(std::int32_t id, const VARIANT* value, const FaultSink& faults) {
-  if (NestsTooDeep(value, 0)) {
-    faults.Report(ConvertFault::kNestingTooDeep);
-    return {};
-  }
-  return NodeWriter(faults).Create(id, value, 0);
+  if (RefusedTooDeep(value, faults)) return {};
+  return NodeWriter(faults).Create(id, value);
 }
 
 void AssignVariant(NodeHandle node, std::int32_t nodeId, const VARIANT* value, const FaultSink& faults) {
-  if (NestsTooDeep(value, 0)) {
-    faults.Report(ConvertFault::kNestingTooDeep);
-    return;
-  }
+  if (RefusedTooDeep(value, faults)) return;
   NodeWriter(faults).Assign(node, nodeId, value);
 }
 
