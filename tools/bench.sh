@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j 2 --target JKVARIANT jksd7 variant_bench scale_bench
+cmake --build --preset win64 -j 8 --target JKVARIANT jksd7 variant_bench scale_bench
 run=build/win64/wine-run.sh
 bin=$(pwd)/build/win64/bin
 bench=$(pwd)/bench
