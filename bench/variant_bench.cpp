@@ -2,6 +2,7 @@
 // registered control, under Wine. Every figure is a ratio against a baseline measured in the same
 // run, so the machine's speed cancels out.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,14 @@ void CopyTwice(VARIANT* value) {
 
 }  // namespace
 
-int main() {
+// With arguments, only the numbered parts run (variant_bench 2 3), which is handy under a profiler.
+int main(int argc, char** argv) {
+  auto wanted = [&](int part) {
+    if (argc < 2) return true;
+    for (int i = 1; i < argc; ++i)
+      if (std::atoi(argv[i]) == part) return true;
+    return false;
+  };
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
   {
     Client jk(Create(kControlProgId));
@@ -57,7 +65,7 @@ int main() {
     const DISPID variant = jk.Id(L"Variant");
 
     // 1. A 1,000,000-element real array, against two VariantCopy of it (the physical floor).
-    {
+    if (wanted(1)) {
       Variant reals;
       RealArray(1000000, reals.get());
       double control = Best(7, [&] { PutGet(jk, variant, reals.get()); });
@@ -77,7 +85,7 @@ int main() {
     }
 
     // 2. A 100,000-element VARIANT array of integers and short strings, against one VariantCopy.
-    {
+    if (wanted(2)) {
       constexpr LONG kItems = 100000;
       Variant mixed;
       MixedArray(kItems, mixed.get());
@@ -91,7 +99,7 @@ int main() {
     }
 
     // 3. A core library round trip over the bare dispatch cost.
-    {
+    if (wanted(3)) {
       VARIANT five = I4(5);
       jk.Call(jk.Id(L"Int"), DISPATCH_PROPERTYPUT, {five}, nullptr);
       const DISPID intId = jk.Id(L"Int");
@@ -112,7 +120,7 @@ int main() {
     }
 
     // 4. SetRefPath to the last child of the last child, ten levels down, 100 children a level.
-    {
+    if (wanted(4)) {
       jk.Call(jk.Id(L"CreateList"), DISPATCH_METHOD, {}, nullptr);
       const DISPID addChild = jk.Id(L"RefAddChild");
       const DISPID moveDown = jk.Id(L"RefMoveDown");
@@ -149,7 +157,7 @@ int main() {
     }
 
     // 5. The same 100,000 values kept and read back by the control, a dictionary and an XML DOM.
-    {
+    if (wanted(5)) {
       constexpr LONG kItems = 100000;
       Variant mixed;
       MixedArray(kItems, mixed.get());

@@ -124,7 +124,7 @@ class Converter {
       case NT_STRING:
       case NT_WSTRING:
         V_VT(out) = VT_BSTR;
-        V_BSTR(out) = ReadNodeString(node, faults_);
+        V_BSTR(out) = ReadNodeString(node, info, faults_);
         return V_BSTR(out) ? S_OK : E_OUTOFMEMORY;
       default:
         V_VT(out) = VT_ERROR;

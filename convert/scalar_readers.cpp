@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "convert/whole_text.h"
@@ -19,12 +20,63 @@ namespace {
 constexpr std::int32_t kNumberTextBytes = 32;  // text of one number or time
 constexpr std::int64_t kMaxCapacity = std::numeric_limits<std::int32_t>::max();
 
-template <typename T>
-std::unique_ptr<T[]> ZeroedBuffer(std::size_t n) {
-  return std::unique_ptr<T[]>(new (std::nothrow) T[n]());
+constexpr std::size_t kShortText = 128;  // characters read into a buffer on the stack
+
+// The text of a text node, read into a buffer of the node's own length plus one character of our
+// own, which is set to zero so the text ends inside the buffer whatever the library writes. Short
+// texts need no heap. Empty when the node cannot be read.
+template <typename Char>
+class TextBuffer {
+ public:
+  // chars: the characters the node holds; capacity: the bytes asked of the library for them.
+  TextBuffer(NodeHandle node, const core::ValueShape& shape, std::size_t chars, std::int32_t capacity) {
+    Char* buffer = local_;
+    if (chars + 1 > kShortText + 1) {
+      heap_.reset(new (std::nothrow) Char[chars + 1]);
+      buffer = heap_.get();
+      if (!buffer) return;
+    }
+    std::fill_n(buffer, chars + 1, Char{0});
+    if (!core::Read(node, shape, buffer, capacity)) return;
+    buffer[chars] = 0;
+    text_ = buffer;
+    length_ = std::char_traits<Char>::length(buffer);
+  }
+
+  TextBuffer(const TextBuffer&) = delete;  // text_ may point into the object itself
+  TextBuffer& operator=(const TextBuffer&) = delete;
+
+  const Char* text() const { return text_; }
+  std::size_t length() const { return length_; }
+
+ private:
+  Char local_[kShortText + 1];
+  std::unique_ptr<Char[]> heap_;
+  const Char* text_ = local_;
+  std::size_t length_ = 0;
+};
+
+// A wide string node: size counts 16-bit characters without a terminator.
+std::optional<TextBuffer<char16_t>> WideText(NodeHandle node, const core::NodeInfo& info) {
+  if (info.size < 0 || 2 * static_cast<std::int64_t>(info.size) > kMaxCapacity) return std::nullopt;
+  return std::optional<TextBuffer<char16_t>>(std::in_place, node,
+                                             core::ValueShape{NT_WSTRING, info.size, info.count},
+                                             static_cast<std::size_t>(info.size), 2 * info.size);
 }
 
-// Text of a node whose INFO answered info; empty when it cannot be read.
+// The text of a wide string node as it comes back through the code page: ASCII comes back as it
+// went in, so it goes into the BSTR with no narrow copy in between.
+BSTR WideToBstr(const std::optional<TextBuffer<char16_t>>& wide) {
+  if (wide && IsAscii(wide->text(), wide->length()))
+    return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(wide->text()),
+                             static_cast<UINT>(wide->length()));
+  std::string narrow;
+  if (wide && !Utf16ToAnsi(wide->text(), wide->length(), narrow)) narrow.clear();
+  return AnsiToNewBstr(narrow.c_str());
+}
+
+// Narrow text of a node whose INFO answered info, other than a wide string; empty when it cannot be
+// read.
 std::string ReadText(NodeHandle node, const core::NodeInfo& info, const FaultSink& faults) {
   switch (info.type) {
     case NT_INT:
@@ -36,26 +88,11 @@ std::string ReadText(NodeHandle node, const core::NodeInfo& info, const FaultSin
       return std::string(buffer, strnlen(buffer, sizeof buffer));
     }
     case NT_STRING: {
-      // size counts the terminating zero; one byte more holds a zero of our own.
+      // size counts the terminating zero.
       if (info.size < 0) return {};
-      const std::size_t bytes = static_cast<std::size_t>(info.size) + 1;
-      auto buffer = ZeroedBuffer<char>(bytes);
-      if (!buffer || !core::Read(node, {NT_STRING, info.size, info.count}, buffer.get(), info.size))
-        return {};
-      buffer[bytes - 1] = 0;
-      return std::string(buffer.get(), strnlen(buffer.get(), bytes));
-    }
-    case NT_WSTRING: {
-      // size counts 16-bit characters without a terminator.
-      if (info.size < 0 || 2 * static_cast<std::int64_t>(info.size) > kMaxCapacity) return {};
-      const std::size_t chars = static_cast<std::size_t>(info.size) + 1;
-      auto buffer = ZeroedBuffer<char16_t>(chars);
-      if (!buffer || !core::Read(node, {NT_WSTRING, info.size, info.count}, buffer.get(), 2 * info.size))
-        return {};
-      buffer[chars - 1] = 0;
-      std::string text;
-      if (!Utf16ToAnsi(buffer.get(), std::char_traits<char16_t>::length(buffer.get()), text)) return {};
-      return text;
+      const TextBuffer<char> text(node, {NT_STRING, info.size, info.count},
+                                  static_cast<std::size_t>(info.size), info.size);
+      return std::string(text.text(), text.length());
     }
     default: {
       // Empty nodes, arrays, lists, byte buffers and unknown types: a text form of any length. The
@@ -85,11 +122,20 @@ double ReadNodeDouble(NodeHandle node, const FaultSink& faults) {
 }
 
 BSTR ReadNodeString(NodeHandle node, const FaultSink& faults) {
-  std::string text;
   if (node) {
-    if (const std::optional<core::NodeInfo> info = core::Info(node)) text = ReadText(node, *info, faults);
+    if (const std::optional<core::NodeInfo> info = core::Info(node))
+      return ReadNodeString(node, *info, faults);
   }
-  BSTR result = AnsiToNewBstr(text.c_str());
+  return ReadNodeString(0, core::NodeInfo{}, faults);
+}
+
+BSTR ReadNodeString(NodeHandle node, const core::NodeInfo& info, const FaultSink& faults) {
+  BSTR result = nullptr;
+  if (node && info.type == NT_WSTRING) {
+    result = WideToBstr(WideText(node, info));
+  } else {
+    result = AnsiToNewBstr(node ? ReadText(node, info, faults).c_str() : "");
+  }
   if (!result) faults.Report(ConvertFault::kTextTooLong);
   return result;
 }

@@ -6,7 +6,7 @@
 #include <oleauto.h>
 
 #include "convert/convert_fault.h"
-#include "core/protocol.h"
+#include "core/core_client.h"
 
 namespace jk {
 
@@ -22,5 +22,7 @@ double ReadNodeDouble(NodeHandle node, const FaultSink& faults);
 // a larger read is refused, kTextTooLong when no buffer can hold the text (nor the BSTR be had).
 // The text ends at its first zero and never beyond the buffer.
 BSTR ReadNodeString(NodeHandle node, const FaultSink& faults);
+// The same for a node whose OP_NODE_INFO answer the caller has already.
+BSTR ReadNodeString(NodeHandle node, const core::NodeInfo& info, const FaultSink& faults);
 
 }  // namespace jk

@@ -8,9 +8,26 @@
 
 namespace jk {
 
+bool IsAscii(const char* text, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
+}
+
+bool IsAscii(const char16_t* text, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i)
+    if (text[i] >= 0x80) return false;
+  return true;
+}
+
 bool AnsiToUtf16(const char* text, std::u16string& out) {
   out.clear();
   if (!text) return true;
+  const std::size_t length = std::char_traits<char>::length(text);
+  if (IsAscii(text, length)) {
+    out.assign(text, text + length);
+    return true;
+  }
 #ifdef _WIN32
   // Characters with the terminator.
   const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
@@ -28,6 +45,10 @@ bool Utf16ToAnsi(const char16_t* text, std::size_t length, std::string& out) {
   out.clear();
   if (!text || length == 0) return true;
   if (length > INT_MAX) return false;
+  if (IsAscii(text, length)) {
+    out.assign(text, text + length);
+    return true;
+  }
 #ifdef _WIN32
   const auto* wide = reinterpret_cast<const wchar_t*>(text);
   const int units = static_cast<int>(length);

@@ -84,8 +84,18 @@ std::vector<std::uint8_t> Bytes(std::initializer_list<T> values) {
   return out;
 }
 
+std::vector<std::uint8_t> WideBytes(const std::u16string& text) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+  return std::vector<std::uint8_t>(p, p + 2 * text.size());
+}
+
 TEST_F(ScalarReaders, StringSizesItsReadFromTheNode) {
   ASSERT_EQ(GetACP(), 1252u) << "the Wine runner pins code page 1252";
+  // Texts longer than any buffer on the stack, ASCII and not.
+  const std::u16string longAscii(300, u'a');
+  const std::u16string longWide = longAscii + u"\u00e9\u4e2d";
+  std::vector<std::uint8_t> longNarrow(400, 'n');
+  longNarrow.back() = 0;
   const StringCase cases[] = {
       {"integer", NT_INT, 4, 1, Bytes<std::int32_t>({-12}), NT_STRING, 32, 32, L"-12"},
       {"real", NT_REAL, 8, 1, Bytes<double>({2.5}), NT_STRING, 32, 32, L"2.5"},
@@ -93,6 +103,15 @@ TEST_F(ScalarReaders, StringSizesItsReadFromTheNode) {
       // U+4E2D has no form in code page 1252 and comes back changed.
       {"wide text", NT_WSTRING, 3, 1, Bytes<char16_t>({u'h', u'\u00e9', u'\u4e2d'}), NT_WSTRING, 3, 6,
        L"h\u00e9?"},
+      {"ascii wide text", NT_WSTRING, 2, 1, Bytes<char16_t>({u'o', u'k'}), NT_WSTRING, 2, 4, L"ok"},
+      {"wide text ends at its first zero", NT_WSTRING, 3, 1, Bytes<char16_t>({u'a', 0, u'b'}), NT_WSTRING, 3,
+       6, L"a"},
+      {"long ascii wide text", NT_WSTRING, 300, 1, WideBytes(longAscii), NT_WSTRING, 300, 600,
+       std::wstring(300, L'a')},
+      {"long wide text", NT_WSTRING, 302, 1, WideBytes(longWide), NT_WSTRING, 302, 604,
+       std::wstring(300, L'a') + L"\u00e9?"},
+      {"long narrow text", NT_STRING, 400, 1, longNarrow, NT_STRING, 400, 400, std::wstring(399, L'n')},
+      {"narrow text ends at its first zero", NT_STRING, 4, 1, {'a', 0, 'c', 0}, NT_STRING, 4, 4, L"a"},
       {"integer array", NT_INT_ARRAY, 2, 3, Bytes<std::int16_t>({1, 2, 3}), NT_STRING, 2, 96, L"[1, 2, 3]"},
       {"empty node", NT_EMPTY, 0, 0, {}, NT_STRING, 0, 32, L""},
   };
