@@ -1,11 +1,13 @@
 #include "convert/node_to_variant.h"
 
+#include <cstring>
 #include <limits>
 
 #include "convert/nesting_limit.h"
 #include "convert/node_time_reader.h"
 #include "convert/scalar_readers.h"
 #include "core/core_client.h"
+#include "core/node_run.h"
 #include "framework/safe_array_owner.h"
 
 namespace jk {
@@ -88,16 +90,36 @@ class Converter {
     if (!node) return S_OK;
     const std::optional<core::NodeInfo> found = core::Info(node);
     if (!found) return S_OK;  // no error recorded
-    const core::NodeInfo& info = *found;
+    return Convert(node, *found, Stored{}, out, depth);
+  }
 
+ private:
+  // The stored value of a node, when the library told it along with the node's info.
+  struct Stored {
+    const std::uint8_t* bytes = nullptr;
+    std::int32_t size = -1;
+  };
+
+  HRESULT Convert(NodeHandle node, const core::NodeInfo& info, const Stored& stored, VARIANT* out,
+                  int depth) {
     switch (info.type) {
       case NT_EMPTY:
         V_VT(out) = VT_NULL;
         return S_OK;
       case NT_INT:
       case NT_UINT:
-        return ScalarInteger(node, info, out);
+        return ScalarInteger(node, info, stored, out);
       case NT_REAL: {
+        if (stored.size == 8) {
+          V_VT(out) = VT_R8;
+          std::memcpy(&V_R8(out), stored.bytes, 8);
+          return S_OK;
+        }
+        if (stored.size == 4) {
+          V_VT(out) = VT_R4;
+          std::memcpy(&V_R4(out), stored.bytes, 4);
+          return S_OK;
+        }
         double value = ReadNodeDouble(node, faults_);
         if (info.size == 4) {
           V_VT(out) = VT_R4;
@@ -124,7 +146,10 @@ class Converter {
       case NT_STRING:
       case NT_WSTRING:
         V_VT(out) = VT_BSTR;
-        V_BSTR(out) = ReadNodeString(node, info, faults_);
+        V_BSTR(out) =
+            info.type == NT_WSTRING && stored.size == 2 * info.size
+                ? WideCharactersToBstr(reinterpret_cast<const char16_t*>(stored.bytes), info.size, faults_)
+                : ReadNodeString(node, info, faults_);
         return V_BSTR(out) ? S_OK : E_OUTOFMEMORY;
       default:
         V_VT(out) = VT_ERROR;
@@ -133,13 +158,15 @@ class Converter {
     }
   }
 
- private:
-  HRESULT ScalarInteger(NodeHandle node, const core::NodeInfo& info, VARIANT* out) {
+  HRESULT ScalarInteger(NodeHandle node, const core::NodeInfo& info, const Stored& stored, VARIANT* out) {
     V_VT(out) = ScalarIntegerType(info.type, info.size);
     // The value is written at the start of the value area; it never holds more than 8 bytes.
     const std::int32_t width = info.size == 1 || info.size == 2 || info.size == 8 ? info.size : 4;
-    if (!core::Read(node, {info.type, width, info.count}, &V_UI1(out), width))
+    if (stored.size == width) {
+      std::memcpy(&V_UI1(out), stored.bytes, static_cast<std::size_t>(width));
+    } else if (!core::Read(node, {info.type, width, info.count}, &V_UI1(out), width)) {
       faults_.Report(ConvertFault::kLibrary);
+    }
     return S_OK;
   }
 
@@ -177,12 +204,18 @@ class Converter {
       StorageLock lock(array.get(), count);
       if (!lock.usable()) return E_OUTOFMEMORY;
       auto* elements = static_cast<VARIANT*>(lock.data());
-      for (std::int32_t i = 0; i < count; ++i) {
-        NodeRef item = core::GetItem(node, i);
-        if (!item) continue;  // that element stays Empty
-        HRESULT hr = Convert(item.Get(), &elements[i], depth + 1);
-        item.Release();
-        if (FAILED(hr)) return hr;  // the array and what it holds are freed, level by level
+      core::NodeRun run;
+      for (std::int32_t first = 0; first < count; first += core::NodeRun::kLength) {
+        // Items that cannot be fetched stay Empty; so do those of a list that has become shorter.
+        if (!run.FetchItems(node, first)) continue;
+        for (std::int32_t k = 0; k < run.size() && first + k < count; ++k) {
+          VARIANT* element = &elements[first + k];
+          const ItemFacts* f = run.facts(k);
+          HRESULT hr = f ? Convert(run[k], {f->id, f->type, f->size, f->count, f->children},
+                                   Stored{f->value, f->valueBytes}, element, depth + 1)
+                         : Convert(run[k], element, depth + 1);
+          if (FAILED(hr)) return hr;  // the array and what it holds are freed, level by level
+        }
       }
     }
     array.HandTo(out, VT_VARIANT);

@@ -66,12 +66,11 @@ std::optional<TextBuffer<char16_t>> WideText(NodeHandle node, const core::NodeIn
 
 // The text of a wide string node as it comes back through the code page: ASCII comes back as it
 // went in, so it goes into the BSTR with no narrow copy in between.
-BSTR WideToBstr(const std::optional<TextBuffer<char16_t>>& wide) {
-  if (wide && IsAscii(wide->text(), wide->length()))
-    return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(wide->text()),
-                             static_cast<UINT>(wide->length()));
+BSTR WideToBstr(const char16_t* text, std::size_t length) {
+  if (IsAscii(text, length))
+    return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text), static_cast<UINT>(length));
   std::string narrow;
-  if (wide && !Utf16ToAnsi(wide->text(), wide->length(), narrow)) narrow.clear();
+  if (!Utf16ToAnsi(text, length, narrow)) narrow.clear();
   return AnsiToNewBstr(narrow.c_str());
 }
 
@@ -132,10 +131,19 @@ BSTR ReadNodeString(NodeHandle node, const FaultSink& faults) {
 BSTR ReadNodeString(NodeHandle node, const core::NodeInfo& info, const FaultSink& faults) {
   BSTR result = nullptr;
   if (node && info.type == NT_WSTRING) {
-    result = WideToBstr(WideText(node, info));
+    const std::optional<TextBuffer<char16_t>> wide = WideText(node, info);
+    result = wide ? WideToBstr(wide->text(), wide->length()) : AnsiToNewBstr("");
   } else {
     result = AnsiToNewBstr(node ? ReadText(node, info, faults).c_str() : "");
   }
+  if (!result) faults.Report(ConvertFault::kTextTooLong);
+  return result;
+}
+
+BSTR WideCharactersToBstr(const char16_t* characters, std::int32_t length, const FaultSink& faults) {
+  std::size_t n = 0;  // the text ends at its first zero
+  while (n < static_cast<std::size_t>(length > 0 ? length : 0) && characters[n] != 0) ++n;
+  BSTR result = WideToBstr(characters, n);
   if (!result) faults.Report(ConvertFault::kTextTooLong);
   return result;
 }

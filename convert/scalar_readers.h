@@ -24,5 +24,7 @@ double ReadNodeDouble(NodeHandle node, const FaultSink& faults);
 BSTR ReadNodeString(NodeHandle node, const FaultSink& faults);
 // The same for a node whose OP_NODE_INFO answer the caller has already.
 BSTR ReadNodeString(NodeHandle node, const core::NodeInfo& info, const FaultSink& faults);
+// What ReadNodeString gives for a wide string node of length characters that the caller already has.
+BSTR WideCharactersToBstr(const char16_t* characters, std::int32_t length, const FaultSink& faults);
 
 }  // namespace jk

@@ -9,6 +9,7 @@
 #include "convert/packed_time.h"
 #include "convert/safe_array_buffer.h"
 #include "core/core_client.h"
+#include "core/node_run.h"
 
 namespace jk {
 namespace {
@@ -225,14 +226,17 @@ class NodeWriter {
     return core::Assign(node, id, {type, size, count}, data);  // a refused assignment records nothing
   }
 
-  // Items get id 0 and keep their positions; an element that makes no node is left out.
+  // Items get id 0 and keep their order; an element that makes no node is left out. They are
+  // appended a run at a time.
   void FillList(NodeHandle list, const VariantElements& elements) {
+    core::NodeRun run;
     for (std::int32_t i = 0; i < elements.count(); ++i) {
       NodeRef item = Create(0, elements.at(i));
       if (!item) continue;
-      core::InsertItem(list, core::AtIndex(i), item.Get());  // the list takes its own reference
-      item.Release();
+      run.Add(std::move(item));
+      if (run.full()) run.AppendTo(list);
     }
+    run.AppendTo(list);
   }
 
   const FaultSink& faults_;

@@ -52,6 +52,34 @@ bool Assign(NodeHandle node, std::int32_t id, const ValueShape& shape, const voi
   return Call(OP_NODE_ASSIGN, &r);
 }
 
+std::optional<std::int32_t> GetItems(NodeHandle list, std::int32_t first, NodeHandle* out, ItemFacts* facts,
+                                     std::int32_t capacity) {
+  ItemsRecord r{};
+  r.list = list;
+  r.first = first;
+  r.count = capacity;
+  r.items = out;
+  r.facts = facts;
+  if (!Call(OP_ITEMS_GET, &r)) return std::nullopt;
+  return r.done;
+}
+
+bool AppendItems(NodeHandle list, const NodeHandle* items, std::int32_t count) {
+  ItemsRecord r{};
+  r.list = list;
+  r.count = count;
+  r.items = const_cast<NodeHandle*>(items);  // only read
+  return Call(OP_ITEMS_APPEND, &r);
+}
+
+std::int32_t ReleaseNodes(const NodeHandle* handles, std::int32_t count) {
+  ItemsRecord r{};
+  r.count = count;
+  r.items = const_cast<NodeHandle*>(handles);  // only read
+  Call(OP_NODES_RELEASE, &r);
+  return r.done;
+}
+
 std::optional<NodeInfo> Info(NodeHandle node) {
   NodeRecord r{};
   r.handle = node;

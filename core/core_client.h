@@ -67,6 +67,16 @@ bool InsertItem(NodeHandle list, Position at, NodeHandle item);
 bool InsertChild(NodeHandle node, Position at, NodeHandle item);
 // OP_ITEM_REMOVE: the member at the position (items first, then children).
 bool RemoveMember(NodeHandle node, Position at);
+// OP_ITEMS_GET: the handles of the list's items from first on, at most capacity of them, into out,
+// and what each is into facts unless that is null; each handle comes with a reference the caller
+// owns (NodeRun holds them). How many; nullopt when refused.
+std::optional<std::int32_t> GetItems(NodeHandle list, std::int32_t first, NodeHandle* out, ItemFacts* facts,
+                                     std::int32_t capacity);
+// OP_ITEMS_APPEND: every one of the count nodes after the list's last item, or none; the list takes
+// references of its own.
+bool AppendItems(NodeHandle list, const NodeHandle* items, std::int32_t count);
+// OP_NODES_RELEASE: gives one reference back on each handle; how many were given back.
+std::int32_t ReleaseNodes(const NodeHandle* handles, std::int32_t count);
 // OP_NODE_ADDREF: one more reference on a borrowed handle; empty when refused.
 NodeRef AddRef(NodeHandle borrowed);
 

@@ -57,6 +57,10 @@ enum Opcode : std::uint32_t {
   OP_CHILD_INSERT = 0x10040011,    // PositionRecord: the parent takes a reference of its own on item
   OP_PATH_RESOLVE = 0x10040019,    // PathRecord: target comes with one reference, the start node too
   OP_NODE_SET_ID = 0x1004001D,     // IdRecord: borrows the handle
+  // Runs of items, for lists converted whole: one call for many items.
+  OP_ITEMS_GET = 0x10040020,      // ItemsRecord: every handle written comes with one reference for the caller
+  OP_ITEMS_APPEND = 0x10040021,   // ItemsRecord: the list takes a reference of its own on each node
+  OP_NODES_RELEASE = 0x10040022,  // ItemsRecord: the caller gives one reference back on each handle
 };
 
 enum NodeType : std::int32_t {
@@ -151,6 +155,40 @@ struct PositionRecord {
   NodeHandle item;
 };
 
+// OP_ITEMS_GET, OP_ITEMS_APPEND, OP_NODES_RELEASE: `count` handles at `items`.
+//   OP_ITEMS_GET writes the handles of the list's items from index `first` on, as many as fit and the
+//   list has (0 when `first` is its item count); refused for a negative `first` or one past the end.
+//   When `facts` is not null it also writes, for each item written, what OP_NODE_INFO tells of it
+//   and its stored value when that takes at most 8 bytes.
+//   OP_ITEMS_APPEND puts the nodes after the list's last item, in order, as OP_ITEM_INSERT would one
+//   by one: all of them or, when any would be refused, none.
+//   OP_NODES_RELEASE gives the references back in order, as OP_NODE_RELEASE would, each one that can
+//   be; when any is refused, the call fails with the first refusal's error.
+//   `done` is written by a call that succeeds, and by OP_NODES_RELEASE always: the handles got,
+//   appended or given back. A refused get or append writes nothing. `list` is unused by OP_NODES_RELEASE,
+//   `first` and `facts` by all but OP_ITEMS_GET.
+struct ItemFacts {
+  std::int32_t id;
+  std::int32_t type;
+  std::int32_t size;   // as OP_NODE_INFO: the width, or the length of text, bytes or an array
+  std::int32_t count;  // as OP_NODE_INFO: items of a list, elements of an array
+  std::int32_t children;
+  // Bytes of `value` that hold the stored value, as OP_NODE_CREATE took it (a number in its own
+  // width); -1 when the value takes more than 8 bytes or the node has none (lists, empty nodes).
+  std::int32_t valueBytes;
+  std::uint8_t value[8];
+};
+
+struct ItemsRecord {
+  NodeHandle list;
+  std::int32_t first;
+  std::int32_t count;
+  NodeHandle* items;
+  ItemFacts* facts;
+  std::int32_t done;
+  std::int32_t unused;
+};
+
 // OP_LAST_ERROR (narrow text) and OP_LAST_ERROR_W (16-bit text).
 struct ErrorRecord {
   std::int32_t code;
@@ -221,6 +259,20 @@ static_assert(offsetof(PositionRecord, zero) == 12);
 static_assert(offsetof(PositionRecord, index) == 16);
 static_assert(offsetof(PositionRecord, item) == 24);
 
+static_assert(offsetof(ItemsRecord, list) == 0);
+static_assert(offsetof(ItemsRecord, first) == 8);
+static_assert(offsetof(ItemsRecord, count) == 12);
+static_assert(offsetof(ItemsRecord, items) == 16);
+
+static_assert(offsetof(ItemFacts, id) == 0);
+static_assert(offsetof(ItemFacts, type) == 4);
+static_assert(offsetof(ItemFacts, size) == 8);
+static_assert(offsetof(ItemFacts, count) == 12);
+static_assert(offsetof(ItemFacts, children) == 16);
+static_assert(offsetof(ItemFacts, valueBytes) == 20);
+static_assert(offsetof(ItemFacts, value) == 24);
+static_assert(sizeof(ItemFacts) == 32);
+
 static_assert(offsetof(ErrorRecord, code) == 0);
 static_assert(offsetof(ErrorRecord, text) == 8);
 
@@ -247,5 +299,9 @@ static_assert(offsetof(NodeRecord, capacity) == (kWidePointers ? 32 : 28));
 static_assert(offsetof(ErrorRecord, textCapacity) == (kWidePointers ? 16 : 12));
 static_assert(sizeof(ErrorRecord) == (kWidePointers ? 24 : 20));
 static_assert(sizeof(SlotRecord) == (kWidePointers ? 16 : 12));
+static_assert(offsetof(ItemsRecord, facts) == (kWidePointers ? 24 : 20));
+static_assert(offsetof(ItemsRecord, done) == (kWidePointers ? 32 : 24));
+static_assert(offsetof(ItemsRecord, unused) == (kWidePointers ? 36 : 28));
+static_assert(sizeof(ItemsRecord) == (kWidePointers ? 40 : 32));
 
 }  // namespace jk

@@ -40,6 +40,7 @@ inline constexpr ErrorKind kBadCapacity{jk::JK_EINVAL, "jksd7: negative capacity
 inline constexpr ErrorKind kNullBuffer{jk::JK_EINVAL, "jksd7: null buffer"};
 inline constexpr ErrorKind kUnknownToken{jk::JK_EINVAL, "jksd7: no live slot has this token"};
 inline constexpr ErrorKind kNoOwner{jk::JK_EINVAL, "jksd7: owner tag 0 names no owner"};
+inline constexpr ErrorKind kNegativeCount{jk::JK_EINVAL, "jksd7: negative count of handles"};
 
 // 34: an index or a value out of range.
 inline constexpr ErrorKind kPositionRange{jk::JK_ERANGE, "jksd7: position out of range"};

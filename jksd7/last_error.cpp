@@ -31,6 +31,15 @@ std::int32_t Fail(const ErrorKind& kind) {
   return 0;
 }
 
+SavedLastError::SavedLastError() : code_(tLastError.code) {
+  std::memcpy(text_, tLastError.text, sizeof text_);
+}
+
+void SavedLastError::Restore() const {
+  tLastError.code = code_;
+  std::memcpy(tLastError.text, text_, sizeof text_);
+}
+
 std::int32_t QueryLastError(void* record, bool wide) {
   if (!record) return Fail(err::kNullRecord);
   // Copy first: the record may be reused, and the query itself must not change what it reports.

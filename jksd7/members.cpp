@@ -1,11 +1,14 @@
 #include "jksd7/members.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
 #include "core/protocol.h"
+#include "jksd7/handle_run.h"
 #include "jksd7/last_error.h"
 #include "jksd7/member_lookup.h"
+#include "jksd7/node_ops.h"
 #include "jksd7/node_table.h"
 #include "jksd7/shard_locks.h"
 
@@ -123,6 +126,97 @@ std::int32_t ItemGet(void* record) {
     if (!locks.TakeSharedOf(item)) return kRetry;
     if (const ErrorKind* e = table.AddRef(item)) return Fail(*e);
     r->item = table.HandleOf(item);
+    return 1;
+  });
+}
+
+std::int32_t ItemsGet(void* record) {
+  if (!record) return Fail(err::kNullRecord);
+  auto* r = static_cast<jk::ItemsRecord*>(record);
+  if (const ErrorKind* e = CheckHandleRun(*r)) return Fail(*e);
+  NodeTable& table = NodeTable::Instance();
+  NodeIndex list;
+  unsigned shard;
+  if (const ErrorKind* e = table.Locate(r->list, &list, &shard)) return Fail(*e);
+  return WithShards([&](ShardLocks& locks) -> std::int32_t {
+    if (!locks.TakeShared(ShardBit(shard))) return kRetry;
+    if (const ErrorKind* e = table.Check(r->list, list)) return Fail(*e);
+    const Node& l = table.At(list);
+    if (l.type != jk::NT_LIST) return Fail(err::kNotAList);
+    const std::span<const NodeIndex> items = Items(l);
+    if (r->first < 0 || static_cast<std::size_t>(r->first) > items.size()) return Fail(err::kPositionRange);
+    const std::span<const NodeIndex> run = items.subspan(
+        static_cast<std::size_t>(r->first),
+        std::min(static_cast<std::size_t>(r->count), items.size() - static_cast<std::size_t>(r->first)));
+    // Every lock first, so that a run made again has counted nothing the first time.
+    for (NodeIndex item : run)
+      if (!locks.TakeSharedOf(item)) return kRetry;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      if (const ErrorKind* e = table.AddRef(run[i])) {
+        // The list still holds each of them: none of these is a last reference.
+        while (i-- > 0) table.DropCallerRefShared(run[i]);
+        return Fail(*e);
+      }
+    }
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      r->items[i] = table.HandleOf(run[i]);
+      if (r->facts) r->facts[i] = FactsOf(table.At(run[i]));
+    }
+    r->done = static_cast<std::int32_t>(run.size());
+    return 1;
+  });
+}
+
+std::int32_t ItemsAppend(void* record) {
+  if (!record) return Fail(err::kNullRecord);
+  auto* r = static_cast<jk::ItemsRecord*>(record);
+  if (const ErrorKind* e = CheckHandleRun(*r)) return Fail(*e);
+  NodeTable& table = NodeTable::Instance();
+  NodeIndex parent;
+  unsigned parentShard;
+  if (const ErrorKind* e = table.Locate(r->list, &parent, &parentShard)) return Fail(*e);
+  const std::size_t count = static_cast<std::size_t>(r->count);
+  std::vector<NodeIndex> run(count);
+  ShardMask shards = ShardBit(parentShard);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (r->items[i] == 0) return Fail(err::kNullItem);
+    unsigned itemShard;
+    if (table.Locate(r->items[i], &run[i], &itemShard)) return Fail(err::kInvalidItem);
+    shards |= ShardBit(itemShard);
+  }
+  return WithShards([&](ShardLocks& locks) -> std::int32_t {
+    if (!locks.Take(shards)) return kRetry;
+    if (const ErrorKind* e = table.Check(r->list, parent)) return Fail(*e);
+    Node& p = table.At(parent);
+    if (p.type != jk::NT_LIST) return Fail(err::kNotAList);
+    // Every check before the first change. Appending one node of the run adds no way to reach the
+    // list, so each is checked against the list as it is now.
+    for (std::size_t i = 0; i < count; ++i) {
+      if (table.Check(r->items[i], run[i])) return Fail(err::kInvalidItem);
+      if (run[i] == parent) return Fail(err::kCycle);
+      if (p.holders != 0 && HasMembers(table.At(run[i]))) {
+        const std::int32_t reached = Reaches(table, locks, run[i], parent);
+        if (reached == kRetry) return kRetry;
+        if (reached) return Fail(err::kCycle);
+      }
+    }
+    if (!p.members) p.members = new Members;
+    std::vector<NodeIndex>& items = p.members->items;
+    // Room first, so the appends below cannot throw; grown by half at least, as one by one would.
+    if (items.capacity() - items.size() < count)
+      items.reserve(std::max(items.size() + count, items.capacity() + items.capacity() / 2));
+    for (std::size_t i = 0; i < count; ++i) {
+      if (const ErrorKind* e = table.AddRef(run[i])) {
+        while (i-- > 0) table.DropRef(run[i]);  // never the last: the caller still holds each
+        return Fail(*e);
+      }
+    }
+    for (NodeIndex item : run) {
+      items.push_back(item);
+      ++table.At(item).holders;
+      NoteInserted(table, parent, items.size() - 1, item);
+    }
+    r->done = r->count;
     return 1;
   });
 }

@@ -8,6 +8,8 @@
 //   OP_ITEM_REMOVE removes the member at `index` (POS_INDEX) or the last member (POS_LAST), counting
 //   items first, then children, and drops the container's reference.
 //   Positions past the last item (get) or member (remove), and negative indexes, are range errors.
+//   OP_ITEMS_GET and OP_ITEMS_APPEND do the same for runs of items (protocol.h, ItemsRecord), under
+//   one taking of the locks.
 #pragma once
 
 #include <cstdint>
@@ -18,5 +20,7 @@ std::int32_t ItemInsert(void* record);
 std::int32_t ChildInsert(void* record);
 std::int32_t ItemGet(void* record);
 std::int32_t ItemRemove(void* record);
+std::int32_t ItemsGet(void* record);
+std::int32_t ItemsAppend(void* record);
 
 }  // namespace jksd7

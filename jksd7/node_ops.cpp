@@ -1,11 +1,14 @@
 #include "jksd7/node_ops.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "core/protocol.h"
+#include "jksd7/handle_run.h"
 #include "jksd7/last_error.h"
 #include "jksd7/member_lookup.h"
 #include "jksd7/node_table.h"
@@ -42,6 +45,24 @@ std::int32_t OnNode(jk::NodeHandle handle, Lock lock, Op op) {
 }
 
 }  // namespace
+
+jk::ItemFacts FactsOf(const Node& n) {
+  jk::ItemFacts f{};
+  f.id = n.id;
+  f.type = n.type;
+  f.size = ValueSize(n);
+  f.count = n.type == jk::NT_LIST ? Clamp32(Items(n).size()) : ValueCount(n);
+  f.children = Clamp32(Children(n).size());
+  const std::size_t bytes = ValueByteCount(n);
+  f.valueBytes = -1;
+  if ((IsNumeric(n.type) || HasLength(n.type)) && bytes <= sizeof f.value) {
+    std::uint64_t scalar;
+    const std::uint8_t* stored = NumericBytes(n, &scalar);  // the stored bytes of any value
+    if (bytes != 0) std::memcpy(f.value, stored, bytes);
+    f.valueBytes = static_cast<std::int32_t>(bytes);
+  }
+  return f;
+}
 
 std::int32_t NodeCreate(void* record) {
   if (!record) return Fail(err::kNullRecord);
@@ -110,11 +131,12 @@ std::int32_t NodeInfo(void* record) {
   if (!record) return Fail(err::kNullRecord);
   auto* r = static_cast<jk::NodeRecord*>(record);
   return OnNode(r->handle, Lock::kShared, [&](NodeIndex, const Node& n, ShardLocks&) -> std::int32_t {
-    r->id = n.id;
-    r->type = n.type;
-    r->size = ValueSize(n);
-    r->count = n.type == jk::NT_LIST ? Clamp32(Items(n).size()) : ValueCount(n);
-    r->children = Clamp32(Children(n).size());
+    const jk::ItemFacts facts = FactsOf(n);
+    r->id = facts.id;
+    r->type = facts.type;
+    r->size = facts.size;
+    r->count = facts.count;
+    r->children = facts.children;
     return 1;
   });
 }
@@ -151,9 +173,11 @@ std::int32_t NodeAddRef(void* handle) {
                 });
 }
 
-std::int32_t NodeRelease(void* handle) {
+namespace {
+
+// Gives back one of the callers' references on h.
+std::int32_t ReleaseHandle(jk::NodeHandle h) {
   NodeTable& table = NodeTable::Instance();
-  const jk::NodeHandle h = jk::HandleFromArgument(handle);
   // Under the shared lock when the reference is not the node's last, the usual case; the last one
   // frees the node, which takes the lock exclusive.
   bool last = false;
@@ -183,6 +207,34 @@ std::int32_t NodeRelease(void* handle) {
   });
   if (dead) table.FreeDead(released);
   return result;
+}
+
+}  // namespace
+
+std::int32_t NodeRelease(void* handle) {
+  return ReleaseHandle(jk::HandleFromArgument(handle));
+}
+
+std::int32_t NodesRelease(void* record) {
+  if (!record) return Fail(err::kNullRecord);
+  auto* r = static_cast<jk::ItemsRecord*>(record);
+  r->done = 0;
+  if (const ErrorKind* e = CheckHandleRun(*r)) return Fail(*e);
+  // Every handle is given back that can be, so a client's references never stay behind one that
+  // is refused; the first refusal's error is then the call's.
+  std::int32_t done = 0;
+  std::optional<SavedLastError> firstRefusal;
+  for (std::int32_t i = 0; i < r->count; ++i) {
+    if (ReleaseHandle(r->items[i]) == 1) {
+      ++done;
+    } else if (!firstRefusal) {
+      firstRefusal.emplace();
+    }
+  }
+  r->done = done;
+  if (!firstRefusal) return 1;
+  firstRefusal->Restore();
+  return 0;
 }
 
 }  // namespace jksd7

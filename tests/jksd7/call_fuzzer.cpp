@@ -60,7 +60,8 @@ constexpr std::uint32_t kOpcodes[] = {
     jk::OP_SLOT_OPEN,      jk::OP_SLOT_CLOSE,   jk::OP_SLOT_END_OWNER, jk::OP_NODE_ADDREF,
     jk::OP_NODE_RELEASE,   jk::OP_NODE_CREATE,  jk::OP_NODE_ASSIGN,    jk::OP_NODE_INFO,
     jk::OP_NODE_READ,      jk::OP_ITEM_GET,     jk::OP_ITEM_INSERT,    jk::OP_ITEM_REMOVE,
-    jk::OP_CHILD_INSERT,   jk::OP_PATH_RESOLVE, jk::OP_NODE_SET_ID};
+    jk::OP_CHILD_INSERT,   jk::OP_PATH_RESOLVE, jk::OP_NODE_SET_ID,    jk::OP_ITEMS_GET,
+    jk::OP_ITEMS_APPEND,   jk::OP_NODES_RELEASE};
 // Owner tags of slots: 0 is nobody's.
 constexpr std::int32_t kOwners[] = {0, 0, 1, 2, 0x7FFFFFFF, -1};
 
@@ -457,9 +458,76 @@ void DeepChain(State& s, FuzzInput& in) {
   }
 }
 
+// Runs of items. A get writes handles (each then ours to give back) and facts no further than its
+// `done`; an append takes none of our references; a release of references we hold gives each back,
+// and one of a null handle among them is refused without keeping the others.
+void ItemRun(State& s, FuzzInput& in) {
+  const std::int32_t count = in.Small(24) - 1;
+  const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+  jksd7test::Xorshift filler = jksd7test::FuzzNoise(in);
+  std::vector<jk::NodeHandle> handles(n);
+  for (jk::NodeHandle& h : handles) h = filler.Byte();
+  jk::ItemsRecord r{};
+  r.count = count;
+  r.done = static_cast<std::int32_t>(in.U32());
+  const std::uint8_t kind = in.Small(3);
+  if (kind == 2) {
+    std::size_t ours = 0;
+    for (const auto& [h, refs] : s.held) {
+      if (ours == n) break;
+      if (refs > 0 && (ours == 0 || handles[ours - 1] != h)) handles[ours++] = h;
+    }
+    handles.resize(ours);
+    const bool forged = !handles.empty() && in.Small(4) == 0;
+    if (forged) handles[in.Small(static_cast<std::uint32_t>(handles.size()))] = 0;
+    r.count = static_cast<std::int32_t>(handles.size());
+    r.items = handles.data();
+    const std::int32_t result = jksd7::Call(s.flags, jk::OP_NODES_RELEASE, &r);
+    const std::int32_t expected = static_cast<std::int32_t>(handles.size()) - (forged ? 1 : 0);
+    if (result != (forged ? 0 : 1) || r.done != expected) Fault("a run of our references was not given back");
+    for (jk::NodeHandle h : handles)
+      if (h) --s.held[h];
+    return;
+  }
+  GuardedBlock items(handles.data(), n * sizeof(jk::NodeHandle));
+  std::vector<jk::ItemFacts> noise(n);
+  for (jk::ItemFacts& f : noise) f.valueBytes = static_cast<std::int32_t>(filler.Byte());
+  GuardedBlock facts(noise.data(), n * sizeof(jk::ItemFacts));
+  r.list = PickHandle(s, in);
+  r.items = in.Small(32) == 0 ? nullptr : reinterpret_cast<jk::NodeHandle*>(items.data());
+  if (kind == 0) {
+    r.first = in.Small(16) == 0 ? static_cast<std::int32_t>(in.U32()) : in.Small(20) - 1;
+    r.facts = in.Small(2) ? reinterpret_cast<jk::ItemFacts*>(facts.data()) : nullptr;
+    GuardedBlock record(&r, sizeof r);
+    const std::size_t factsRoom = r.facts ? n * sizeof(jk::ItemFacts) : 0;
+    if (Invoke(s.flags, jk::OP_ITEMS_GET, &record, nullptr, {{offsetof(jk::ItemsRecord, done), 4}},
+               {{&items, n * sizeof(jk::NodeHandle)}, {&facts, factsRoom}}) != 1) {
+      return;
+    }
+    const std::int32_t done = Read<jk::ItemsRecord>(record).done;
+    if (done < 0 || done > count) Fault("a get of %d items answered %d", count, done);
+    for (std::int32_t i = 0; i < done; ++i) {
+      jk::NodeHandle h;
+      std::memcpy(&h, items.data() + i * sizeof h, sizeof h);
+      Remember(s, h);
+      if (!r.facts) continue;
+      jk::ItemFacts f;
+      std::memcpy(&f, facts.data() + i * sizeof f, sizeof f);
+      if (f.valueBytes < -1 || f.valueBytes > 8) Fault("an item's facts tell %d value bytes", f.valueBytes);
+    }
+    return;
+  }
+  for (jk::NodeHandle& h : handles) h = PickHandle(s, in);
+  GuardedBlock given(handles.data(), n * sizeof(jk::NodeHandle));
+  if (r.items) r.items = reinterpret_cast<jk::NodeHandle*>(given.data());
+  GuardedBlock record(&r, sizeof r);
+  Invoke(s.flags, jk::OP_ITEMS_APPEND, &record, nullptr, {{offsetof(jk::ItemsRecord, done), 4}},
+         {{&given, 0}});
+}
+
 void Step(State& s, FuzzInput& in) {
   s.flags = in.Small(8) == 0 ? in.U32() : 0;
-  switch (in.Small(21)) {
+  switch (in.Small(22)) {
     case 0: {
       Value v = RandomValue(in);
       const jk::NodeHandle h = PutValue(s, jk::OP_NODE_CREATE, v);
@@ -685,6 +753,9 @@ void Step(State& s, FuzzInput& in) {
     }
     case 18:
       DeepChain(s, in);
+      break;
+    case 21:
+      ItemRun(s, in);
       break;
     case 6:
     case 19: {

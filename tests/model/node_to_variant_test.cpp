@@ -2,6 +2,10 @@
 // storage, lists, byte buffers and the failure cases.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "convert/nesting_limit.h"
 #include "model/error_texts.h"
 #include "convert/node_to_variant.h"
@@ -180,17 +184,132 @@ TEST_F(NodeToVariantTest, ListsNest) {
   EXPECT_EQ(V_ARRAY(&items[2])->rgsabound[0].cElements, 0u);
 }
 
-TEST_F(NodeToVariantTest, AnItemThatCannotBeFetchedStaysEmpty) {
+// Items are fetched a run of at most 16 at a time; a run that cannot be fetched leaves its elements
+// Empty and records nothing, and every reference a run took is given back.
+TEST_F(NodeToVariantTest, ItemsThatCannotBeFetchedStayEmpty) {
+  constexpr std::int32_t kItems = 40;
   NodeHandle list = CreateNode(NT_LIST, 0, 0, nullptr);
-  for (std::int32_t i = 0; i < 3; ++i) AppendItem(list, Scalar<std::int32_t>(NT_INT, i));
-  jkrec_fail(OP_ITEM_GET, 2, 34, "jksd7: injected");
+  for (std::int32_t i = 0; i < kItems; ++i) AppendItem(list, Scalar<std::int32_t>(NT_INT, i));
+  jkrec_reset();
+  jkrec_fail(OP_ITEMS_GET, 2, 34, "jksd7: injected");
   control->SetLocalError("earlier");
   Var v = Convert(list);
   auto* items = static_cast<VARIANT*>(V_ARRAY(v.get())->pvData);
-  EXPECT_EQ(V_I4(&items[0]), 0);
-  EXPECT_EQ(V_VT(&items[1]), VT_EMPTY);
-  EXPECT_EQ(V_I4(&items[2]), 2);
+  for (std::int32_t i = 0; i < kItems; ++i) {
+    if (i >= 16 && i < 32) {
+      EXPECT_EQ(V_VT(&items[i]), VT_EMPTY) << i;
+    } else {
+      EXPECT_EQ(V_VT(&items[i]), VT_I4) << i;
+      EXPECT_EQ(V_I4(&items[i]), i);
+    }
+  }
   EXPECT_STREQ(control->ErrorText(), "earlier");  // a failed fetch records nothing
+  const std::vector<RunCall> runs = ListFetches();
+  ASSERT_EQ(runs.size(), 5u);  // got, given back, refused, got, given back
+  EXPECT_EQ(runs[0].opcode, OP_ITEMS_GET);
+  EXPECT_EQ(runs[0].handles.size(), 16u);
+  EXPECT_EQ(runs[1], (RunCall{OP_NODES_RELEASE, 0, runs[0].handles}));
+  EXPECT_EQ(runs[2], (RunCall{OP_ITEMS_GET, list, {}}));
+  EXPECT_EQ(runs[3].handles.size(), 8u);
+  EXPECT_EQ(runs[4], (RunCall{OP_NODES_RELEASE, 0, runs[3].handles}));
+}
+
+// The value of a scalar VARIANT in its own width, zero for others.
+std::uint64_t ScalarBits(const VARIANT& v) {
+  std::size_t width = 0;
+  switch (V_VT(&v)) {
+    case VT_I1:
+    case VT_UI1:
+      width = 1;
+      break;
+    case VT_I2:
+    case VT_UI2:
+      width = 2;
+      break;
+    case VT_I4:
+    case VT_UI4:
+    case VT_R4:
+      width = 4;
+      break;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_DATE:
+      width = 8;
+      break;
+  }
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &V_UI1(&v), width);
+  return bits;
+}
+
+// What a run tells of its items stands in for asking each: every kind of node converts inside a
+// list exactly as it does on its own.
+TEST_F(NodeToVariantTest, ItemsConvertAsTheyDoAlone) {
+  const double date = 45000.25;
+  const PackedTime packed = PackTime(date);
+  const char16_t shortWide[] = u"ab";
+  const char16_t zeroInside[] = {u'a', 0, u'b'};
+  const char16_t notAscii[] = u"\u00e9\u4e2d";
+  const char16_t longWide[] = u"longer than eight bytes";
+  const std::uint8_t bytes[] = {1, 2, 3};
+  auto Nodes = [&] {
+    NodeHandle nested = CreateNode(NT_LIST, 0, 0, nullptr);
+    AppendItem(nested, Scalar<std::int32_t>(NT_INT, 9));
+    return std::vector<NodeHandle>{
+        Scalar<std::int8_t>(NT_INT, -5),
+        Scalar<std::int16_t>(NT_INT, -300),
+        Scalar<std::int32_t>(NT_INT, -70000),
+        Scalar<std::int64_t>(NT_INT, -(1ll << 40)),
+        Scalar<std::uint8_t>(NT_UINT, 200),
+        Scalar<std::uint16_t>(NT_UINT, 60000),
+        Scalar<std::uint32_t>(NT_UINT, 4000000000u),
+        Scalar<std::uint64_t>(NT_UINT, 1ull << 63),
+        Scalar<float>(NT_REAL, 1.5f),
+        Scalar<double>(NT_REAL, -2.25),
+        CreateNode(NT_TIME, sizeof packed, 1, &packed),
+        CreateNode(NT_WSTRING, 2, 1, shortWide),
+        CreateNode(NT_WSTRING, 3, 1, zeroInside),
+        CreateNode(NT_WSTRING, 2, 1, notAscii),
+        CreateNode(NT_WSTRING, 23, 1, longWide),
+        CreateNode(NT_STRING, 4, 1, "abc"),
+        CreateNode(NT_BYTES, 3, 1, bytes),
+        Array<std::int16_t>(NT_INT_ARRAY, {1, 2}),
+        Array<double>(NT_REAL_ARRAY, {0.5}),
+        CreateNode(NT_EMPTY, 0, 0, nullptr),
+        nested,
+    };
+  };
+  const std::vector<NodeHandle> inList = Nodes();
+  NodeHandle list = CreateNode(NT_LIST, 0, 0, nullptr);
+  for (NodeHandle item : inList) AppendItem(list, item);
+  Var converted = Convert(list);
+  ASSERT_EQ(converted.vt(), VT_ARRAY | VT_VARIANT);
+  auto* items = static_cast<VARIANT*>(V_ARRAY(converted.get())->pvData);
+  const std::vector<NodeHandle> alone = Nodes();
+  ASSERT_EQ(V_ARRAY(converted.get())->rgsabound[0].cElements, alone.size());
+  for (std::size_t i = 0; i < alone.size(); ++i) {
+    SCOPED_TRACE(i);
+    Var single = Convert(alone[i]);
+    EXPECT_EQ(V_VT(&items[i]), single.vt());
+    EXPECT_EQ(ScalarBits(items[i]), ScalarBits(*single.get()));
+    if (single.vt() == VT_BSTR) {
+      EXPECT_EQ(std::wstring(V_BSTR(&items[i]), SysStringLen(V_BSTR(&items[i]))),
+                std::wstring(V_BSTR(single.get()), SysStringLen(V_BSTR(single.get()))));
+    }
+    if (single.vt() & VT_ARRAY) {
+      SAFEARRAY* a = V_ARRAY(&items[i]);
+      SAFEARRAY* b = V_ARRAY(single.get());
+      ASSERT_EQ(a->rgsabound[0].cElements, b->rgsabound[0].cElements);
+      if ((single.vt() & VT_TYPEMASK) != VT_VARIANT) {
+        EXPECT_EQ(std::memcmp(a->pvData, b->pvData, a->rgsabound[0].cElements * a->cbElements), 0);
+      }
+    }
+  }
+  EXPECT_EQ(std::wstring(V_BSTR(&items[11])), L"ab");
+  EXPECT_EQ(std::wstring(V_BSTR(&items[12])), L"a");        // text ends at its first zero
+  EXPECT_EQ(std::wstring(V_BSTR(&items[13])), L"\u00e9?");  // through the code page
+  EXPECT_EQ(V_DATE(&items[10]), date);
 }
 
 TEST_F(NodeToVariantTest, NothingToConvert) {

@@ -39,6 +39,20 @@ R After(const JkRecordedCall& call) {
   return r;
 }
 
+// A call on a run of handles (OP_ITEMS_GET, OP_ITEMS_APPEND, OP_NODES_RELEASE): the list, and the
+// handles given or, for a get, written.
+struct RunCall {
+  std::uint32_t opcode;
+  NodeHandle list;
+  std::vector<NodeHandle> handles;
+  bool operator==(const RunCall&) const = default;
+};
+void PrintTo(const RunCall& call, std::ostream* os);
+// The OP_ITEMS_APPEND and OP_NODES_RELEASE calls of the log, in order.
+std::vector<RunCall> ListAppends();
+// The OP_ITEMS_GET and OP_NODES_RELEASE calls of the log, in order.
+std::vector<RunCall> ListFetches();
+
 // A new root replaced the old one while the reference was below it: the log is the new node's
 // creation, then the release of the reference, then that of the old root.
 void ExpectRootReplacedBelowReference(NodeHandle reference, NodeHandle oldRoot);

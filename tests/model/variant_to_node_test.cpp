@@ -192,16 +192,18 @@ TEST_F(VariantToNodeTest, ArraysOfVariantsBecomeLists) {
   EXPECT_EQ(control->GetType(), NT_LIST);
   EXPECT_EQ(control->GetId(), 4);
   EXPECT_EQ(control->GetNItems(), 3);
-  std::vector<std::int32_t> types, indexes;
+  std::vector<std::int32_t> types;
+  std::vector<NodeHandle> created;
   for (const JkRecordedCall& c : RecordedCalls()) {
-    if (c.opcode == OP_NODE_CREATE) types.push_back(Before<NodeRecord>(c).type);
-    if (c.opcode == OP_ITEM_INSERT) {
-      EXPECT_EQ(Before<PositionRecord>(c).mode, POS_INDEX);
-      indexes.push_back(Before<PositionRecord>(c).index);
-    }
+    if (c.opcode != OP_NODE_CREATE) continue;
+    types.push_back(Before<NodeRecord>(c).type);
+    created.push_back(After<NodeRecord>(c).handle);
   }
   EXPECT_EQ(types, (std::vector<std::int32_t>{NT_LIST, NT_INT, NT_WSTRING, NT_REAL}));
-  EXPECT_EQ(indexes, (std::vector<std::int32_t>{0, 1, 2}));
+  // The items go into the list in one run, in order, and the run's references are given back in one.
+  EXPECT_EQ(ListAppends(),
+            (std::vector<RunCall>{{OP_ITEMS_APPEND, created[0], {created[1], created[2], created[3]}},
+                                  {OP_NODES_RELEASE, 0, {created[1], created[2], created[3]}}}));
   ASSERT_TRUE(control->SetRefPath("X=1"));
   EXPECT_EQ(control->GetRefId(), 0);
   EXPECT_EQ(TakeBstr(control->GetRefString()), L"x");
@@ -222,10 +224,54 @@ TEST_F(VariantToNodeTest, AnUnsupportedElementIsLeftOut) {
   EXPECT_EQ(control->GetNItems(), 2);
   EXPECT_EQ(control->GetErrorCode(), 22);
   EXPECT_STREQ(control->ErrorText(), "unsupported variant type");
-  std::vector<std::int32_t> indexes;
+  std::vector<NodeHandle> created;
   for (const JkRecordedCall& c : RecordedCalls())
-    if (c.opcode == OP_ITEM_INSERT) indexes.push_back(Before<PositionRecord>(c).index);
-  EXPECT_EQ(indexes, (std::vector<std::int32_t>{0, 2}));
+    if (c.opcode == OP_NODE_CREATE) created.push_back(After<NodeRecord>(c).handle);
+  ASSERT_EQ(created.size(), 3u);  // the list, 1 and 3
+  EXPECT_EQ(ListAppends()[0], (RunCall{OP_ITEMS_APPEND, created[0], {created[1], created[2]}}));
+  ASSERT_TRUE(control->SetRefPath("X=1"));
+  EXPECT_EQ(control->GetRefInt(), 3);
+}
+
+// Lists longer than a run: every element keeps its place among those that make a node, across the
+// runs' boundaries, in both directions.
+TEST_F(VariantToNodeTest, LongListsKeepTheirOrderAcrossRuns) {
+  constexpr int kElements = 40;
+  std::vector<Var> items;
+  std::vector<std::wstring> kept;
+  for (int i = 0; i < kElements; ++i) {
+    if (i % 7 == 3) {
+      Var object;  // left out
+      V_VT(object.get()) = VT_DISPATCH;
+      V_DISPATCH(object.get()) = nullptr;
+      items.push_back(std::move(object));
+    } else if (i % 2) {
+      items.push_back(MakeText((L"t" + std::to_wstring(i)).c_str()));
+      kept.push_back(L"t" + std::to_wstring(i));
+    } else {
+      items.push_back(MakeI4(i));
+      kept.push_back(std::to_wstring(i));
+    }
+  }
+  Var list = MakeList(std::move(items));
+  jkrec_reset();
+  control->SetVariant(list.ref());
+  ASSERT_EQ(control->GetNItems(), static_cast<std::int32_t>(kept.size()));
+  for (const RunCall& run : ListAppends()) EXPECT_LE(run.handles.size(), 16u);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    ASSERT_TRUE(control->SetRefPath(("X=" + std::to_string(i)).c_str()));
+    EXPECT_EQ(TakeBstr(control->GetRefString()), kept[i]) << i;
+  }
+  Var back;
+  control->GetVariant(back.get());
+  ASSERT_EQ(back.vt(), VT_ARRAY | VT_VARIANT);
+  ASSERT_EQ(V_ARRAY(back.get())->rgsabound[0].cElements, kept.size());
+  auto* elements = static_cast<VARIANT*>(V_ARRAY(back.get())->pvData);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    Var text;
+    ASSERT_EQ(VariantChangeType(text.get(), &elements[i], 0, VT_BSTR), S_OK);
+    EXPECT_EQ(std::wstring(V_BSTR(text.get())), kept[i]) << i;
+  }
 }
 
 TEST_F(VariantToNodeTest, RefusedTypesLeaveTheRoot) {

@@ -124,7 +124,7 @@ class Worker {
   }
 
   void Step() {
-    switch (rng_.Below(17)) {
+    switch (rng_.Below(18)) {
       case 0: {  // a new node of our own: a list, an integer, or narrow or 16-bit text
         const std::int32_t id = static_cast<std::int32_t>(rng_.Below(4));
         static const char kNarrow[] = "caf\xE9 \x80";
@@ -253,6 +253,24 @@ class Worker {
       case 14: {  // as a control that lets go: its lent slots end, while others may redeem them
         std::int32_t owner = kOwner + index_;
         Expect(Call(jk::OP_SLOT_END_OWNER, &owner));
+        break;
+      }
+      case 15: {  // runs: a shared list's items with their facts while others change it, then appends
+        NodeHandle items[8];
+        jk::ItemFacts facts[8];
+        jk::ItemsRecord get{SharedList(), static_cast<std::int32_t>(rng_.Below(3)), 8, items, facts, 0, 0};
+        const std::int32_t got = Call(jk::OP_ITEMS_GET, &get);
+        Expect(got);
+        if (got == 1) {
+          for (std::int32_t i = 0; i < get.done; ++i)
+            if (facts[i].valueBytes < -1 || facts[i].valueBytes > 8) Fail("an item's facts are torn");
+          jk::ItemsRecord back{0, 0, get.done, items, nullptr, 0, 0};
+          Expect(Call(jk::OP_NODES_RELEASE, &back));
+          if (back.done != get.done) Fail("a run of references was not all given back");
+        }
+        NodeHandle append[3] = {Any(), Any(), rng_.Below(4) ? Any() : SharedList()};
+        jk::ItemsRecord put{Any(), 0, static_cast<std::int32_t>(rng_.Below(4)), append, nullptr, 0, 0};
+        Expect(Call(jk::OP_ITEMS_APPEND, &put));
         break;
       }
       default:
