@@ -1,6 +1,6 @@
 ' Keeping values one by one, from VBScript: the control node by node (AddChild, SetRefPath "X=" & i,
 ' RefId, RefInt; read back by id with SetRefPath and RefInt) against Scripting.Dictionary (Add; read
-' back by key). Prints the time per value of each at three sizes, their ratio, and how the cost per
+' back by key). Prints the best time per value of each at three sizes, their ratio, and how the cost per
 ' value grows with the size.
 Option Explicit
 
@@ -9,40 +9,70 @@ Function Elapsed(started)
   If Elapsed < 0 Then Elapsed = Elapsed + 86400  ' past midnight
 End Function
 
+' Timer counts in steps of 1/64 s under Wine: each measurement keeps rounds of n values until it
+' has kept 100,000, so that it lasts far longer than a step. The time returned is that of one round.
+Function Rounds(n)
+  Rounds = 100000 \ n
+  If Rounds < 1 Then Rounds = 1
+End Function
+
 Function KeepInControl(n)
-  Dim jk, i, total, started
+  Dim jk, i, total, started, round
   Set jk = CreateObject("JKVARIANTOCX.JkVariantCtrl.1")
   started = Timer
-  jk.CreateList
-  For i = 0 To n - 1
-    jk.AddChild -1
-    jk.SetRefPath "X=" & i
-    jk.RefId = i + 1
-    jk.RefInt = 3 * i
+  For round = 1 To Rounds(n)
+    jk.CreateList
+    For i = 0 To n - 1
+      jk.AddChild -1
+      jk.SetRefPath "X=" & i
+      jk.RefId = i + 1
+      jk.RefInt = 3 * i
+    Next
+    total = 0
+    For i = 0 To n - 1
+      jk.SetRefPath CStr(i + 1)
+      total = total + jk.RefInt
+    Next
+    If total <> 3 * (CDbl(n) * (n - 1) / 2) Then WScript.Echo "the control gave back a wrong total: " & total
   Next
-  total = 0
-  For i = 0 To n - 1
-    jk.SetRefPath CStr(i + 1)
-    total = total + jk.RefInt
-  Next
-  KeepInControl = Elapsed(started)
-  If total <> 3 * (CDbl(n) * (n - 1) / 2) Then WScript.Echo "the control gave back a wrong total: " & total
+  KeepInControl = Elapsed(started) / Rounds(n)
 End Function
 
 ' Wine's dictionary refuses numeric keys after a few hundred of them: string keys.
 Function KeepInDictionary(n)
-  Dim d, i, total, started
-  Set d = CreateObject("Scripting.Dictionary")
+  Dim d, i, total, started, round
   started = Timer
-  For i = 0 To n - 1
-    d.Add "k" & i, 3 * i
+  For round = 1 To Rounds(n)
+    Set d = CreateObject("Scripting.Dictionary")
+    For i = 0 To n - 1
+      d.Add "k" & i, 3 * i
+    Next
+    total = 0
+    For i = 0 To n - 1
+      total = total + d("k" & i)
+    Next
+    If total <> 3 * (CDbl(n) * (n - 1) / 2) Then WScript.Echo "the dictionary gave back a wrong total: " & total
   Next
-  total = 0
-  For i = 0 To n - 1
-    total = total + d("k" & i)
+  KeepInDictionary = Elapsed(started) / Rounds(n)
+End Function
+
+' The best of three runs, as the other benchmarks take: a shared machine only ever adds time.
+Function BestInControl(n)
+  Dim k, t
+  BestInControl = KeepInControl(n)
+  For k = 2 To 3
+    t = KeepInControl(n)
+    If t < BestInControl Then BestInControl = t
   Next
-  KeepInDictionary = Elapsed(started)
-  If total <> 3 * (CDbl(n) * (n - 1) / 2) Then WScript.Echo "the dictionary gave back a wrong total: " & total
+End Function
+
+Function BestInDictionary(n)
+  Dim k, t
+  BestInDictionary = KeepInDictionary(n)
+  For k = 2 To 3
+    t = KeepInDictionary(n)
+    If t < BestInDictionary Then BestInDictionary = t
+  Next
 End Function
 
 Dim sizes, n, lastSize, control, dictionary, firstControl, firstDictionary, firstSize
@@ -52,8 +82,8 @@ control = KeepInControl(100)
 dictionary = KeepInDictionary(100)
 WScript.Echo "10. Values kept one by one from VBScript, us per value: control, Scripting.Dictionary, ratio"
 For Each n In sizes
-  control = KeepInControl(n)
-  dictionary = KeepInDictionary(n)
+  control = BestInControl(n)
+  dictionary = BestInDictionary(n)
   If IsEmpty(firstSize) Then
     firstSize = n
     firstControl = control
