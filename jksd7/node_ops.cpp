@@ -1,5 +1,6 @@
 #include "jksd7/node_ops.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -220,15 +221,41 @@ std::int32_t NodesRelease(void* record) {
   auto* r = static_cast<jk::ItemsRecord*>(record);
   r->done = 0;
   if (const ErrorKind* e = CheckHandleRun(*r)) return Fail(*e);
-  // Every handle is given back that can be, so a client's references never stay behind one that
-  // is refused; the first refusal's error is then the call's.
+  NodeTable& table = NodeTable::Instance();
+  // The usual reference of a run is no node's last (a list still holds its items): a stretch of
+  // them is dropped under one taking of the shared locks. Every other one (a last reference, a
+  // refusal) is given back on its own afterwards, in order, so its error is told as it would be.
+  constexpr std::int32_t kStretch = 64;
   std::int32_t done = 0;
   std::optional<SavedLastError> firstRefusal;
-  for (std::int32_t i = 0; i < r->count; ++i) {
-    if (ReleaseHandle(r->items[i]) == 1) {
-      ++done;
-    } else if (!firstRefusal) {
-      firstRefusal.emplace();
+  for (std::int32_t base = 0; base < r->count; base += kStretch) {
+    const std::int32_t n = std::min(kStretch, r->count - base);
+    const jk::NodeHandle* handles = r->items + base;
+    NodeIndex index[kStretch];
+    bool dropped[kStretch] = {};
+    ShardMask shards = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+      unsigned shard;
+      if (table.Locate(handles[i], &index[i], &shard)) {
+        index[i] = kNoIndex;
+      } else {
+        shards |= ShardBit(shard);
+      }
+    }
+    WithShards([&](ShardLocks& locks) -> std::int32_t {
+      if (!locks.TakeShared(shards)) return kRetry;
+      for (std::int32_t i = 0; i < n; ++i) {
+        if (dropped[i] || index[i] == kNoIndex || table.Check(handles[i], index[i])) continue;
+        dropped[i] = table.DropCallerRefShared(index[i]) == NodeTable::SharedDrop::kDropped;
+      }
+      return 1;
+    });
+    for (std::int32_t i = 0; i < n; ++i) {
+      if (dropped[i] || ReleaseHandle(handles[i]) == 1) {
+        ++done;
+      } else if (!firstRefusal) {
+        firstRefusal.emplace();
+      }
     }
   }
   r->done = done;
