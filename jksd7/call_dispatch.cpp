@@ -41,6 +41,7 @@ constexpr Operation kOperations[] = {
     {jk::OP_NODE_CREATE, NodeCreate},
     {jk::OP_ITEM_INSERT, ItemInsert},
     {jk::OP_PATH_RESOLVE, PathResolve},
+    {jk::OP_PATH_EPOCH, PathEpoch},
     {jk::OP_NODE_ASSIGN, NodeAssign},
     {jk::OP_NODE_ADDREF, NodeAddRef},
     {jk::OP_CHILD_INSERT, ChildInsert},

@@ -90,6 +90,7 @@ std::int32_t NodeAssign(void* record) {
         if (idChanges) NoteIdChange(table, index, n.id, r->id);
         n.id = r->id;
         value.SwapInto(n);  // the old value goes with `value`
+        if (idChanges || !Items(n).empty()) table.NoteReshape(table.ShardOf(index));
         if (n.members && !n.members->items.empty()) {
           // The items leave: the index, which counts them first, goes with them.
           DropIndex(n);
@@ -138,6 +139,7 @@ std::int32_t NodeSetId(void* record) {
                   if (!locks.Take(WatcherShards(table, n))) return kRetry;
                   NoteIdChange(table, index, n.id, r->id);
                   n.id = r->id;
+                  table.NoteReshape(table.ShardOf(index));
                   return 1;
                 });
 }
