@@ -18,6 +18,7 @@
 #include "framework/gdi_owner.h"
 #include "framework/object_factory.h"
 #include "framework/ole_control.h"
+#include "model/ref_trail.h"
 #include "shell/object_safety.h"
 
 namespace jk {
@@ -56,7 +57,7 @@ class CJkVariantCtrl : public COleControl {
   void AttachRoot(NodeRef node);
   // Moves the reference to node (whose reference the control takes over) with the given path,
   // keeping the ownership rule: the old reference is released when it differs from the root, and a
-  // new one equal to the root is released at once.
+  // new one equal to the root is released at once. Nothing is known of the path's prefixes then.
   void MoveReference(NodeRef node, const char* path);
   // Copies the core library's last error into the error slot.
   void RecordLastError();
@@ -228,12 +229,19 @@ class CJkVariantCtrl : public COleControl {
   static std::int32_t NewTokenOwner();
   // Releases the reference, when it differs from the root, then the root.
   void ReleaseHandles();
+  // The reference's node becomes node (whose reference the control takes over), under the ownership
+  // rule of MoveReference; the path is the caller's to set.
+  void HoldReference(NodeRef node);
+  // RefMoveNext and RefMovePrevious: to the sibling step (+1 or -1) away. (model/reference_cursor.cpp)
+  BOOL MoveToSibling(int step);
 
   CriticalSection nodeLock;
   NodeRef rootNode;
   std::string refPath;
   // Empty while the reference is the root: the root's own reference covers it.
   NodeRef refNode;
+  // The nodes that prefixes of refPath name, for the moves.
+  RefTrail refTrail;
   std::int32_t nodeId = 0;
   // The owner tag under which the library keeps this control's unredeemed tokens.
   const std::int32_t tokenOwner;
