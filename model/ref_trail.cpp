@@ -4,23 +4,9 @@
 
 namespace jk {
 
-bool RefTrail::Begin() {
-  // A library that does not know the operation never will: it stays loaded for the process's life.
-  read_ = refused_ ? std::nullopt : core::PathEpoch();
-  if (!read_) refused_ = true;
-  return read_ && read_ == epoch_;
-}
-
-std::optional<NodeHandle> RefTrail::Exactly(std::size_t length) const {
-  for (auto k = known_.rbegin(); k != known_.rend() && k->at >= length; ++k) {
-    if (k->at == length) return k->node;
-  }
-  return std::nullopt;
-}
-
-RefTrail::Cut RefTrail::Before(std::size_t length, NodeHandle root) const {
+RefTrail::Cut RefTrail::Nearest(std::size_t length, NodeHandle root) const {
   for (auto k = known_.rbegin(); k != known_.rend(); ++k) {
-    if (k->at < length) return *k;
+    if (k->at <= length) return *k;
   }
   return {0, root};
 }
@@ -34,9 +20,25 @@ void RefTrail::Learn(std::size_t length, NodeHandle node) {
   known_.push_back({length, node});
 }
 
+std::optional<std::uint64_t> RefTrail::ReadEpoch() {
+  // A library that does not know the operation never will: it stays loaded for the process's life.
+  if (refused_) return std::nullopt;
+  std::optional<std::uint64_t> epoch = core::PathEpoch();
+  if (!epoch) refused_ = true;
+  return epoch;
+}
+
+bool RefTrail::Confirm() {
+  const std::optional<std::uint64_t> now = ReadEpoch();
+  if (now && now == epoch_) return true;
+  known_.clear();
+  epoch_ = now;
+  return false;
+}
+
 void RefTrail::Restart() {
   known_.clear();
-  epoch_ = read_;
+  epoch_ = ReadEpoch();
 }
 
 void RefTrail::Forget() {

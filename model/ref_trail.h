@@ -1,13 +1,19 @@
-// What the reference knows of the nodes that the prefixes of its path name, so that a move resolves
-// only what it changes of the path instead of the whole path from the root.
+// What the reference knows of the nodes that prefixes of its path name, so that a move resolves only
+// what it changes of the path instead of the whole path from the root.
 //
-// For some of the "/" in refPath (at place j), the node that refPath's first j characters name: the
-// handle is borrowed, since the tree holds that node for as long as the path names it. Resolving
+// For some lengths j of refPath (where a "/" stands, or its whole length), the node that refPath's
+// first j characters name. The handles are borrowed: the tree holds such a node as long as the path
+// names it, and a handle whose node has gone is refused by the library, never followed. Resolving
 // "p/s" from the root is resolving "/s" from what "p" names (empty segments are skipped, and each
-// segment is followed from the node before it), so a move to a path that begins with such a prefix
-// resolves only the rest from that node. What is known holds while the core library's reshape epoch
-// (OP_PATH_EPOCH) stays at the value read before it was learnt; once the epoch has moved, or when the
-// library does not answer it, a move resolves from the root as before and starts afresh.
+// segment is followed from the node before it), so a move to a path that begins with a known prefix
+// may resolve only the rest, from that node.
+//
+// What is known was learnt at one value of the core library's reshape epoch (OP_PATH_EPOCH), read
+// before the resolutions that found it. A move that resolves from what is known confirms afterwards
+// that the epoch is still that value: then no change since has made any path name another node, and
+// what the move found is what its whole path names; else it resolves the whole path from the root.
+// A library that does not answer the epoch leaves nothing known, and every move resolves from the
+// root.
 #pragma once
 
 #include <cstddef>
@@ -21,36 +27,37 @@ namespace jk {
 
 class RefTrail {
  public:
-  // The node that the path's first `at` characters name; at 0 the root, named by nothing.
+  // The node that the first `at` characters of the path name; at 0 the root.
   struct Cut {
     std::size_t at;
     NodeHandle node;
   };
 
-  // Before a move resolves: reads the epoch (unless the library has refused it before) and answers
-  // whether what is known still holds. The reading waits for the move's outcome.
-  bool Begin();
+  // Whether anything is known: an epoch to confirm against.
+  bool Known() const { return epoch_.has_value(); }
+  // The longest known prefix of at most `length` characters, or the root at 0.
+  Cut Nearest(std::size_t length, NodeHandle root) const;
 
-  // While what is known holds: the node that the first `length` characters name, when known.
-  std::optional<NodeHandle> Exactly(std::size_t length) const;
-  // The longest known prefix shorter than `length`, or the root at 0.
-  Cut Before(std::size_t length, NodeHandle root) const;
-
-  // After a move that began with what is known holding: only prefixes shorter than `length` stay
-  // known (the path is now that long, or changed from there on)...
+  // Only prefixes shorter than `length` stay known: the path changed from there on.
   void KeepBefore(std::size_t length);
-  // ...and the first `length` characters name `node` (the path goes on with "/" there).
+  // The first `length` characters name `node`; longer prefixes are no longer known.
   void Learn(std::size_t length, NodeHandle node);
-  // After a move that resolved from the root: no prefix is known, at the epoch Begin read.
+
+  // After resolving from what is known: reads the epoch, and answers whether it is still the one
+  // what is known was learnt at. If not, nothing is known any more but that epoch, which the
+  // resolution from the root that follows may learn at.
+  bool Confirm();
+  // Before resolving from the root with nothing known: nothing is known but the epoch, read now.
   void Restart();
-  // Nothing is known, at no epoch: the root or the whole reference was replaced.
+  // Nothing is known, not even an epoch: the path was set from outside, or the root replaced.
   void Forget();
 
  private:
+  std::optional<std::uint64_t> ReadEpoch();
+
   std::optional<std::uint64_t> epoch_;  // at which the known nodes were learnt
-  std::optional<std::uint64_t> read_;   // by the last Begin
   bool refused_ = false;                // the library does not answer OP_PATH_EPOCH
-  std::vector<Cut> known_;              // ascending by place
+  std::vector<Cut> known_;              // ascending by length
 };
 
 }  // namespace jk

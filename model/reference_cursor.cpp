@@ -2,17 +2,36 @@
 // next path from refPath by text alone and resolve it as SetRefPath would. None of them depends on
 // design mode, marks the control modified or takes nodeLock.
 //
-// A move resolves only the part of its path that it changes, from the node that the unchanged part
-// names, when the reference's trail (ref_trail.h) knows that node: the path down from the reference
-// itself, the last segment from the node above it, or nothing at all for a move up to a node the
-// trail knows. The path text, the node reached and every error are those of resolving the whole path
-// from the root, which is what a move does when the trail knows nothing.
+// Each move's path is refPath's first `length` characters, which it keeps, followed by what it puts
+// there (`rest`): up, refPath cut at its last "/"; down, "/" and the addition appended; a sibling,
+// the last segment rewritten. With what the reference's trail knows (ref_trail.h) only the part from
+// the longest known prefix on is resolved; the node reached, the path text and every error are those
+// of resolving the whole path from the root.
+#include <cstddef>
+#include <string>
+
 #include "core/core_client.h"
 #include "model/error_texts.h"
 #include "model/ref_path_text.h"
 #include "shell/jkvariant_ctrl.h"
 
 namespace jk {
+namespace {
+
+// A prefix this many characters longer than the longest one the trail knows is approached by halves
+// instead of resolved whole with every move. Below it one resolution costs about what a call does.
+constexpr std::size_t kFar = 128;
+
+// A "/" of path between from and to (both excluded), near the middle; npos when there is none.
+std::size_t HalfwaySlash(const std::string& path, std::size_t from, std::size_t to) {
+  const std::size_t middle = from + (to - from) / 2;
+  std::size_t slash = path.rfind('/', middle);
+  if (slash == std::string::npos || slash <= from) slash = path.find('/', middle);
+  return slash < to ? slash : std::string::npos;
+}
+
+}  // namespace
+
 BOOL CJkVariantCtrl::SetRefPath(const char* path) {
   const std::string working = RemoveSpaces(path ? path : "");
   NodeRef target = core::ResolvePath(RootNode(), working.c_str());
@@ -26,6 +45,60 @@ BOOL CJkVariantCtrl::SetRefPath(const char* path) {
   return TRUE;
 }
 
+NodeRef CJkVariantCtrl::ResolveFromTrail(std::size_t length, const std::string& rest, bool* fromRoot) {
+  RefTrail::Cut cut = refTrail.Nearest(length, RootNode());
+  // Far beyond the longest known prefix, the prefixes halfway are found and learnt on the way, so a
+  // climb up a deep path resolves each stretch of it a few times, not once for every level.
+  NodeRef held;  // the node the next resolution starts from, when this move found it
+  while (length - cut.at > kFar) {
+    const std::size_t slash = HalfwaySlash(refPath, cut.at, length);
+    if (slash == std::string::npos) break;
+    NodeRef half = core::ResolvePath(cut.node, refPath.substr(cut.at, slash - cut.at).c_str());
+    if (!half) return half;
+    refTrail.Learn(slash, half.Get());
+    cut = {slash, half.Get()};
+    held = std::move(half);
+  }
+  *fromRoot = cut.at == 0;
+  if (cut.at == length && rest.empty()) return core::AddRef(cut.node);
+  return core::ResolvePath(cut.node, (refPath.substr(cut.at, length - cut.at) + rest).c_str());
+}
+
+CJkVariantCtrl::MoveTarget CJkVariantCtrl::ResolveMove(std::size_t length, const std::string& rest) {
+  const auto whole = [&] {
+    return core::ResolvePath(RootNode(), (refPath.substr(0, length) + rest).c_str());
+  };
+  if (!refTrail.Known()) {
+    refTrail.Restart();
+    return {whole(), true};
+  }
+  bool fromRoot = false;
+  NodeRef found = ResolveFromTrail(length, rest, &fromRoot);
+  if (refTrail.Confirm()) return {std::move(found), true};
+  // Something changed since the trail learnt what it knew, perhaps while this move resolved: the
+  // whole path from the root once more, unless that is what was resolved (then right, but found
+  // before the epoch now known).
+  if (fromRoot) return {std::move(found), false};
+  found.Release();
+  return {whole(), true};
+}
+
+BOOL CJkVariantCtrl::FinishMove(std::size_t length, const std::string& rest) {
+  MoveTarget target = ResolveMove(length, rest);
+  if (!target.node) {
+    RecordLastError();
+    return FALSE;
+  }
+  const NodeHandle reached = target.node.Get();
+  HoldReference(std::move(target.node));
+  refPath.resize(length);
+  refPath += rest;
+  // Prefixes up to `length` are the old path's; the rest is new.
+  refTrail.KeepBefore(length + 1);
+  if (target.learnable) refTrail.Learn(refPath.size(), reached);
+  return TRUE;
+}
+
 BOOL CJkVariantCtrl::RefMoveUp() {
   const std::optional<std::size_t> up = UpLength(refPath);
   if (!up) {
@@ -35,63 +108,16 @@ BOOL CJkVariantCtrl::RefMoveUp() {
     refTrail.Forget();
     return TRUE;
   }
-  const bool holds = refTrail.Begin();
-  const std::optional<NodeHandle> known = holds ? refTrail.Exactly(*up) : std::nullopt;
-  NodeRef target;
-  if (known) {
-    target = core::AddRef(*known);
-  } else {
-    const RefTrail::Cut cut = holds ? refTrail.Before(*up, RootNode()) : RefTrail::Cut{0, RootNode()};
-    target = core::ResolvePath(cut.node, refPath.substr(cut.at, *up - cut.at).c_str());
-  }
-  if (!target) {
-    RecordLastError();
-    return FALSE;
-  }
-  HoldReference(std::move(target));
-  refPath.resize(*up);
-  if (holds) {
-    refTrail.KeepBefore(*up);
-  } else {
-    refTrail.Restart();
-  }
-  return TRUE;
+  return FinishMove(*up, std::string());
 }
 
 BOOL CJkVariantCtrl::RefMoveDown(const char* pathAddition) {
   const std::string addition = pathAddition ? pathAddition : "";
-  const bool holds = refTrail.Begin();
-  if (!DownAppends(refPath)) {
-    // From the top, or from a path that begins with "/", which PathDown cuts: a path made anew.
-    const std::string path = RemoveSpaces(PathDown(refPath, addition));
-    NodeRef target = core::ResolvePath(RootNode(), path.c_str());
-    if (!target) {
-      RecordLastError();
-      return FALSE;
-    }
-    HoldReference(std::move(target));
-    refPath = path;
-    refTrail.Restart();
-    return TRUE;
-  }
-  // The path grows in place: from the reference's own node only the addition is resolved.
-  const std::size_t length = refPath.size();
-  const NodeHandle from = RefNode();
-  AppendDown(refPath, addition);
-  const RefTrail::Cut cut = holds ? RefTrail::Cut{length, from} : RefTrail::Cut{0, RootNode()};
-  NodeRef target = core::ResolvePath(cut.node, refPath.c_str() + cut.at);
-  if (!target) {
-    refPath.resize(length);
-    RecordLastError();
-    return FALSE;
-  }
-  HoldReference(std::move(target));  // `from` stays: the tree holds the node the path passes
-  if (holds) {
-    refTrail.Learn(length, from);
-  } else {
-    refTrail.Restart();
-  }
-  return TRUE;
+  // From the top, or from a path that begins with "/" (which PathDown cuts), the path is made anew.
+  if (!DownAppends(refPath)) return FinishMove(0, RemoveSpaces(PathDown(refPath, addition)));
+  std::string rest;
+  AppendDown(rest, addition);
+  return FinishMove(refPath.size(), rest);
 }
 
 BOOL CJkVariantCtrl::MoveToSibling(int step) {
@@ -101,19 +127,9 @@ BOOL CJkVariantCtrl::MoveToSibling(int step) {
     SetLocalError(kStartIndexReached);
     return FALSE;
   }
-  const bool holds = refTrail.Begin();
-  const RefTrail::Cut cut = holds ? refTrail.Before(moved->start, RootNode()) : RefTrail::Cut{0, RootNode()};
-  const std::string tail = refPath.substr(cut.at, moved->start - cut.at) + moved->text;
-  NodeRef target = core::ResolvePath(cut.node, tail.c_str());
-  if (!target) {
-    RecordLastError();
-    return FALSE;
-  }
-  HoldReference(std::move(target));
-  refPath.replace(moved->start, std::string::npos, moved->text);
-  // Every prefix the trail knows ends before the last segment, which alone changed.
-  if (!holds) refTrail.Restart();
-  return TRUE;
+  // The path up to the "/" before the last segment stays.
+  if (moved->start == 0) return FinishMove(0, moved->text);
+  return FinishMove(moved->start - 1, "/" + moved->text);
 }
 
 BOOL CJkVariantCtrl::RefMoveNext() {

@@ -232,7 +232,22 @@ class CJkVariantCtrl : public COleControl {
   // The reference's node becomes node (whose reference the control takes over), under the ownership
   // rule of MoveReference; the path is the caller's to set.
   void HoldReference(NodeRef node);
-  // RefMoveNext and RefMovePrevious: to the sibling step (+1 or -1) away. (model/reference_cursor.cpp)
+  // The moves (model/reference_cursor.cpp). A move's path is refPath's first `length` characters
+  // (0, the place of one of its "/", or all of it) followed by `rest` (empty or beginning with "/",
+  // unless length is 0). The node it names, and whether the trail may learn it (the epoch known was
+  // read before the resolution that found it); an empty node when a resolution failed.
+  struct MoveTarget {
+    NodeRef node;
+    bool learnable;
+  };
+  MoveTarget ResolveMove(std::size_t length, const std::string& rest);
+  // The same from what the trail knows, unconfirmed; fromRoot tells whether it was one resolution of
+  // the whole path from the root.
+  NodeRef ResolveFromTrail(std::size_t length, const std::string& rest, bool* fromRoot);
+  // Resolves the move's path and puts the reference there; records the error and changes nothing
+  // when it names no node.
+  BOOL FinishMove(std::size_t length, const std::string& rest);
+  // RefMoveNext and RefMovePrevious: to the sibling step (+1 or -1) away.
   BOOL MoveToSibling(int step);
 
   CriticalSection nodeLock;
