@@ -54,7 +54,9 @@ NodeRef CJkVariantCtrl::ResolveFromTrail(std::size_t length, const std::string& 
     const std::size_t slash = HalfwaySlash(refPath, cut.at, length);
     if (slash == std::string::npos) break;
     NodeRef half = core::ResolvePath(cut.node, refPath.substr(cut.at, slash - cut.at).c_str());
-    if (!half) return half;
+    // Where a prefix names nothing the whole path does not either; the resolution of all the rest
+    // below tells how (a syntax error in what the move adds is reported as such).
+    if (!half) break;
     refTrail.Learn(slash, half.Get());
     cut = {slash, half.Get()};
     held = std::move(half);
@@ -68,6 +70,9 @@ CJkVariantCtrl::MoveTarget CJkVariantCtrl::ResolveMove(std::size_t length, const
   const auto whole = [&] {
     return core::ResolvePath(RootNode(), (refPath.substr(0, length) + rest).c_str());
   };
+  // A path that keeps nothing of refPath is a segment or a new path from the root: resolved whole,
+  // as knowing its node would save the next move next to nothing.
+  if (length == 0) return {whole(), false};
   if (!refTrail.Known()) {
     refTrail.Restart();
     return {whole(), true};

@@ -60,6 +60,13 @@ const Move kPrevious{
     "previous", [](CJkVariantCtrl& c) { return c.RefMovePrevious(); },
     [](const std::string& p) { return p.empty() ? std::optional<std::string>("") : PathSibling(p, -1); }};
 
+// The first resolution of a move, if it makes one.
+const JkRecordedCall* FirstResolution(const std::vector<JkRecordedCall>& calls) {
+  for (const JkRecordedCall& c : calls)
+    if (c.opcode == OP_PATH_RESOLVE) return &c;
+  return nullptr;
+}
+
 class ReferenceMoves : public RecordingTest {
  protected:
   void SetUp() override {
@@ -227,7 +234,6 @@ TEST_F(ReferenceMoves, ResolveOnlyWhatTheyChange) {
   WalkToStart();
   const NodeHandle h1 = control->RefNode();
   const NodeHandle g0 = Named("1/3");
-  const NodeHandle c0 = Named("1");
   const struct Step {
     const Move move;
     std::vector<std::uint32_t> opcodes;
@@ -243,7 +249,7 @@ TEST_F(ReferenceMoves, ResolveOnlyWhatTheyChange) {
       {kUp, {OP_PATH_RESOLVE, OP_PATH_EPOCH, OP_NODE_RELEASE}, h1, "/X=0", "1/3/X=1/X=0"},
       {kUp, {OP_NODE_ADDREF, OP_PATH_EPOCH, OP_NODE_RELEASE}, h1, nullptr, "1/3/X=1"},
       {kUp, {OP_NODE_ADDREF, OP_PATH_EPOCH, OP_NODE_RELEASE}, g0, nullptr, "1/3"},
-      {kUp, {OP_NODE_ADDREF, OP_PATH_EPOCH, OP_NODE_RELEASE}, c0, nullptr, "1"},
+      {kUp, {OP_PATH_RESOLVE, OP_PATH_EPOCH, OP_NODE_RELEASE}, control->RootNode(), "1", "1"},
       {kUp, {OP_NODE_RELEASE}, 0, nullptr, ""},
   };
   for (const Step& s : steps) {
@@ -296,22 +302,21 @@ TEST_F(ReferenceMoves, ALibraryWithoutTheEpochIsAskedOnceAndPathsGoFromTheRoot) 
   for (const char* step : {"1", "3", "X=1", "X=0"}) {
     SCOPED_TRACE(step);
     const std::string expected = RemoveSpaces(PathDown(control->RefPath(), step));
-    const bool first = std::string(step) == "1";
+    const std::string what = step;
     jkrec_reset();
-    if (first) jkrec_fail(OP_PATH_EPOCH, 1, JK_EINVAL, "jksd7: unknown operation");
+    if (what == "3") jkrec_fail(OP_PATH_EPOCH, 1, JK_EINVAL, "jksd7: unknown operation");
     ASSERT_TRUE(control->RefMoveDown(step));
-    // Only the first move asks (and gives no reference back: it came from the root); the others
-    // resolve and give the old reference back.
-    const std::vector<std::uint32_t> opcodes = RecordedOpcodes();
-    const std::vector<std::uint32_t> wanted =
-        first ? std::vector<std::uint32_t>{OP_PATH_EPOCH, OP_PATH_RESOLVE}
-              : std::vector<std::uint32_t>{OP_PATH_RESOLVE, OP_NODE_RELEASE};
-    EXPECT_EQ(opcodes, wanted);
+    // The first move, from the top, needs no epoch; the second asks, and is refused; the others do
+    // not ask again. Each gives the old reference back, but the first, which held none.
+    std::vector<std::uint32_t> wanted{OP_PATH_RESOLVE, OP_NODE_RELEASE};
+    if (what == "1") wanted.pop_back();
+    if (what == "3") wanted.insert(wanted.begin(), OP_PATH_EPOCH);
+    EXPECT_EQ(RecordedOpcodes(), wanted);
     const std::vector<JkRecordedCall> calls = RecordedCalls();
-    ASSERT_EQ(calls.size(), 2u);
-    const JkRecordedCall& resolve = calls[first ? 1 : 0];
-    EXPECT_EQ(Before<PathRecord>(resolve).handle, control->RootNode());
-    EXPECT_STREQ(resolve.path, expected.c_str());
+    const JkRecordedCall* resolve = FirstResolution(calls);
+    ASSERT_NE(resolve, nullptr);
+    EXPECT_EQ(Before<PathRecord>(*resolve).handle, control->RootNode());
+    EXPECT_STREQ(resolve->path, expected.c_str());
     EXPECT_EQ(control->RefNode(), Named(expected.c_str()));
   }
   // The refusal reached no error slot.
@@ -323,11 +328,20 @@ TEST_F(ReferenceMoves, ALibraryWithoutTheEpochIsAskedOnceAndPathsGoFromTheRoot) 
   EXPECT_STREQ(RecordedCalls()[0].path, kStart);
 }
 
-// The first resolution of a move, if it makes one.
-const JkRecordedCall* FirstResolution(const std::vector<JkRecordedCall>& calls) {
-  for (const JkRecordedCall& c : calls)
-    if (c.opcode == OP_PATH_RESOLVE) return &c;
-  return nullptr;
+TEST_F(ReferenceMoves, DeepPathsThatNameNothingFailAsTheWholePathWould) {
+  // A chain of 100 levels (400 characters of path), cut near its top: the path names nothing now,
+  // and what the move adds decides the error.
+  ASSERT_TRUE(control->CreateList());
+  for (int level = 0; level < 100; ++level) {
+    ASSERT_TRUE(control->RefAddChild(-1));
+    ASSERT_TRUE(control->RefMoveDown("X=0"));
+  }
+  EXPECT_TRUE(core::RemoveMember(Named("X=0/X=0"), core::AtIndex(0)));
+  for (const Move& move : {Down("X=0"), Down("x=0"), kUp, Down("X=0,"), kNext, Down("")}) {
+    SCOPED_TRACE(move.name);
+    ASSERT_NO_FATAL_FAILURE(ExpectMoveAsFromTheRoot(move));
+  }
+  EXPECT_EQ(control->RefPath().size(), 399u);
 }
 
 TEST_F(ReferenceMoves, ChainsOfTwentyThousandLevelsGoDownAndUpAPartAtATime) {
@@ -345,8 +359,11 @@ TEST_F(ReferenceMoves, ChainsOfTwentyThousandLevelsGoDownAndUpAPartAtATime) {
     ASSERT_EQ(std::count_if(calls.begin(), calls.end(),
                             [](const JkRecordedCall& c) { return c.opcode == OP_PATH_RESOLVE; }),
               1);
-    ASSERT_EQ(Before<PathRecord>(*resolve).handle, above) << "level " << level;
-    ASSERT_STREQ(resolve->path, level == 0 ? "X=0" : "/X=0") << "level " << level;
+    // The first two levels come from the root: the first keeps nothing of the path, the second
+    // finds nothing known yet.
+    ASSERT_EQ(Before<PathRecord>(*resolve).handle, level < 2 ? control->RootNode() : above)
+        << "level " << level;
+    ASSERT_STREQ(resolve->path, level == 0 ? "X=0" : level == 1 ? "X=0/X=0" : "/X=0") << "level " << level;
   }
   EXPECT_EQ(control->RefPath().size(), 4u * kLevels - 1);
   control->SetRefId(42);  // a reshape: what the trail knew is forgotten
