@@ -154,7 +154,9 @@ TEST_F(PathEpoch, MovesWithEveryChangeThatCanRenameAPathAndNoOther) {
     // A path may now name a node where it named none; one that named a node names it still.
     const std::vector<NodeHandle> after = Answers();
     for (std::size_t i = 0; i < before.size(); ++i) {
-      if (before[i] != 0) EXPECT_EQ(after[i], before[i]) << "path " << i;
+      if (before[i] != 0) {
+        EXPECT_EQ(after[i], before[i]) << "path " << i;
+      }
     }
   }
 }
