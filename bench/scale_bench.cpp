@@ -196,8 +196,8 @@ void Depth() {
   };
   const Times shallow = best(1000);
   const Times deep = best(10000);
-  std::printf("%-58s %8.2f s (%.2f us per level)\n", "8. 10,000 levels built with RefAddChild, RefMoveDown",
-              deep.down * 10000, deep.down * 1e6);
+  std::printf("%-58s %8.2f ms (%.2f us per level)\n", "8. 10,000 levels built with RefAddChild, RefMoveDown",
+              deep.down * 1e7, deep.down * 1e6);
   Report("   per level at 10,000 / per level at 1,000 levels", deep.down / shallow.down, "x");
   std::printf("%-58s %8.2f us per level\n", "   RefMoveUp back to the top from 10,000 levels", deep.up * 1e6);
   Report("   per level at 10,000 / per level at 1,000 levels", deep.up / shallow.up, "x");
