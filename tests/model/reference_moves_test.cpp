@@ -297,6 +297,33 @@ TEST_F(ReferenceMoves, AfterAReshapeResolveTheWholePathOnceAndThenTheirPartAgain
   EXPECT_EQ(control->RefNode(), k1);
 }
 
+TEST_F(ReferenceMoves, ANodeFoundBeforeAReshapeIsNotLearnt) {
+  WalkToStart();
+  ASSERT_TRUE(control->RefMoveUp());  // to "1/3", which the way down learnt
+  const NodeHandle g0 = control->RefNode();
+  EXPECT_TRUE(core::SetId(Named("1/3/X=2"), 10));
+  // Up to "1", which nothing known is a prefix of: resolved whole from the root, right whatever
+  // changed, so not resolved again; but found before the epoch that confirms, so not learnt.
+  jkrec_reset();
+  ASSERT_TRUE(control->RefMoveUp());
+  ASSERT_EQ(RecordedOpcodes(), (std::vector<std::uint32_t>{OP_PATH_RESOLVE, OP_PATH_EPOCH, OP_NODE_RELEASE}));
+  EXPECT_EQ(control->RefNode(), Named("1"));
+  EXPECT_EQ(RecordedCalls()[2].argument, g0);
+  jkrec_reset();
+  ASSERT_TRUE(control->RefMoveDown("3"));
+  std::vector<JkRecordedCall> calls = RecordedCalls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(Before<PathRecord>(calls[0]).handle, control->RootNode());
+  EXPECT_STREQ(calls[0].path, "1/3");
+  // That one was found after the epoch it was confirmed at: the next move starts from it.
+  jkrec_reset();
+  ASSERT_TRUE(control->RefMoveDown("X=1"));
+  calls = RecordedCalls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(Before<PathRecord>(calls[0]).handle, g0);
+  EXPECT_STREQ(calls[0].path, "/X=1");
+}
+
 TEST_F(ReferenceMoves, ALibraryWithoutTheEpochIsAskedOnceAndPathsGoFromTheRoot) {
   control->SetLocalError("before", 5);
   for (const char* step : {"1", "3", "X=1", "X=0"}) {
