@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -26,6 +27,7 @@ struct Members {
         removeChild(c.Id(L"RemoveChild")),
         refAddChild(c.Id(L"RefAddChild")),
         setRefPath(c.Id(L"SetRefPath")),
+        refMoveUp(c.Id(L"RefMoveUp")),
         refMoveDown(c.Id(L"RefMoveDown")),
         refMoveNext(c.Id(L"RefMoveNext")),
         refMovePrevious(c.Id(L"RefMovePrevious")),
@@ -33,8 +35,8 @@ struct Members {
         refInt(c.Id(L"RefInt")),
         nChildren(c.Id(L"NChildren")),
         getErrorCode(c.Id(L"GetErrorCode")) {}
-  DISPID variant, intValue, jkvar, createList, addChild, removeChild, refAddChild, setRefPath, refMoveDown,
-      refMoveNext, refMovePrevious, refId, refInt, nChildren, getErrorCode;
+  DISPID variant, intValue, jkvar, createList, addChild, removeChild, refAddChild, setRefPath, refMoveUp,
+      refMoveDown, refMoveNext, refMovePrevious, refId, refInt, nChildren, getErrorCode;
 };
 
 void Method(const Client& c, DISPID id, std::initializer_list<VARIANT> args = {}) {
@@ -159,28 +161,46 @@ void FanOut() {
 }
 
 // 8. Building a chain of levels with RefAddChild and RefMoveDown, per level, and the growth from
-// 1,000 to 10,000 levels.
+// 1,000 to 10,000 levels; then RefMoveUp back to the top.
 void Depth() {
   Client jk(Create(kControlProgId));
   if (!jk.get()) return;
   const Members m(jk);
   TextArg first(L"X=0");
+  struct Times {
+    double down;  // seconds per level
+    double up;
+  };
   auto build = [&](int levels) {
     Method(jk, m.createList);
-    const double start = Now();
+    double start = Now();
     for (int level = 0; level < levels; ++level) {
       Method(jk, m.refAddChild, {I4(-1)});
       Method(jk, m.refMoveDown, {first.get()});
     }
-    const double seconds = Now() - start;
+    const double down = (Now() - start) / levels;
+    start = Now();
+    for (int level = 0; level < levels; ++level) Method(jk, m.refMoveUp);
+    const double up = (Now() - start) / levels;
     Method(jk, m.createList);  // the chain goes
-    return seconds;
+    return Times{down, up};
   };
-  const double shallow = build(1000) / 1000;
-  const double deep = build(10000) / 10000;
-  std::printf("%-58s %8.2f s (%.2f us per level)\n", "8. 10,000 levels built with RefAddChild, RefMoveDown",
-              deep * 10000, deep * 1e6);
-  Report("   per level at 10,000 / per level at 1,000 levels", deep / shallow, "x");
+  // The best of three runs of each: the figures are small enough for a shared machine to blur.
+  auto best = [&](int levels) {
+    Times t = build(levels);
+    for (int run = 1; run < 3; ++run) {
+      const Times again = build(levels);
+      t = {std::min(t.down, again.down), std::min(t.up, again.up)};
+    }
+    return t;
+  };
+  const Times shallow = best(1000);
+  const Times deep = best(10000);
+  std::printf("%-58s %8.2f ms (%.2f us per level)\n", "8. 10,000 levels built with RefAddChild, RefMoveDown",
+              deep.down * 1e7, deep.down * 1e6);
+  Report("   per level at 10,000 / per level at 1,000 levels", deep.down / shallow.down, "x");
+  std::printf("%-58s %8.2f us per level\n", "   RefMoveUp back to the top from 10,000 levels", deep.up * 1e6);
+  Report("   per level at 10,000 / per level at 1,000 levels", deep.up / shallow.up, "x");
 }
 
 // 9. Calls per second of 1, 2, 4 and 8 apartments, each with its own control; over one thread.

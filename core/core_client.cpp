@@ -107,6 +107,12 @@ NodeRef ResolvePath(NodeHandle from, const char* path) {
   return Call(OP_PATH_RESOLVE, &r) ? NodeRef(r.target) : NodeRef();
 }
 
+std::optional<std::uint64_t> PathEpoch() {
+  std::uint64_t epoch = 0;
+  if (!Call(OP_PATH_EPOCH, &epoch)) return std::nullopt;
+  return epoch;
+}
+
 NodeRef GetItem(NodeHandle list, std::int32_t index) {
   PositionRecord r = MemberRecord(list, AtIndex(index), 0);
   return Call(OP_ITEM_GET, &r) ? NodeRef(r.item) : NodeRef();

@@ -60,6 +60,9 @@ bool Read(NodeHandle node, const ValueShape& shape, void* data, std::int32_t cap
 bool SetId(NodeHandle node, std::int32_t id);
 // OP_PATH_RESOLVE from node: the node the path names, with a reference; empty when refused.
 NodeRef ResolvePath(NodeHandle from, const char* path);
+// OP_PATH_EPOCH: the library's reshape epoch (protocol.h); nullopt when refused, as by a library
+// that does not know the operation.
+std::optional<std::uint64_t> PathEpoch();
 // OP_ITEM_GET: item index of a list, with a reference; empty when refused.
 NodeRef GetItem(NodeHandle list, std::int32_t index);
 // OP_ITEM_INSERT and OP_CHILD_INSERT: the container takes a reference of its own on item.

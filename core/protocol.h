@@ -56,6 +56,7 @@ enum Opcode : std::uint32_t {
   OP_ITEM_REMOVE = 0x1004000D,     // PositionRecord: the container gives its reference on the member back
   OP_CHILD_INSERT = 0x10040011,    // PositionRecord: the parent takes a reference of its own on item
   OP_PATH_RESOLVE = 0x10040019,    // PathRecord: target comes with one reference, the start node too
+  OP_PATH_EPOCH = 0x1004001A,      // uint64 the library writes (see below); owns nothing
   OP_NODE_SET_ID = 0x1004001D,     // IdRecord: borrows the handle
   // Runs of items, for lists converted whole: one call for many items.
   OP_ITEMS_GET = 0x10040020,      // ItemsRecord: every handle written comes with one reference for the caller
@@ -204,6 +205,13 @@ struct PathRecord {
   const char* path;
   NodeHandle target;
 };
+
+// OP_PATH_EPOCH takes a pointer to a uint64 and writes the library's reshape epoch there: a count
+// that grows with every change that may make a path resolved before name another node (an id
+// changed, a member removed, list items assigned away, a member inserted before others). Appending a
+// child, or an item to a node without children, leaves it as it was. While two readings by one
+// thread are equal, every node a path named at the first is what that path names at the second, so
+// a client may resolve the rest of a longer path from a node it found then.
 
 // OP_SLOT_ALLOC and OP_SLOT_OPEN. OP_SLOT_CLOSE takes a pointer to a single int32 token,
 // OP_SLOT_END_OWNER a pointer to a single int32 owner tag.

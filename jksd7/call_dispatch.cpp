@@ -34,17 +34,18 @@ struct Operation {
 
 // Looked through in order: the operations a conversion makes for every item of a list come first.
 constexpr Operation kOperations[] = {
-    {jk::OP_NODE_INFO, NodeInfo},           {jk::OP_ITEMS_GET, ItemsGet},
-    {jk::OP_NODES_RELEASE, NodesRelease},   {jk::OP_ITEMS_APPEND, ItemsAppend},
-    {jk::OP_NODE_READ, NodeRead},           {jk::OP_ITEM_GET, ItemGet},
-    {jk::OP_NODE_RELEASE, NodeRelease},     {jk::OP_NODE_CREATE, NodeCreate},
-    {jk::OP_ITEM_INSERT, ItemInsert},       {jk::OP_PATH_RESOLVE, PathResolve},
-    {jk::OP_NODE_ASSIGN, NodeAssign},       {jk::OP_NODE_ADDREF, NodeAddRef},
-    {jk::OP_CHILD_INSERT, ChildInsert},     {jk::OP_ITEM_REMOVE, ItemRemove},
-    {jk::OP_NODE_SET_ID, NodeSetId},        {jk::OP_LAST_ERROR, LastErrorNarrow},
-    {jk::OP_LAST_ERROR_W, LastErrorWide},   {jk::OP_SLOT_ALLOC, SlotAlloc},
-    {jk::OP_SLOT_OPEN, SlotOpen},           {jk::OP_SLOT_CLOSE, SlotClose},
-    {jk::OP_CLIENT_VERSION, ClientVersion}, {jk::OP_SLOT_END_OWNER, SlotEndOwner},
+    {jk::OP_NODE_INFO, NodeInfo},          {jk::OP_ITEMS_GET, ItemsGet},
+    {jk::OP_NODES_RELEASE, NodesRelease},  {jk::OP_ITEMS_APPEND, ItemsAppend},
+    {jk::OP_NODE_READ, NodeRead},          {jk::OP_ITEM_GET, ItemGet},
+    {jk::OP_NODE_RELEASE, NodeRelease},    {jk::OP_NODE_CREATE, NodeCreate},
+    {jk::OP_ITEM_INSERT, ItemInsert},      {jk::OP_PATH_RESOLVE, PathResolve},
+    {jk::OP_PATH_EPOCH, PathEpoch},        {jk::OP_NODE_ASSIGN, NodeAssign},
+    {jk::OP_NODE_ADDREF, NodeAddRef},      {jk::OP_CHILD_INSERT, ChildInsert},
+    {jk::OP_ITEM_REMOVE, ItemRemove},      {jk::OP_NODE_SET_ID, NodeSetId},
+    {jk::OP_LAST_ERROR, LastErrorNarrow},  {jk::OP_LAST_ERROR_W, LastErrorWide},
+    {jk::OP_SLOT_ALLOC, SlotAlloc},        {jk::OP_SLOT_OPEN, SlotOpen},
+    {jk::OP_SLOT_CLOSE, SlotClose},        {jk::OP_CLIENT_VERSION, ClientVersion},
+    {jk::OP_SLOT_END_OWNER, SlotEndOwner},
 };
 
 }  // namespace

@@ -85,6 +85,8 @@ std::int32_t Insert(void* record, bool asItem) {
     }
     ++table.At(item).holders;
     NoteInserted(table, parent, asItem ? at : Items(p).size() + at, item);
+    // Only a member put after all the others leaves every member where a path found it.
+    if (at < size || (asItem && !Children(p).empty())) table.NoteReshape(parentShard);
     return 1;
   });
 }
@@ -211,6 +213,8 @@ std::int32_t ItemsAppend(void* record) {
         return Fail(*e);
       }
     }
+    // Items before children: appended items move the children's positions, which paths count.
+    if (count != 0 && !Children(p).empty()) table.NoteReshape(parentShard);
     for (NodeIndex item : run) {
       items.push_back(item);
       ++table.At(item).holders;
@@ -251,6 +255,7 @@ std::int32_t ItemRemove(void* record) {
     std::vector<NodeIndex>& members = at < items ? p.members->items : p.members->children;
     members.erase(members.begin() + static_cast<std::ptrdiff_t>(at < items ? at : at - items));
     --table.At(member).holders;
+    table.NoteReshape(shard);
     // Never the parent: it is not its own member's descendant.
     if (table.DropRef(member)) dead = member;
     return 1;

@@ -112,6 +112,8 @@ std::int32_t NodeAssign(void* record) {
         if (idChanges) NoteIdChange(table, index, n.id, r->id);
         n.id = r->id;
         value.SwapInto(n);  // the old value goes with `value`
+        // A new id, or items that leave, may change what paths through the node name.
+        if (idChanges || !Items(n).empty()) table.NoteReshape(table.ShardOf(index));
         if (n.members && !n.members->items.empty()) {
           // The items leave: the index, which counts them first, goes with them.
           DropIndex(n);
@@ -161,6 +163,7 @@ std::int32_t NodeSetId(void* record) {
                   if (!locks.Take(WatcherShards(table, n))) return kRetry;
                   NoteIdChange(table, index, n.id, r->id);
                   n.id = r->id;
+                  table.NoteReshape(table.ShardOf(index));
                   return 1;
                 });
 }

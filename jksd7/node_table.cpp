@@ -232,4 +232,10 @@ std::int32_t NodeTable::LiveNodes() const {
   return static_cast<std::int32_t>(total);
 }
 
+std::uint64_t NodeTable::PathEpoch() const {
+  std::uint64_t sum = 0;
+  for (const Shard& s : shards_) sum += s.reshapes.load(std::memory_order_acquire);
+  return sum;
+}
+
 }  // namespace jksd7

@@ -92,6 +92,18 @@ class NodeTable {
 
   std::int32_t LiveNodes() const;
 
+  // Reshapes. Each shard counts the changes made in it that may make a path resolved before name
+  // another node, or none: a node's id changed, a member removed, the items of a list assigned
+  // away, a member inserted anywhere but at the end of the node's members (an item appended to a
+  // node with children comes before them). Appending a child, or an item to a node without children,
+  // changes no path's answer and is not counted. Counted with the shard locked exclusively, by the
+  // change itself.
+  void NoteReshape(unsigned shard) { shards_[shard].reshapes.fetch_add(1, std::memory_order_relaxed); }
+  // The sum of the shards' counts (OP_PATH_EPOCH). The counts only grow, so two equal sums read by
+  // one thread mean that no counted change was made in between: a node that a path named at the
+  // first is what it names at the second.
+  std::uint64_t PathEpoch() const;
+
  private:
   static constexpr unsigned kChunkBits = 13;  // 8192 entries a chunk
   static constexpr NodeIndex kChunkMask = (NodeIndex{1} << kChunkBits) - 1;
@@ -112,6 +124,9 @@ class NodeTable {
     NodeIndex fresh = 0;            // the next never-used entry of the shard's newest chunk...
     NodeIndex freshEnd = 0;         // ...and the end of that chunk
     std::atomic<std::int64_t> live{0};
+    // On a cache line of its own: written only by reshapes, it stays in every reader's cache while
+    // the lock and the fields above change with every operation.
+    alignas(64) std::atomic<std::uint64_t> reshapes{0};
   };
 
   constexpr NodeTable() = default;

@@ -1,5 +1,7 @@
 #include "jksd7/path_resolve.h"
 
+#include <cstring>
+
 #include "core/protocol.h"
 #include "jksd7/last_error.h"
 #include "jksd7/member_lookup.h"
@@ -127,6 +129,13 @@ std::int32_t PathResolve(void* record) {
     r->target = table.HandleOf(current);
     return 1;
   });
+}
+
+std::int32_t PathEpoch(void* record) {
+  if (!record) return Fail(err::kNullRecord);
+  const std::uint64_t epoch = NodeTable::Instance().PathEpoch();
+  std::memcpy(record, &epoch, sizeof epoch);
+  return 1;
 }
 
 }  // namespace jksd7

@@ -19,4 +19,8 @@ namespace jksd7 {
 
 std::int32_t PathResolve(void* record);
 
+// OP_PATH_EPOCH: writes the node table's reshape epoch (NodeTable::PathEpoch) to the uint64 the
+// record points at.
+std::int32_t PathEpoch(void* record);
+
 }  // namespace jksd7

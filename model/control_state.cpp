@@ -21,6 +21,7 @@ void CJkVariantCtrl::AttachRoot(NodeRef node) {
   ReleaseHandles();
   rootNode = std::move(node);
   refPath.clear();
+  refTrail.Forget();
 }
 
 void CJkVariantCtrl::ReplaceRoot(NodeRef node) {
@@ -33,11 +34,16 @@ void CJkVariantCtrl::ReplaceRoot(NodeRef node) {
 
 void CJkVariantCtrl::MoveReference(NodeRef node, const char* path) {
   std::string newPath = path ? path : "";
+  HoldReference(std::move(node));
+  refPath.swap(newPath);
+  refTrail.Forget();
+}
+
+void CJkVariantCtrl::HoldReference(NodeRef node) {
   refNode.Release();
   // The root's own reference covers a reference that is the root.
   if (node.Get() == rootNode.Get()) node.Release();
   refNode = std::move(node);
-  refPath.swap(newPath);
 }
 
 void CJkVariantCtrl::RecordLastError() {

@@ -13,10 +13,16 @@ std::string RemoveSpaces(const std::string& path) {
   return out;
 }
 
-std::optional<std::string> PathUp(const std::string& refPath) {
+std::optional<std::size_t> UpLength(const std::string& refPath) {
   std::size_t slash = refPath.rfind('/');
   if (slash == std::string::npos || slash < 1) return std::nullopt;
-  return refPath.substr(0, slash);
+  return slash;
+}
+
+std::optional<std::string> PathUp(const std::string& refPath) {
+  const std::optional<std::size_t> length = UpLength(refPath);
+  if (!length) return std::nullopt;
+  return refPath.substr(0, *length);
 }
 
 std::string PathDown(const std::string& refPath, const std::string& addition) {
@@ -25,17 +31,26 @@ std::string PathDown(const std::string& refPath, const std::string& addition) {
   return first == std::string::npos ? std::string() : s.substr(first);
 }
 
-std::optional<std::string> PathSibling(const std::string& refPath, int step) {
+bool DownAppends(const std::string& refPath) {
+  return !refPath.empty() && refPath[0] != '/';
+}
+
+void AppendDown(std::string& path, const std::string& addition) {
+  path.push_back('/');
+  for (char c : addition)
+    if (c != ' ') path.push_back(c);
+}
+
+std::optional<SiblingSegment> MoveSegment(const std::string& refPath, int step) {
   std::size_t slash = refPath.rfind('/');
   std::size_t segmentStart = slash == std::string::npos ? 0 : slash + 1;
-  std::string prefix = refPath.substr(0, segmentStart);
   std::string segment = refPath.substr(segmentStart);
 
   std::size_t qualifier = segment.find("X=");
   if (qualifier == std::string::npos) {
     if (step < 0) return std::nullopt;
     if (!segment.empty()) segment += ",";
-    return prefix + segment + "X=1";
+    return SiblingSegment{segmentStart, segment + "X=1"};
   }
 
   // Read the number as strtol does (base 10, saturating at the 32-bit limits).
@@ -52,7 +67,13 @@ std::optional<std::string> PathSibling(const std::string& refPath, int step) {
   if (step < 0 && moved < 0) return std::nullopt;
   if (moved > INT_MAX) moved = INT_MAX;
 
-  return prefix + head + std::to_string(moved) + rest;
+  return SiblingSegment{segmentStart, head + std::to_string(moved) + rest};
+}
+
+std::optional<std::string> PathSibling(const std::string& refPath, int step) {
+  std::optional<SiblingSegment> moved = MoveSegment(refPath, step);
+  if (!moved) return std::nullopt;
+  return refPath.substr(0, moved->start) + moved->text;
 }
 
 }  // namespace jk

@@ -18,6 +18,7 @@
 #include "framework/gdi_owner.h"
 #include "framework/object_factory.h"
 #include "framework/ole_control.h"
+#include "model/ref_trail.h"
 #include "shell/object_safety.h"
 
 namespace jk {
@@ -56,7 +57,7 @@ class CJkVariantCtrl : public COleControl {
   void AttachRoot(NodeRef node);
   // Moves the reference to node (whose reference the control takes over) with the given path,
   // keeping the ownership rule: the old reference is released when it differs from the root, and a
-  // new one equal to the root is released at once.
+  // new one equal to the root is released at once. Nothing is known of the path's prefixes then.
   void MoveReference(NodeRef node, const char* path);
   // Copies the core library's last error into the error slot.
   void RecordLastError();
@@ -228,12 +229,34 @@ class CJkVariantCtrl : public COleControl {
   static std::int32_t NewTokenOwner();
   // Releases the reference, when it differs from the root, then the root.
   void ReleaseHandles();
+  // The reference's node becomes node (whose reference the control takes over), under the ownership
+  // rule of MoveReference; the path is the caller's to set.
+  void HoldReference(NodeRef node);
+  // The moves (model/reference_cursor.cpp). A move's path is refPath's first `length` characters
+  // (0, the place of one of its "/", or all of it) followed by `rest` (empty or beginning with "/",
+  // unless length is 0). The node it names, and whether the trail may learn it (the epoch known was
+  // read before the resolution that found it); an empty node when a resolution failed.
+  struct MoveTarget {
+    NodeRef node;
+    bool learnable;
+  };
+  MoveTarget ResolveMove(std::size_t length, const std::string& rest);
+  // The same from what the trail knows, unconfirmed; fromRoot tells whether it was one resolution of
+  // the whole path from the root.
+  NodeRef ResolveFromTrail(std::size_t length, const std::string& rest, bool* fromRoot);
+  // Resolves the move's path and puts the reference there; records the error and changes nothing
+  // when it names no node.
+  BOOL FinishMove(std::size_t length, const std::string& rest);
+  // RefMoveNext and RefMovePrevious: to the sibling step (+1 or -1) away.
+  BOOL MoveToSibling(int step);
 
   CriticalSection nodeLock;
   NodeRef rootNode;
   std::string refPath;
   // Empty while the reference is the root: the root's own reference covers it.
   NodeRef refNode;
+  // The nodes that prefixes of refPath name, for the moves.
+  RefTrail refTrail;
   std::int32_t nodeId = 0;
   // The owner tag under which the library keeps this control's unredeemed tokens.
   const std::int32_t tokenOwner;

@@ -3,10 +3,12 @@
 // between guard bytes: nothing may be written around it, past the capacity it states, or at all by
 // a refused call, and a refused call sets a documented error. Text nodes carry times and numbers
 // near their forms and limits, paths run to thousands of segments, and chains thousands of levels
-// deep are built, walked, printed and closed into cycles. Every reference the sequence obtains is
-// counted and given back at the end; then the library holds as many nodes and slots as before.
-// Forged handles are never ones the library could have issued, and forged tokens are 0 or closed
-// ones, so a given input makes the same calls with the same results in any process.
+// deep are built, walked, printed and closed into cycles. An insert or removal that leaves the
+// reshape epoch where it was leaves every member where the paths of one segment found it. Every
+// reference the sequence obtains is counted and given back at the end; then the library holds as
+// many nodes and slots as before. Forged handles are never ones the library could have issued, and
+// forged tokens are 0 or closed ones, so a given input makes the same calls with the same results
+// in any process.
 #include <algorithm>
 #include <array>
 #include <cstdarg>
@@ -60,8 +62,8 @@ constexpr std::uint32_t kOpcodes[] = {
     jk::OP_SLOT_OPEN,      jk::OP_SLOT_CLOSE,   jk::OP_SLOT_END_OWNER, jk::OP_NODE_ADDREF,
     jk::OP_NODE_RELEASE,   jk::OP_NODE_CREATE,  jk::OP_NODE_ASSIGN,    jk::OP_NODE_INFO,
     jk::OP_NODE_READ,      jk::OP_ITEM_GET,     jk::OP_ITEM_INSERT,    jk::OP_ITEM_REMOVE,
-    jk::OP_CHILD_INSERT,   jk::OP_PATH_RESOLVE, jk::OP_NODE_SET_ID,    jk::OP_ITEMS_GET,
-    jk::OP_ITEMS_APPEND,   jk::OP_NODES_RELEASE};
+    jk::OP_CHILD_INSERT,   jk::OP_PATH_RESOLVE, jk::OP_NODE_SET_ID,    jk::OP_PATH_EPOCH,
+    jk::OP_ITEMS_GET,      jk::OP_ITEMS_APPEND, jk::OP_NODES_RELEASE};
 // Owner tags of slots: 0 is nobody's.
 constexpr std::int32_t kOwners[] = {0, 0, 1, 2, 0x7FFFFFFF, -1};
 
@@ -305,6 +307,44 @@ std::int32_t Insert(State& s, std::uint32_t opcode, jk::NodeHandle parent, jk::N
   jk::PositionRecord r{parent, jk::POS_APPEND, 0, 0, 0, item};
   GuardedBlock record(&r, sizeof r);
   return Invoke(s.flags, opcode, &record, nullptr, {}, {});
+}
+
+// The reshape epoch, read under guard.
+std::uint64_t PathEpoch(State& s) {
+  std::uint64_t epoch = 0;
+  GuardedBlock record(&epoch, sizeof epoch);
+  if (Invoke(s.flags, jk::OP_PATH_EPOCH, &record, nullptr, {{0, 8}}, {}) != 1) Fault("the epoch was refused");
+  return Read<std::uint64_t>(record);
+}
+
+// What paths of one segment name below a node: its first members by position, and for the id of
+// each the first member with that id.
+struct MemberPaths {
+  std::vector<std::string> paths;
+  std::vector<jk::NodeHandle> found;
+};
+
+// What the path names from the node, or 0; the node found keeps no reference of ours.
+jk::NodeHandle Resolve(jk::NodeHandle from, const std::string& path) {
+  jk::PathRecord r{from, path.c_str(), 0};
+  if (jksd7::Call(0, jk::OP_PATH_RESOLVE, &r) != 1) return 0;
+  jksd7::Call(0, jk::OP_NODE_RELEASE, jk::HandleArgument(r.target));  // its container holds it still
+  return r.target;
+}
+
+MemberPaths PathsBelow(jk::NodeHandle node) {
+  MemberPaths m;
+  for (int i = 0; i < 32; ++i) {
+    const jk::NodeHandle member = Resolve(node, "X=" + std::to_string(i));
+    if (!member) break;
+    jk::NodeRecord info{};
+    info.handle = member;
+    if (jksd7::Call(0, jk::OP_NODE_INFO, &info) != 1) Fault("a member cannot be described");
+    m.paths.push_back("X=" + std::to_string(i));
+    m.paths.push_back(std::to_string(info.id));
+  }
+  for (const std::string& path : m.paths) m.found.push_back(Resolve(node, path));
+  return m;
 }
 
 // A text node holding `text`, narrow or 16-bit; 0 when the library refuses it.
@@ -582,8 +622,16 @@ void Step(State& s, FuzzInput& in) {
       if (op == jk::OP_ITEM_GET) {
         if (Invoke(s.flags, op, &record, nullptr, {{24, 8}}, {}) == 1)
           Remember(s, Read<jk::PositionRecord>(record).item);
-      } else {
-        Invoke(s.flags, op, &record, nullptr, {}, {});
+        break;
+      }
+      // A change that leaves the epoch where it was leaves every member where paths found it.
+      const MemberPaths before = PathsBelow(r.handle);
+      const std::uint64_t epoch = PathEpoch(s);
+      if (Invoke(s.flags, op, &record, nullptr, {}, {}) != 1 || PathEpoch(s) != epoch) break;
+      for (std::size_t i = 0; i < before.paths.size(); ++i) {
+        if (Resolve(r.handle, before.paths[i]) != before.found[i])
+          Fault("\"%s\" names another node after opcode %08x, with the epoch as it was",
+                before.paths[i].c_str(), op);
       }
       break;
     }

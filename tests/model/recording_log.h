@@ -81,6 +81,11 @@ class ControlOwner {
     if (control_) control_->GetInnerUnknown()->Release();
     control_ = nullptr;
   }
+  // A new control in place of the old one, which goes first.
+  void Renew() {
+    Destroy();
+    control_ = new CJkVariantCtrl();
+  }
 
  private:
   CJkVariantCtrl* control_;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace jk {
 namespace {
 
@@ -35,6 +38,36 @@ TEST(RefPathText, Down) {
   };
   for (const auto& c : kCases)
     EXPECT_EQ(PathDown(c.before, c.addition), c.path) << c.before << " + " << c.addition;
+}
+
+// A move down from a path that neither is empty nor begins with "/" appends in place exactly what
+// PathDown, with the spaces removed, would make of it.
+TEST(RefPathText, DownAppendsWhatPathDownMakes) {
+  const char* const kPaths[] = {"a", "a/b", "a/", "a//b", "X=0/X=1", "a,X=2/b"};
+  const char* const kAdditions[] = {"b", "", "/", "//b", " b / c ", "b/", " ", "\tb"};
+  for (const char* path : kPaths) {
+    ASSERT_TRUE(DownAppends(path)) << path;
+    for (const char* addition : kAdditions) {
+      std::string appended = path;
+      AppendDown(appended, addition);
+      EXPECT_EQ(appended, RemoveSpaces(PathDown(path, addition))) << path << " + " << addition;
+    }
+  }
+  for (const char* path : {"", "/", "/a", "//a/b"}) EXPECT_FALSE(DownAppends(path)) << path;
+}
+
+TEST(RefPathText, UpLengthAndMovedSegmentArePartsOfTheirPaths) {
+  for (const char* path : {"a/b", "a/b,X=2/c", "a/b/", "//a"}) {
+    ASSERT_TRUE(UpLength(path)) << path;
+    EXPECT_EQ(std::string(path).substr(0, *UpLength(path)), PathUp(path)) << path;
+  }
+  for (const char* path : {"a", "/a", ""}) EXPECT_FALSE(UpLength(path)) << path;
+  for (const char* path : {"a", "a/b", "a/", "a/b,X=1", "/X=4"}) {
+    const std::optional<SiblingSegment> moved = MoveSegment(path, +1);
+    ASSERT_TRUE(moved) << path;
+    EXPECT_EQ(std::string(path).substr(0, moved->start) + moved->text, PathSibling(path, +1)) << path;
+    EXPECT_TRUE(moved->start == 0 || path[moved->start - 1] == '/') << path;
+  }
 }
 
 TEST(RefPathText, Next) {

@@ -40,6 +40,13 @@ Record Before(const JkRecordedCall& call) {
   return r;
 }
 
+template <typename Record>
+Record After(const JkRecordedCall& call) {
+  Record r;
+  std::memcpy(&r, call.after, sizeof r);
+  return r;
+}
+
 class CoreClient : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -93,6 +100,7 @@ TEST_F(CoreClient, FillsEachRecordAsTheProtocolSays) {
   char text[16] = {};
   const char path[] = "3";
   NodeRef held;  // what a case gets with a reference, given back after its check
+  std::optional<std::uint64_t> epoch;
   struct Case {
     const char* name;
     std::function<void()> call;
@@ -152,6 +160,11 @@ TEST_F(CoreClient, FillsEachRecordAsTheProtocolSays) {
        [&](const JkRecordedCall& c) {
          EXPECT_EQ(Before<PathRecord>(c).handle, list.Get());
          EXPECT_STREQ(c.path, "3");
+       }},
+      {"PathEpoch", [&] { epoch = core::PathEpoch(); }, OP_PATH_EPOCH,
+       [&](const JkRecordedCall& c) {
+         EXPECT_NE(c.argument, 0u);
+         EXPECT_EQ(epoch, After<std::uint64_t>(c));
        }},
       {"GetItem", [&] { held = core::GetItem(list.Get(), 0); }, OP_ITEM_GET,
        [&](const JkRecordedCall& c) {
@@ -217,6 +230,17 @@ TEST_F(CoreClient, AnswersWhatTheLibraryHandsOut) {
   EXPECT_TRUE(core::CloseSlot(slot->token));
   ASSERT_TRUE(core::AllocSlot(77));
   EXPECT_TRUE(core::EndSlotOwner(77));
+
+  // The epoch the library writes: an id changed moves it, a child appended does not.
+  const std::optional<std::uint64_t> epoch = core::PathEpoch();
+  ASSERT_TRUE(epoch);
+  NodeRef child = NewInt(6);
+  ASSERT_TRUE(core::InsertChild(item.Get(), core::FromArgument(-1, POS_APPEND), child.Get()));
+  EXPECT_EQ(core::PathEpoch(), epoch);
+  ASSERT_TRUE(core::SetId(child.Get(), 4));
+  const std::optional<std::uint64_t> moved = core::PathEpoch();
+  ASSERT_TRUE(moved);
+  EXPECT_GT(*moved, *epoch);
 }
 
 TEST_F(CoreClient, RefusalsGiveNothing) {
@@ -228,6 +252,8 @@ TEST_F(CoreClient, RefusalsGiveNothing) {
   EXPECT_FALSE(core::GetItem(0, 0));
   EXPECT_FALSE(core::AddRef(0));
   EXPECT_FALSE(core::OpenSlot(0));
+  jkrec_fail(OP_PATH_EPOCH, 1, 22, "jksd7: unknown operation");
+  EXPECT_FALSE(core::PathEpoch());
   jkrec_fail(OP_NODE_CREATE, 1, 12, "jksd7: injected");
   EXPECT_FALSE(NewInt(1));
   EXPECT_EQ(core::LastError(text, sizeof text), 12);

@@ -49,6 +49,8 @@ std::size_t RecordSize(std::uint32_t opcode) {
       return sizeof(std::int32_t);
     case OP_NODE_SET_ID:
       return sizeof(IdRecord);
+    case OP_PATH_EPOCH:
+      return sizeof(std::uint64_t);
     case OP_CLIENT_VERSION:
       return sizeof(VersionRecord);
     default:

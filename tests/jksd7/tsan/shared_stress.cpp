@@ -178,9 +178,12 @@ class Worker {
         Expect(Release(r.item));
         break;
       }
-      case 5: {  // paths from the shared root
+      case 5: {  // paths from the shared root; the reshape epoch, which others move, never goes back
         static const char* const kPaths[] = {"X=0",         "X=1/X=0", "1",     "2/X=0",
                                              "X=0/X=0/X=1", "3,X=0",   "//X=2/"};
+        std::uint64_t epoch = 0;
+        if (Call(jk::OP_PATH_EPOCH, &epoch) != 1 || epoch < epoch_) Fail("the reshape epoch went back");
+        epoch_ = epoch;
         jk::PathRecord r{shared_->root, kPaths[rng_.Below(7)], 0};
         const std::int32_t got = Call(jk::OP_PATH_RESOLVE, &r);
         Expect(got);
@@ -413,6 +416,7 @@ class Worker {
   Shared* shared_;
   Xorshift rng_;
   std::vector<NodeHandle> owned_;  // one reference each
+  std::uint64_t epoch_ = 0;        // the last reshape epoch read
 };
 
 int Report(const char* what) {
