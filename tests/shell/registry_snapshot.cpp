@@ -2,6 +2,10 @@
 
 #include <objbase.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace jk::test {
 
 KeyOwner::~KeyOwner() {
@@ -20,30 +24,50 @@ std::wstring GuidText(REFGUID guid) {
 
 namespace {
 
+// Under Wine each registry call is a round trip to the server, and HKLM\Software holds some 24,000
+// keys, so the walk asks each key for its counts and longest sizes once, then reads each value and
+// each subkey's name with one call (a second only if the key changed meanwhile).
 void Collect(HKEY key, const std::wstring& path, Snapshot& out) {
   out[path] = L"<key>";
-  std::wstring name(16384, L'\0');
-  std::wstring data;
-  for (DWORD i = 0;; ++i) {
+  DWORD subkeys = 0;
+  DWORD longestSubkey = 0;
+  DWORD values = 0;
+  DWORD longestValueName = 0;
+  DWORD longestData = 0;
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, &longestSubkey, nullptr, &values,
+                       &longestValueName, &longestData, nullptr, nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  std::wstring name(std::max(longestSubkey, longestValueName) + 1, L'\0');
+  std::vector<BYTE> data(longestData + sizeof(wchar_t));
+  for (DWORD i = 0; i < values;) {
     DWORD nameSize = static_cast<DWORD>(name.size());
     DWORD type = 0;
-    DWORD dataSize = 0;
-    if (RegEnumValueW(key, i, name.data(), &nameSize, nullptr, &type, nullptr, &dataSize) != ERROR_SUCCESS)
-      break;
-    const std::wstring valueName(name.data(), nameSize);
-    std::wstring bytes((dataSize + 1) / 2 + 1, L'\0');
-    nameSize = static_cast<DWORD>(name.size());
-    RegEnumValueW(key, i, name.data(), &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()),
-                  &dataSize);
-    out[path + L"|" + valueName] = std::to_wstring(type) + L":" + bytes;
+    DWORD dataSize = static_cast<DWORD>(data.size());
+    const LONG result = RegEnumValueW(key, i, name.data(), &nameSize, nullptr, &type, data.data(), &dataSize);
+    if (result == ERROR_MORE_DATA) {
+      name.resize(name.size() * 2);
+      data.resize(std::max<std::size_t>(data.size() * 2, dataSize));
+      continue;
+    }
+    if (result != ERROR_SUCCESS) break;
+    std::wstring bytes((dataSize + 1) / 2, L'\0');
+    std::memcpy(bytes.data(), data.data(), dataSize);
+    out[path + L"|" + std::wstring(name.data(), nameSize)] = std::to_wstring(type) + L":" + bytes;
+    ++i;
   }
-  for (DWORD i = 0;; ++i) {
+  for (DWORD i = 0; i < subkeys;) {
     DWORD nameSize = static_cast<DWORD>(name.size());
-    if (RegEnumKeyExW(key, i, name.data(), &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-      break;
+    const LONG result = RegEnumKeyExW(key, i, name.data(), &nameSize, nullptr, nullptr, nullptr, nullptr);
+    if (result == ERROR_MORE_DATA) {
+      name.resize(name.size() * 2);
+      continue;
+    }
+    if (result != ERROR_SUCCESS) break;
     const std::wstring child(name.data(), nameSize);
     KeyOwner sub;
     if (sub.Open(key, child)) Collect(sub.Get(), path + L"\\" + child, out);
+    ++i;
   }
 }
 
