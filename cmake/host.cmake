@@ -5,6 +5,7 @@ add_link_options(-fsanitize=address,undefined)
 
 include(cmake/googletest.cmake)
 
+add_subdirectory(base)
 add_subdirectory(convert)
 add_subdirectory(jksd7)
 add_subdirectory(tests/convert)

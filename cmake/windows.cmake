@@ -46,6 +46,7 @@ if(JK_BITNESS EQUAL 64)
 endif()
 include(cmake/release.cmake)
 
+add_subdirectory(base)
 add_subdirectory(core)
 add_subdirectory(convert)
 add_subdirectory(jksd7)

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "convert/convert_fault.h"
-#include "convert/packed_time.h"
-#include "core/protocol.h"
+#include "base/packed_time.h"
+#include "base/protocol.h"
 
 namespace jk {
 

@@ -7,7 +7,7 @@
 #include <oleauto.h>
 
 #include "convert/convert_fault.h"
-#include "core/protocol.h"
+#include "base/protocol.h"
 
 namespace jk {
 

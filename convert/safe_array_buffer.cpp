@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "convert/by_reference.h"
-#include "core/protocol.h"
+#include "base/protocol.h"
 
 namespace jk {
 namespace {

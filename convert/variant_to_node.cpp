@@ -6,7 +6,7 @@
 
 #include "convert/by_reference.h"
 #include "convert/nesting_limit.h"
-#include "convert/packed_time.h"
+#include "base/packed_time.h"
 #include "convert/safe_array_buffer.h"
 #include "core/core_client.h"
 #include "core/node_run.h"

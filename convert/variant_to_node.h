@@ -11,7 +11,7 @@
 
 #include "convert/convert_fault.h"
 #include "core/node_ref.h"
-#include "core/protocol.h"
+#include "base/protocol.h"
 
 namespace jk {
 

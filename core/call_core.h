@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 
 namespace jk {
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "core/node_ref.h"
-#include "core/protocol.h"
+#include "base/protocol.h"
 
 namespace jk::core {
 

@@ -4,7 +4,7 @@
 // reference of its own, which is why this is not a UniqueAny: equal values are not one resource.
 #pragma once
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 
 namespace jk {
 

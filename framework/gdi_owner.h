@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "framework/unique_any.h"
+#include "base/unique_any.h"
 
 namespace jk {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "framework/unique_any.h"
+#include "base/unique_any.h"
 
 namespace jk {
 

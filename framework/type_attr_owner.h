@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "framework/unique_any.h"
+#include "base/unique_any.h"
 
 namespace jk {
 

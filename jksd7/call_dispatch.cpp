@@ -3,7 +3,7 @@
 #include <exception>
 #include <new>
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 #include "jksd7/last_error.h"
 #include "jksd7/library.h"
 #include "jksd7/members.h"

@@ -3,7 +3,7 @@
 // both bitnesses (JkCallFn, JkLiveCountFn).
 #include <cstdint>
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 #include "jksd7/library.h"
 
 extern "C" {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 
 namespace jksd7 {
 

@@ -1,7 +1,7 @@
 // The checks every run of handles gets (protocol.h, ItemsRecord) before any handle in it is read.
 #pragma once
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 #include "jksd7/error_texts.h"
 
 namespace jksd7 {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 #include "jksd7/library.h"
 
 namespace jksd7 {

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <vector>
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 #include "jksd7/handle_run.h"
 #include "jksd7/last_error.h"
 #include "jksd7/member_lookup.h"

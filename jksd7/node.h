@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 #include "jksd7/id_index.h"
 
 namespace jksd7 {

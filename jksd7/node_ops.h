@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 #include "jksd7/node.h"
 
 namespace jksd7 {

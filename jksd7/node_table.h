@@ -21,7 +21,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 #include "jksd7/error_texts.h"
 #include "jksd7/node.h"
 #include "jksd7/shard_mutex.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "convert/packed_time.h"
+#include "base/packed_time.h"
 #include "jksd7/error_texts.h"
 #include "jksd7/node_value.h"
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "convert/packed_time.h"
+#include "base/packed_time.h"
 #include "jksd7/error_texts.h"
 #include "jksd7/number.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 #include "jksd7/last_error.h"
 #include "jksd7/member_lookup.h"
 #include "jksd7/node_table.h"

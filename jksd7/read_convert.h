@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 #include "jksd7/node_table.h"
 #include "jksd7/shard_locks.h"
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 #include "jksd7/last_error.h"
 #include "jksd7/system_random.h"
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "convert/packed_time.h"
+#include "base/packed_time.h"
 #include "jksd7/node_table.h"
 #include "jksd7/shard_locks.h"
 #include "jksd7/text_sink.h"

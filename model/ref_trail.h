@@ -21,7 +21,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 
 namespace jk {
 

@@ -13,7 +13,7 @@
 #include "convert/convert_fault.h"
 #include "core/core_client.h"
 #include "core/node_ref.h"
-#include "core/protocol.h"
+#include "base/protocol.h"
 #include "framework/critical_section.h"
 #include "framework/gdi_owner.h"
 #include "framework/object_factory.h"

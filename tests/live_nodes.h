@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 
 namespace jk::test {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "convert/packed_time.h"
+#include "base/packed_time.h"
 
 namespace jk::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "convert/packed_time.h"
+#include "base/packed_time.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 
 namespace {
 

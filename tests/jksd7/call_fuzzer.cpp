@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/packed_time.h"
-#include "core/protocol.h"
+#include "base/packed_time.h"
+#include "base/protocol.h"
 #include "jksd7/library.h"
 #include "tests/jksd7/fuzz_input.h"
 #include "tests/jksd7/fuzz_texts.h"

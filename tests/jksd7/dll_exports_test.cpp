@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 #include "jksd7/library.h"
 
 namespace jksd7test {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "convert/packed_time.h"
-#include "core/protocol.h"
+#include "base/packed_time.h"
+#include "base/protocol.h"
 #include "jksd7/library.h"
 #include "tests/jksd7/library_calls.h"
 

@@ -1,7 +1,7 @@
 // Date and RefDate through the core library.
 #include <gtest/gtest.h>
 
-#include "convert/packed_time.h"
+#include "base/packed_time.h"
 #include "tests/model/recording_log.h"
 
 namespace jk::test {

@@ -9,7 +9,7 @@
 #include "convert/nesting_limit.h"
 #include "model/error_texts.h"
 #include "convert/node_to_variant.h"
-#include "convert/packed_time.h"
+#include "base/packed_time.h"
 #include "tests/model/recording_log.h"
 #include "tests/model/variant_values.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 #include "shell/jkvariant_ctrl.h"
 #include "tests/live_nodes.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 #include "shell/jkvariant_ctrl.h"
 #include "tests/live_nodes.h"
 #include "tests/recording_core/recording_api.h"

@@ -5,7 +5,7 @@
 
 #include "convert/nesting_limit.h"
 #include "model/error_texts.h"
-#include "convert/packed_time.h"
+#include "base/packed_time.h"
 #include "core/core_client.h"
 #include "tests/model/recording_log.h"
 #include "tests/model/variant_values.h"

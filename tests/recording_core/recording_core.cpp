@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 #include "jksd7/library.h"
 
 #define JKREC_EXPORT extern "C" __declspec(dllexport)

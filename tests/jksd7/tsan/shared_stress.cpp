@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/protocol.h"
+#include "base/protocol.h"
 #include "jksd7/library.h"
 #include "tests/jksd7/library_calls.h"
 #include "tests/jksd7/xorshift.h"

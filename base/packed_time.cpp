@@ -1,4 +1,4 @@
-#include "convert/packed_time.h"
+#include "base/packed_time.h"
 
 namespace jk {
 namespace {
