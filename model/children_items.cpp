@@ -3,31 +3,31 @@
 // mode; only the two list creations mark the control modified. Each root method and its Ref twin
 // forward to one implementation.
 #include "core/core_client.h"
-#include "shell/jkvariant_ctrl.h"
+#include "model/control_root.h"
+#include "model/reference_cursor.h"
 
 namespace jk {
 
-BOOL CJkVariantCtrl::CreateList() {
-  return Put(Target::kRoot, {NT_LIST, 0, 0}, nullptr);
+BOOL ControlRoot::CreateList() {
+  return Put({NT_LIST, 0, 0}, nullptr);
 }
-BOOL CJkVariantCtrl::RefCreateList() {
+BOOL ReferenceCursor::RefCreateList() {
   return AssignAtReference(NT_LIST, 0, 0, nullptr);
 }
 
-BOOL CJkVariantCtrl::AddMember(Target target, std::int32_t ix,
-                               bool (*insert)(NodeHandle, core::Position, NodeHandle)) {
-  NodeRef empty = core::Create(0, {NT_EMPTY, 0, 0}, nullptr);  // id 0, whatever nodeId is
+BOOL NodePlace::AddMember(std::int32_t ix, bool (*insert)(NodeHandle, core::Position, NodeHandle)) {
+  NodeRef empty = core::Create(0, {NT_EMPTY, 0, 0}, nullptr);  // id 0, whatever the root's id is
   if (!empty) {
-    RecordLastError();
+    errors_.RecordLastError();
     return FALSE;
   }
   // A negative position appends.
-  const bool inserted = insert(Node(target), core::FromArgument(ix, POS_APPEND), empty.Get());
+  const bool inserted = insert(Node(), core::FromArgument(ix, POS_APPEND), empty.Get());
   // The parent holds its own reference now; ours goes whether or not the insertion worked. A
   // successful release leaves the insertion's error in place for RecordLastError.
   empty.Release();
   if (!inserted) {
-    RecordLastError();
+    errors_.RecordLastError();
     return FALSE;
   }
   return TRUE;
@@ -35,37 +35,37 @@ BOOL CJkVariantCtrl::AddMember(Target target, std::int32_t ix,
 
 // Children and list items leave through the same request; a negative position names the last
 // member.
-BOOL CJkVariantCtrl::RemoveMember(Target target, std::int32_t ix) {
-  if (!core::RemoveMember(Node(target), core::FromArgument(ix, POS_LAST))) {
-    RecordLastError();
+BOOL NodePlace::RemoveMember(std::int32_t ix) {
+  if (!core::RemoveMember(Node(), core::FromArgument(ix, POS_LAST))) {
+    errors_.RecordLastError();
     return FALSE;
   }
   return TRUE;
 }
 
-BOOL CJkVariantCtrl::AddChild(std::int32_t ix) {
-  return AddMember(Target::kRoot, ix, core::InsertChild);
+BOOL ControlRoot::AddChild(std::int32_t ix) {
+  return AddMember(ix, core::InsertChild);
 }
-BOOL CJkVariantCtrl::RefAddChild(std::int32_t ix) {
-  return AddMember(Target::kReference, ix, core::InsertChild);
+BOOL ReferenceCursor::RefAddChild(std::int32_t ix) {
+  return AddMember(ix, core::InsertChild);
 }
-BOOL CJkVariantCtrl::AddListItem(std::int32_t ix) {
-  return AddMember(Target::kRoot, ix, core::InsertItem);
+BOOL ControlRoot::AddListItem(std::int32_t ix) {
+  return AddMember(ix, core::InsertItem);
 }
-BOOL CJkVariantCtrl::RefAddListItem(std::int32_t ix) {
-  return AddMember(Target::kReference, ix, core::InsertItem);
+BOOL ReferenceCursor::RefAddListItem(std::int32_t ix) {
+  return AddMember(ix, core::InsertItem);
 }
-BOOL CJkVariantCtrl::RemoveChild(std::int32_t ix) {
-  return RemoveMember(Target::kRoot, ix);
+BOOL ControlRoot::RemoveChild(std::int32_t ix) {
+  return RemoveMember(ix);
 }
-BOOL CJkVariantCtrl::RefRemoveChild(std::int32_t ix) {
-  return RemoveMember(Target::kReference, ix);
+BOOL ReferenceCursor::RefRemoveChild(std::int32_t ix) {
+  return RemoveMember(ix);
 }
-BOOL CJkVariantCtrl::RemoveListItem(std::int32_t ix) {
-  return RemoveMember(Target::kRoot, ix);
+BOOL ControlRoot::RemoveListItem(std::int32_t ix) {
+  return RemoveMember(ix);
 }
-BOOL CJkVariantCtrl::RefRemoveListItem(std::int32_t ix) {
-  return RemoveMember(Target::kReference, ix);
+BOOL ReferenceCursor::RefRemoveListItem(std::int32_t ix) {
+  return RemoveMember(ix);
 }
 
 }  // namespace jk

@@ -1,24 +1,22 @@
 // Date and RefDate: the root, or the node at the reference, as an OLE date. Puts do nothing in
 // design mode.
-#include "convert/node_time_reader.h"
-#include "shell/jkvariant_ctrl.h"
+#include "model/control_root.h"
+#include "model/reference_cursor.h"
 
 namespace jk {
 
-OleDate CJkVariantCtrl::GetDate() {
-  return ReadNodeTime(RootNode(), Faults());
+OleDate ControlRoot::GetDate() {
+  return ReadDate();
 }
-OleDate CJkVariantCtrl::GetRefDate() {
-  return ReadNodeTime(RefNode(), Faults());
+OleDate ReferenceCursor::GetRefDate() {
+  return ReadDate();
 }
 
-void CJkVariantCtrl::SetDate(OleDate value) {
-  const PackedTime packed = PackTime(value);
-  PutScalar(Target::kRoot, NT_TIME, sizeof packed, &packed);
+void ControlRoot::SetDate(OleDate value) {
+  PutDate(value);
 }
-void CJkVariantCtrl::SetRefDate(OleDate value) {
-  const PackedTime packed = PackTime(value);
-  PutScalar(Target::kReference, NT_TIME, sizeof packed, &packed);
+void ReferenceCursor::SetRefDate(OleDate value) {
+  PutDate(value);
 }
 
 }  // namespace jk

@@ -1,25 +1,25 @@
 // The error members: GetError, GetErrorString, GetErrorCode. They report the error slot and never
 // change it.
 #include "framework/bstr_text.h"
-#include "shell/jkvariant_ctrl.h"
+#include "model/error_slot.h"
 
 namespace jk {
 
-BOOL CJkVariantCtrl::GetError(std::int32_t* errcode, BSTR* errmsg) {
-  if (errcode) *errcode = errorCode;
+BOOL ErrorSlot::GetError(std::int32_t* errcode, BSTR* errmsg) {
+  if (errcode) *errcode = errorCode_;
   if (!errmsg) return TRUE;
-  return AnsiToBstr(errmsg, errorText) ? TRUE : FALSE;
+  return AnsiToBstr(errmsg, errorText_) ? TRUE : FALSE;
 }
 
-BSTR CJkVariantCtrl::GetErrorString() {
+BSTR ErrorSlot::GetErrorString() {
   std::int32_t code = 0;
   BSTR text = nullptr;
   GetError(&code, &text);
   return text;
 }
 
-std::int32_t CJkVariantCtrl::GetErrorCode() {
-  return errorCode;
+std::int32_t ErrorSlot::GetErrorCode() {
+  return errorCode_;
 }
 
 }  // namespace jk

@@ -1,37 +1,57 @@
-// Queries of one node that the property getters share: its description, and its value as a signed
-// integer. A null handle is answered without calling the core library; a refusal is recorded.
+// Queries of one node that the property getters share: its description, its value as a signed
+// integer, a real, a text, a date or a VARIANT. A null handle is answered without calling the core
+// library; a refusal is recorded.
+#include "convert/node_time_reader.h"
+#include "convert/node_to_variant.h"
+#include "convert/scalar_readers.h"
 #include "core/core_client.h"
-#include "shell/jkvariant_ctrl.h"
+#include "model/node_place.h"
+#include "model/reference_cursor.h"
 
 namespace jk {
 
-std::optional<core::NodeInfo> CJkVariantCtrl::Describe(NodeHandle node) {
+std::optional<core::NodeInfo> NodePlace::Describe(NodeHandle node) {
   if (!node) return std::nullopt;
   std::optional<core::NodeInfo> info = core::Info(node);
-  if (!info) RecordLastError();
+  if (!info) errors_.RecordLastError();
   return info;
 }
 
-std::int32_t CJkVariantCtrl::Described(Target target, std::int32_t core::NodeInfo::*field) {
-  const std::optional<core::NodeInfo> info = Describe(Node(target));
+std::int32_t NodePlace::Described(std::int32_t core::NodeInfo::*field) {
+  const std::optional<core::NodeInfo> info = Describe(Node());
   return info ? (*info).*field : 0;
 }
 
 template <typename T>
-T CJkVariantCtrl::ReadInteger(Target target) {
-  const NodeHandle node = Node(target);
+T NodePlace::ReadInteger() {
+  const NodeHandle node = Node();
   if (!node) return 0;
   T value = 0;
   if (core::Read(node, {NT_INT, sizeof(T), 1}, &value, sizeof(T))) return value;
-  RecordLastError();
+  errors_.RecordLastError();
   return 0;
 }
 
-template std::int32_t CJkVariantCtrl::ReadInteger<std::int32_t>(Target);
-template std::int64_t CJkVariantCtrl::ReadInteger<std::int64_t>(Target);
+template std::int32_t NodePlace::ReadInteger<std::int32_t>();
+template std::int64_t NodePlace::ReadInteger<std::int64_t>();
 
-std::optional<std::int32_t> CJkVariantCtrl::IdAt(Target target) {
-  if (target == Target::kRoot) return nodeId;
+double NodePlace::ReadReal() {
+  return ReadNodeDouble(Node(), errors_.Faults());
+}
+
+BSTR NodePlace::ReadText() {
+  return ReadNodeString(Node(), errors_.Faults());
+}
+
+OleDate NodePlace::ReadDate() {
+  return ReadNodeTime(Node(), errors_.Faults());
+}
+
+HRESULT NodePlace::ReadVariant(VARIANT* result) {
+  return NodeToVariant(Node(), result, errors_.Faults());
+}
+
+std::optional<std::int32_t> ReferenceCursor::IdAt() {
   if (!RefNode()) return 0;
   const std::optional<core::NodeInfo> info = Describe(RefNode());
   if (!info) return std::nullopt;

@@ -19,12 +19,6 @@ std::optional<std::size_t> UpLength(const std::string& refPath) {
   return slash;
 }
 
-std::optional<std::string> PathUp(const std::string& refPath) {
-  const std::optional<std::size_t> length = UpLength(refPath);
-  if (!length) return std::nullopt;
-  return refPath.substr(0, *length);
-}
-
 std::string PathDown(const std::string& refPath, const std::string& addition) {
   std::string s = refPath + "/" + addition;
   std::size_t first = s.find_first_not_of('/');
@@ -68,12 +62,6 @@ std::optional<SiblingSegment> MoveSegment(const std::string& refPath, int step) 
   if (moved > INT_MAX) moved = INT_MAX;
 
   return SiblingSegment{segmentStart, head + std::to_string(moved) + rest};
-}
-
-std::optional<std::string> PathSibling(const std::string& refPath, int step) {
-  std::optional<SiblingSegment> moved = MoveSegment(refPath, step);
-  if (!moved) return std::nullopt;
-  return refPath.substr(0, moved->start) + moved->text;
 }
 
 }  // namespace jk

@@ -15,8 +15,6 @@ std::string RemoveSpaces(const std::string& path);
 // The length of the path one level up (the place of the last "/"), or nullopt when the move reaches
 // the top (no "/", or only a leading one).
 std::optional<std::size_t> UpLength(const std::string& refPath);
-// The path one level up, or nullopt when the move reaches the top.
-std::optional<std::string> PathUp(const std::string& refPath);
 
 // refPath + "/" + addition, without leading slashes.
 std::string PathDown(const std::string& refPath, const std::string& addition);
@@ -35,7 +33,5 @@ struct SiblingSegment {
 // The last segment of refPath with its index qualifier moved by +1 or -1; nullopt when the move
 // cannot be made (previous from index 0 or from a segment without qualifier). refPath is not empty.
 std::optional<SiblingSegment> MoveSegment(const std::string& refPath, int step);
-// The whole path after that move: refPath up to the segment, then its new text.
-std::optional<std::string> PathSibling(const std::string& refPath, int step);
 
 }  // namespace jk

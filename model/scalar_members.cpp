@@ -1,109 +1,98 @@
 // The scalar properties of the root and of the reference: Int, Int64, Double, String, Id, Type,
 // Size, NItems, NChildren and their Ref twins. A root put replaces the root with a new node; a
 // reference put assigns the node in place (it keeps its handle, its place and its id). Puts do
-// nothing in design mode. Each member and its twin forward to one implementation.
-#include <cstring>
-
-#include "convert/scalar_readers.h"
-#include "shell/jkvariant_ctrl.h"
+// nothing in design mode. Each member and its twin forward to one implementation (node_place.h).
+#include "model/control_root.h"
+#include "model/reference_cursor.h"
 
 namespace jk {
-namespace {
 
-// A narrow text's node size: the terminating zero is counted; null text makes a string node
-// without data.
-std::int32_t TextSize(const char* text) {
-  return text ? static_cast<std::int32_t>(std::strlen(text) + 1) : 0;
+std::int32_t ControlRoot::GetInt() {
+  return ReadInteger<std::int32_t>();
 }
-
-}  // namespace
-
-std::int32_t CJkVariantCtrl::GetInt() {
-  return ReadInteger<std::int32_t>(Target::kRoot);
+std::int64_t ControlRoot::GetInt64() {
+  return ReadInteger<std::int64_t>();
 }
-std::int64_t CJkVariantCtrl::GetInt64() {
-  return ReadInteger<std::int64_t>(Target::kRoot);
+double ControlRoot::GetDouble() {
+  return ReadReal();
 }
-double CJkVariantCtrl::GetDouble() {
-  return ReadNodeDouble(RootNode(), Faults());
+BSTR ControlRoot::GetString() {
+  return ReadText();
 }
-BSTR CJkVariantCtrl::GetString() {
-  return ReadNodeString(RootNode(), Faults());
+std::int32_t ReferenceCursor::GetRefInt() {
+  return ReadInteger<std::int32_t>();
 }
-std::int32_t CJkVariantCtrl::GetRefInt() {
-  return ReadInteger<std::int32_t>(Target::kReference);
+std::int64_t ReferenceCursor::GetRefInt64() {
+  return ReadInteger<std::int64_t>();
 }
-std::int64_t CJkVariantCtrl::GetRefInt64() {
-  return ReadInteger<std::int64_t>(Target::kReference);
+double ReferenceCursor::GetRefDouble() {
+  return ReadReal();
 }
-double CJkVariantCtrl::GetRefDouble() {
-  return ReadNodeDouble(RefNode(), Faults());
-}
-BSTR CJkVariantCtrl::GetRefString() {
-  return ReadNodeString(RefNode(), Faults());
+BSTR ReferenceCursor::GetRefString() {
+  return ReadText();
 }
 
-void CJkVariantCtrl::SetInt(std::int32_t value) {
-  PutScalar(Target::kRoot, NT_INT, sizeof value, &value);
+void ControlRoot::SetInt(std::int32_t value) {
+  PutScalar(NT_INT, sizeof value, &value);
 }
-void CJkVariantCtrl::SetInt64(std::int64_t value) {
-  PutScalar(Target::kRoot, NT_INT, sizeof value, &value);
+void ControlRoot::SetInt64(std::int64_t value) {
+  PutScalar(NT_INT, sizeof value, &value);
 }
-void CJkVariantCtrl::SetDouble(double value) {
-  PutScalar(Target::kRoot, NT_REAL, sizeof value, &value);
+void ControlRoot::SetDouble(double value) {
+  PutScalar(NT_REAL, sizeof value, &value);
 }
-void CJkVariantCtrl::SetString(const char* text) {
-  PutScalar(Target::kRoot, NT_STRING, TextSize(text), text);
+void ControlRoot::SetString(const char* text) {
+  PutText(text);
 }
-void CJkVariantCtrl::SetRefInt(std::int32_t value) {
-  PutScalar(Target::kReference, NT_INT, sizeof value, &value);
+void ReferenceCursor::SetRefInt(std::int32_t value) {
+  PutScalar(NT_INT, sizeof value, &value);
 }
-void CJkVariantCtrl::SetRefInt64(std::int64_t value) {
-  PutScalar(Target::kReference, NT_INT, sizeof value, &value);
+void ReferenceCursor::SetRefInt64(std::int64_t value) {
+  PutScalar(NT_INT, sizeof value, &value);
 }
-void CJkVariantCtrl::SetRefDouble(double value) {
-  PutScalar(Target::kReference, NT_REAL, sizeof value, &value);
+void ReferenceCursor::SetRefDouble(double value) {
+  PutScalar(NT_REAL, sizeof value, &value);
 }
-void CJkVariantCtrl::SetRefString(const char* text) {
-  PutScalar(Target::kReference, NT_STRING, TextSize(text), text);
-}
-
-std::int32_t CJkVariantCtrl::GetId() {
-  return nodeId;
-}
-void CJkVariantCtrl::SetId(std::int32_t id) {
-  PutId(Target::kRoot, id);
-}
-std::int32_t CJkVariantCtrl::GetRefId() {
-  return Described(Target::kReference, &core::NodeInfo::id);
-}
-void CJkVariantCtrl::SetRefId(std::int32_t id) {
-  PutId(Target::kReference, id);
+void ReferenceCursor::SetRefString(const char* text) {
+  PutText(text);
 }
 
-std::int32_t CJkVariantCtrl::GetType() {
-  return Described(Target::kRoot, &core::NodeInfo::type);
+std::int32_t ControlRoot::GetId() {
+  return nodeId_;
 }
-std::int32_t CJkVariantCtrl::GetSize() {
-  return Described(Target::kRoot, &core::NodeInfo::size);
+void ControlRoot::SetId(std::int32_t id) {
+  PutId(id);
 }
-std::int32_t CJkVariantCtrl::GetNItems() {
-  return Described(Target::kRoot, &core::NodeInfo::count);
+std::int32_t ReferenceCursor::GetRefId() {
+  return Described(&core::NodeInfo::id);
 }
-std::int32_t CJkVariantCtrl::GetNChildren() {
-  return Described(Target::kRoot, &core::NodeInfo::children);
+void ReferenceCursor::SetRefId(std::int32_t id) {
+  PutId(id);
 }
-std::int32_t CJkVariantCtrl::GetRefType() {
-  return Described(Target::kReference, &core::NodeInfo::type);
+
+std::int32_t ControlRoot::GetType() {
+  return Described(&core::NodeInfo::type);
 }
-std::int32_t CJkVariantCtrl::GetRefSize() {
-  return Described(Target::kReference, &core::NodeInfo::size);
+std::int32_t ControlRoot::GetSize() {
+  return Described(&core::NodeInfo::size);
 }
-std::int32_t CJkVariantCtrl::GetRefNItems() {
-  return Described(Target::kReference, &core::NodeInfo::count);
+std::int32_t ControlRoot::GetNItems() {
+  return Described(&core::NodeInfo::count);
 }
-std::int32_t CJkVariantCtrl::GetRefNChildren() {
-  return Described(Target::kReference, &core::NodeInfo::children);
+std::int32_t ControlRoot::GetNChildren() {
+  return Described(&core::NodeInfo::children);
+}
+std::int32_t ReferenceCursor::GetRefType() {
+  return Described(&core::NodeInfo::type);
+}
+std::int32_t ReferenceCursor::GetRefSize() {
+  return Described(&core::NodeInfo::size);
+}
+std::int32_t ReferenceCursor::GetRefNItems() {
+  return Described(&core::NodeInfo::count);
+}
+std::int32_t ReferenceCursor::GetRefNChildren() {
+  return Described(&core::NodeInfo::children);
 }
 
 }  // namespace jk

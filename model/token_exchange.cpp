@@ -3,7 +3,7 @@
 // a reference of its own and makes the node its root.
 //
 // The library claims a slot for the first control that opens it, so a token is redeemed once however
-// many controls race for it. Tokens are issued under the control's owner tag and end when the control
+// many controls race for it. Tokens are issued under the root's owner tag and end when the control
 // lets go of the root they came from (a new root, or the control's end), so a script that reads
 // tokens in a loop cannot use up the process's slots.
 #include <atomic>
@@ -11,8 +11,9 @@
 #include <utility>
 
 #include "core/core_client.h"
+#include "model/control_root.h"
 #include "model/error_texts.h"
-#include "shell/jkvariant_ctrl.h"
+#include "model/reference_cursor.h"
 
 namespace jk {
 namespace {
@@ -23,7 +24,7 @@ constexpr std::size_t kHandleOffset = 8;
 
 }  // namespace
 
-std::int32_t CJkVariantCtrl::NewTokenOwner() {
+std::int32_t ControlRoot::NewTokenOwner() {
   static std::atomic<std::uint32_t> last{0};
   std::uint32_t tag;
   do {
@@ -32,20 +33,20 @@ std::int32_t CJkVariantCtrl::NewTokenOwner() {
   return static_cast<std::int32_t>(tag);
 }
 
-void CJkVariantCtrl::EndIssuedTokens() {
-  if (!tokensIssued) return;
-  core::EndSlotOwner(tokenOwner);  // cannot fail for a nonzero tag
-  tokensIssued = false;
+void ControlRoot::EndIssuedTokens() {
+  if (!tokensIssued_) return;
+  core::EndSlotOwner(tokenOwner_);  // cannot fail for a nonzero tag
+  tokensIssued_ = false;
 }
 
-std::int32_t CJkVariantCtrl::IssueToken(NodeHandle node) {
+std::int32_t ControlRoot::IssueToken(NodeHandle node) {
   if (!node) return 0;
-  std::optional<core::Slot> slot = core::AllocSlot(tokenOwner);
+  std::optional<core::Slot> slot = core::AllocSlot(tokenOwner_);
   if (!slot) {
     RecordLastError();
     return 0;
   }
-  tokensIssued = true;
+  tokensIssued_ = true;
   // The handle is borrowed: no reference is added for it, and bytes 4 to 7 stay as they are.
   auto* memory = static_cast<unsigned char*>(slot->memory);
   const std::uint32_t magic = TOKEN_MAGIC;
@@ -54,16 +55,16 @@ std::int32_t CJkVariantCtrl::IssueToken(NodeHandle node) {
   return slot->token;
 }
 
-std::int32_t CJkVariantCtrl::GetJkvar() {
+std::int32_t ControlRoot::GetJkvar() {
   return IssueToken(RootNode());
 }
 
-std::int32_t CJkVariantCtrl::GetRefJkvar() {
-  return IssueToken(RefNode());
+std::int32_t ReferenceCursor::GetRefJkvar() {
+  return root_.IssueToken(RefNode());
 }
 
-void CJkVariantCtrl::SetJkvar(std::int32_t token) {
-  if (!AmbientUserMode()) return;  // the token stays redeemable
+void ControlRoot::SetJkvar(std::int32_t token) {
+  if (!host_.AmbientUserMode()) return;  // the token stays redeemable
   if (token != 0) {
     std::optional<core::Slot> slot = core::OpenSlot(token);
     if (!slot) {
@@ -79,7 +80,7 @@ void CJkVariantCtrl::SetJkvar(std::int32_t token) {
     } else {
       bool attached = false;
       {
-        CriticalSectionScope lock(nodeLock);
+        CriticalSectionScope lock(nodeLock_);
         NodeHandle node;
         std::memcpy(&node, memory + kHandleOffset, sizeof node);  // before closing frees the slot
         // The reference is added before the old root goes, so redeeming a token of this control's
@@ -96,10 +97,10 @@ void CJkVariantCtrl::SetJkvar(std::int32_t token) {
         RecordLastError();
         return;
       }
-      if (std::optional<core::NodeInfo> info = core::Info(RootNode())) nodeId = info->id;
+      if (std::optional<core::NodeInfo> info = core::Info(RootNode())) nodeId_ = info->id;
     }
   }
-  SetModifiedFlag(TRUE);
+  host_.SetModifiedFlag(TRUE);
 }
 
 }  // namespace jk

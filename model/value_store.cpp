@@ -1,13 +1,15 @@
 // Storing a value at the root or at the reference: the root is replaced by a new node, the
 // reference's node is assigned in place and keeps its place and id. The puts of the scalar
 // properties, of Id and RefId, and SetArray and SetRefArray all come through here.
+#include <cstring>
 #include <utility>
 
 #include "convert/safe_array_buffer.h"
 #include "convert/variant_to_node.h"
 #include "core/core_client.h"
 #include "model/error_texts.h"
-#include "shell/jkvariant_ctrl.h"
+#include "model/node_place.h"
+#include "model/reference_cursor.h"
 
 namespace jk {
 namespace {
@@ -24,70 +26,76 @@ void WithKindElements(const VARIANT* value, const ArrayKind& kind, Use use) {
   }
 }
 
+// A narrow text's node size: the terminating zero is counted; null text makes a string node
+// without data.
+std::int32_t TextSize(const char* text) {
+  return text ? static_cast<std::int32_t>(std::strlen(text) + 1) : 0;
+}
+
 }  // namespace
 
-BOOL CJkVariantCtrl::Store(Target target, std::int32_t id, const core::ValueShape& shape, const void* data) {
-  if (target == Target::kRoot) {
-    NodeRef node = core::Create(id, shape, data);
-    if (!node) {
-      RecordLastError();
-      return FALSE;
-    }
-    ReplaceRoot(std::move(node));
-    return TRUE;
-  }
-  // With no reference node the assignment still goes out, with a null handle, for the library to
-  // refuse.
+// With no reference node the assignment still goes out, with a null handle, for the library to
+// refuse.
+BOOL ReferenceCursor::Store(std::int32_t id, const core::ValueShape& shape, const void* data) {
   if (!core::Assign(RefNode(), id, shape, data)) {
-    RecordLastError();
+    errors_.RecordLastError();
     return FALSE;
   }
-  SetModifiedFlag(TRUE);
+  host_.SetModifiedFlag(TRUE);
   return TRUE;
 }
 
-BOOL CJkVariantCtrl::Put(Target target, const core::ValueShape& shape, const void* data) {
-  const std::optional<std::int32_t> id = IdAt(target);
-  return id && Store(target, *id, shape, data);
+BOOL NodePlace::Put(const core::ValueShape& shape, const void* data) {
+  const std::optional<std::int32_t> id = IdAt();
+  return id && Store(*id, shape, data);
 }
 
-void CJkVariantCtrl::PutScalar(Target target, std::int32_t type, std::int32_t size, const void* data) {
-  if (!AmbientUserMode()) return;
-  Put(target, {type, size, 1}, data);
+void NodePlace::PutScalar(std::int32_t type, std::int32_t size, const void* data) {
+  if (!host_.AmbientUserMode()) return;
+  Put({type, size, 1}, data);
 }
 
-void CJkVariantCtrl::PutId(Target target, std::int32_t id) {
-  if (!AmbientUserMode()) return;
-  if (const NodeHandle node = Node(target)) {
+void NodePlace::PutText(const char* text) {
+  PutScalar(NT_STRING, TextSize(text), text);
+}
+
+void NodePlace::PutDate(OleDate value) {
+  const PackedTime packed = PackTime(value);
+  PutScalar(NT_TIME, sizeof packed, &packed);
+}
+
+void NodePlace::PutId(std::int32_t id) {
+  if (!host_.AmbientUserMode()) return;
+  if (const NodeHandle node = Node()) {
     core::SetId(node, id);  // its result is not looked at
-    if (target == Target::kRoot) nodeId = id;
+    IdSet(id);
   }
-  SetModifiedFlag(TRUE);
+  host_.SetModifiedFlag(TRUE);
 }
 
-BOOL CJkVariantCtrl::PutArray(Target target, const char* type, const VARIANT& newValue) {
-  const std::optional<std::int32_t> id = IdAt(target);
+BOOL NodePlace::PutArray(const char* type, const VARIANT& newValue) {
+  const std::optional<std::int32_t> id = IdAt();
   if (!id) return FALSE;
   ArrayKind kind;
   if (!ArrayKindFromText(type, &kind)) {
-    RecordLastError();
+    errors_.RecordLastError();
     return FALSE;
   }
   BOOL stored = FALSE;
   WithKindElements(&newValue, kind, [&](int error, std::int32_t count, const void* elements) {
     if (error) {
-      SetLocalError(kUnknownBufferType);
+      errors_.SetLocalError(kUnknownBufferType);
       return;
     }
     // A refused store changed nothing: it is reported, not answered with success.
-    stored = Store(target, *id, {kind.nodeType, kind.size, count}, elements);
+    stored = Store(*id, {kind.nodeType, kind.size, count}, elements);
   });
   return stored;
 }
 
-BOOL CJkVariantCtrl::AssignAtReference(std::int32_t type, std::int32_t size, std::int32_t count,
-                                       const void* data) {
-  return Put(Target::kReference, {type, size, count}, data);
+BOOL ReferenceCursor::AssignAtReference(std::int32_t type, std::int32_t size, std::int32_t count,
+                                        const void* data) {
+  return Put({type, size, count}, data);
 }
 
 }  // namespace jk

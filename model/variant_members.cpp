@@ -3,38 +3,38 @@
 // or byte arrays from SAFEARRAYs (value_store.cpp).
 #include <utility>
 
-#include "convert/node_to_variant.h"
 #include "convert/variant_to_node.h"
-#include "shell/jkvariant_ctrl.h"
+#include "model/control_root.h"
+#include "model/reference_cursor.h"
 
 namespace jk {
 
-HRESULT CJkVariantCtrl::GetVariant(VARIANT* result) {
-  return NodeToVariant(RootNode(), result, Faults());
+HRESULT ControlRoot::GetVariant(VARIANT* result) {
+  return ReadVariant(result);
 }
-HRESULT CJkVariantCtrl::GetRefVariant(VARIANT* result) {
-  return NodeToVariant(RefNode(), result, Faults());
+HRESULT ReferenceCursor::GetRefVariant(VARIANT* result) {
+  return ReadVariant(result);
 }
 
-void CJkVariantCtrl::SetVariant(const VARIANT& newValue) {
-  if (!AmbientUserMode()) return;
-  if (NodeRef node = VariantToNode(nodeId, &newValue, Faults())) ReplaceRoot(std::move(node));
+void ControlRoot::SetVariant(const VARIANT& newValue) {
+  if (!host_.AmbientUserMode()) return;
+  if (NodeRef node = VariantToNode(nodeId_, &newValue, Faults())) ReplaceRoot(std::move(node));
 }
 
 // The control is marked modified whether or not the assignment was made.
-void CJkVariantCtrl::SetRefVariant(const VARIANT& newValue) {
-  if (!AmbientUserMode()) return;
-  const std::optional<std::int32_t> id = IdAt(Target::kReference);
+void ReferenceCursor::SetRefVariant(const VARIANT& newValue) {
+  if (!host_.AmbientUserMode()) return;
+  const std::optional<std::int32_t> id = IdAt();
   if (!id) return;
-  AssignVariant(RefNode(), *id, &newValue, Faults());
-  SetModifiedFlag(TRUE);
+  AssignVariant(RefNode(), *id, &newValue, errors_.Faults());
+  host_.SetModifiedFlag(TRUE);
 }
 
-BOOL CJkVariantCtrl::SetArray(const char* type, const VARIANT& newValue) {
-  return PutArray(Target::kRoot, type, newValue);
+BOOL ControlRoot::SetArray(const char* type, const VARIANT& newValue) {
+  return PutArray(type, newValue);
 }
-BOOL CJkVariantCtrl::SetRefArray(const char* type, const VARIANT& newValue) {
-  return PutArray(Target::kReference, type, newValue);
+BOOL ReferenceCursor::SetRefArray(const char* type, const VARIANT& newValue) {
+  return PutArray(type, newValue);
 }
 
 }  // namespace jk

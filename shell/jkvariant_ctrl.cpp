@@ -1,7 +1,5 @@
 #include "shell/jkvariant_ctrl.h"
 
-#include <cstring>
-
 #include "framework/himetric.h"
 #include "framework/resource_handle.h"
 #include "resources/resource_ids.h"
@@ -18,23 +16,19 @@ constexpr OleVerbEntry kVerbs[] = {{OLEIVERB_PROPERTIES, L"&Properties...", &COl
 }  // namespace
 
 // The constructor does not call the core library: a control that never holds a root never loads it.
-CJkVariantCtrl::CJkVariantCtrl(IUnknown* outer) : COleControl(outer), tokenOwner(NewTokenOwner()) {
+CJkVariantCtrl::CJkVariantCtrl(IUnknown* outer) : COleControl(outer) {
   InitializeIIDs(&DIID__DJkVariantOCX, &DIID__DJkVariantOCXEvents);
-  nodeId = 0;
-  std::memset(errorText, 0, sizeof errorText);
-  errorCode = 0;
-  errorText[sizeof errorText - 1] = 0;
   // Without the image the control is still made; it then draws nothing in design mode.
   const LPCWSTR name = MAKEINTRESOURCEW(IDB_JKVARIANT_DESIGN);
   if (HINSTANCE module = AfxFindResourceHandle(name, RT_BITMAP))
     designBitmap.Reset(LoadBitmapW(module, name));
 }
 
-// No lock: nobody else can reach a control that is being destroyed. A control that never held a
-// root calls nothing. The image, the path and the lock go with the members.
+// No lock: nobody else can reach a control that is being destroyed. The tokens end first, then the
+// reference and the root go, in that order; a control that never held a root calls nothing. The
+// image, the path and the lock go with the members.
 CJkVariantCtrl::~CJkVariantCtrl() {
-  EndIssuedTokens();
-  ReleaseHandles();
+  root.ReleaseAll();
 }
 
 IUnknown* CJkVariantCtrl::CreateObject(IUnknown* outer) {

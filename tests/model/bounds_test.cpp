@@ -8,7 +8,7 @@
 #include <string>
 
 #include "convert/scalar_readers.h"
-#include "shell/jkvariant_ctrl.h"
+#include "tests/model/model_control.h"
 
 namespace jk {
 namespace {
@@ -22,13 +22,12 @@ std::wstring TakeBstr(BSTR s) {
 }
 
 TEST(Bounds, ErrorTextIsCutTo511BytesAndTerminated) {
-  auto* c = new CJkVariantCtrl();
+  test::ControlOwner c;
   c->SetInt(1);  // the stand-in refuses every create
   EXPECT_EQ(c->RootNode(), 0u);
   EXPECT_EQ(c->ErrorCode(), 77);
   EXPECT_EQ(std::string(c->ErrorText()), std::string(511, 'E'));
   EXPECT_EQ(TakeBstr(c->GetErrorString()), std::wstring(511, L'E'));
-  c->GetInnerUnknown()->Release();
 }
 
 TEST(Bounds, TextEndsInsideTheBufferWhenTheLibraryWritesNoTerminator) {
@@ -42,19 +41,18 @@ TEST(Bounds, TextEndsInsideTheBufferWhenTheLibraryWritesNoTerminator) {
       {3, std::wstring(32, L'N')},  // a number: 32 bytes
       {4, std::wstring(64, L'L')},  // anything else: 32 bytes an element, and full is whole
   };
-  auto* c = new CJkVariantCtrl();
+  test::ControlOwner c;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.node);
     EXPECT_EQ(TakeBstr(ReadNodeString(k.node, c->Faults())), k.text);
   }
-  c->GetInnerUnknown()->Release();
 }
 
 TEST(Bounds, AReadThatCannotBeSizedIsNotAsked) {
-  auto* c = new CJkVariantCtrl();
+  test::ControlOwner c;
   const std::int32_t before = bounds_read_count();
   BSTR s = ReadNodeString(5, c->Faults());
-  c->GetInnerUnknown()->Release();
+  c.Destroy();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(TakeBstr(s), L"");
   EXPECT_EQ(bounds_read_count(), before);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "tests/model/model_control.h"
 #include "tests/model/recording_log.h"
 #include "tests/model/tree_fixture.h"
 
@@ -26,24 +27,24 @@ TEST_F(ChildrenItems, PositionArgumentsMapToModeAndIndex) {
   ASSERT_TRUE(control->AddChild(-1));
   const struct {
     const char* what;
-    BOOL (CJkVariantCtrl::*method)(std::int32_t);
+    BOOL (TestControl::*method)(std::int32_t);
     std::int32_t ix;
     std::uint32_t opcode;
     std::int32_t mode;
     std::int32_t index;
   } kCases[] = {
-      {"AddChild(-1)", &CJkVariantCtrl::AddChild, -1, OP_CHILD_INSERT, POS_APPEND, 0},
-      {"AddChild(0)", &CJkVariantCtrl::AddChild, 0, OP_CHILD_INSERT, POS_INDEX, 0},
-      {"AddListItem(-5)", &CJkVariantCtrl::AddListItem, -5, OP_ITEM_INSERT, POS_APPEND, 0},
-      {"AddListItem(1)", &CJkVariantCtrl::AddListItem, 1, OP_ITEM_INSERT, POS_INDEX, 1},
-      {"RefAddChild(2)", &CJkVariantCtrl::RefAddChild, 2, OP_CHILD_INSERT, POS_INDEX, 2},
-      {"RefAddListItem(-1)", &CJkVariantCtrl::RefAddListItem, -1, OP_ITEM_INSERT, POS_APPEND, 0},
-      {"RemoveChild(-1)", &CJkVariantCtrl::RemoveChild, -1, OP_ITEM_REMOVE, POS_LAST, 0},
-      {"RemoveListItem(-1)", &CJkVariantCtrl::RemoveListItem, -1, OP_ITEM_REMOVE, POS_LAST, 0},
-      {"RemoveChild(1)", &CJkVariantCtrl::RemoveChild, 1, OP_ITEM_REMOVE, POS_INDEX, 1},
-      {"RemoveListItem(1)", &CJkVariantCtrl::RemoveListItem, 1, OP_ITEM_REMOVE, POS_INDEX, 1},
-      {"RefRemoveChild(0)", &CJkVariantCtrl::RefRemoveChild, 0, OP_ITEM_REMOVE, POS_INDEX, 0},
-      {"RefRemoveListItem(-1)", &CJkVariantCtrl::RefRemoveListItem, -1, OP_ITEM_REMOVE, POS_LAST, 0},
+      {"AddChild(-1)", &TestControl::AddChild, -1, OP_CHILD_INSERT, POS_APPEND, 0},
+      {"AddChild(0)", &TestControl::AddChild, 0, OP_CHILD_INSERT, POS_INDEX, 0},
+      {"AddListItem(-5)", &TestControl::AddListItem, -5, OP_ITEM_INSERT, POS_APPEND, 0},
+      {"AddListItem(1)", &TestControl::AddListItem, 1, OP_ITEM_INSERT, POS_INDEX, 1},
+      {"RefAddChild(2)", &TestControl::RefAddChild, 2, OP_CHILD_INSERT, POS_INDEX, 2},
+      {"RefAddListItem(-1)", &TestControl::RefAddListItem, -1, OP_ITEM_INSERT, POS_APPEND, 0},
+      {"RemoveChild(-1)", &TestControl::RemoveChild, -1, OP_ITEM_REMOVE, POS_LAST, 0},
+      {"RemoveListItem(-1)", &TestControl::RemoveListItem, -1, OP_ITEM_REMOVE, POS_LAST, 0},
+      {"RemoveChild(1)", &TestControl::RemoveChild, 1, OP_ITEM_REMOVE, POS_INDEX, 1},
+      {"RemoveListItem(1)", &TestControl::RemoveListItem, 1, OP_ITEM_REMOVE, POS_INDEX, 1},
+      {"RefRemoveChild(0)", &TestControl::RefRemoveChild, 0, OP_ITEM_REMOVE, POS_INDEX, 0},
+      {"RefRemoveListItem(-1)", &TestControl::RefRemoveListItem, -1, OP_ITEM_REMOVE, POS_LAST, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);

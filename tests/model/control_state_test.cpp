@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/core_client.h"
+#include "tests/model/model_control.h"
 #include "tests/model/recording_log.h"
 
 namespace jk::test {
@@ -14,7 +15,7 @@ using ::testing::ElementsAre;
 class ControlState : public RecordingTest {};
 
 // Makes a child of the control's root and points the reference at it.
-NodeHandle PointReferenceAtNewChild(CJkVariantCtrl& c, std::int32_t value) {
+NodeHandle PointReferenceAtNewChild(TestControl& c, std::int32_t value) {
   const NodeHandle child = CreateIntNode(value);
   EXPECT_TRUE(core::InsertChild(c.RootNode(), {POS_APPEND, 0}, child));
   c.MoveReference(NodeRef(child), "0");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/packed_time.h"
+#include "tests/model/model_control.h"
 #include "tests/model/recording_log.h"
 
 namespace jk::test {

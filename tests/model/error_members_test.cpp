@@ -1,6 +1,7 @@
 // GetError, GetErrorString and GetErrorCode: what they report of the error slot.
 #include <string>
 
+#include "tests/model/model_control.h"
 #include "tests/model/recording_log.h"
 
 namespace jk::test {

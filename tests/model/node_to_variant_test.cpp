@@ -10,6 +10,7 @@
 #include "model/error_texts.h"
 #include "convert/node_to_variant.h"
 #include "base/packed_time.h"
+#include "tests/model/model_control.h"
 #include "tests/model/recording_log.h"
 #include "tests/model/variant_values.h"
 

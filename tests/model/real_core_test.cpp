@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/protocol.h"
-#include "shell/jkvariant_ctrl.h"
+#include "tests/model/model_control.h"
 #include "tests/live_nodes.h"
 
 namespace jk {
@@ -21,40 +21,37 @@ std::wstring TakeBstr(BSTR s) {
   return text;
 }
 
-struct Control {
-  CJkVariantCtrl* c = new CJkVariantCtrl();
-  ~Control() { c->GetInnerUnknown()->Release(); }
-  CJkVariantCtrl* operator->() const { return c; }
-};
+using Control = test::ControlOwner;
+using test::TestControl;
 
 TEST(RealCore, RootScalarsRoundTrip) {
   struct Case {
     const char* name;
-    std::function<void(CJkVariantCtrl&)> put;
-    std::function<void(CJkVariantCtrl&)> check;
+    std::function<void(TestControl&)> put;
+    std::function<void(TestControl&)> check;
   };
   const Case cases[] = {
-      {"Int = 5", [](CJkVariantCtrl& c) { c.SetInt(5); },
-       [](CJkVariantCtrl& c) {
+      {"Int = 5", [](TestControl& c) { c.SetInt(5); },
+       [](TestControl& c) {
          EXPECT_EQ(c.GetType(), 1);
          EXPECT_EQ(c.GetSize(), 4);
          EXPECT_EQ(c.GetNItems(), 1);
          EXPECT_EQ(c.GetNChildren(), 0);
        }},
-      {"Int64 = 5", [](CJkVariantCtrl& c) { c.SetInt64(5); },
-       [](CJkVariantCtrl& c) {
+      {"Int64 = 5", [](TestControl& c) { c.SetInt64(5); },
+       [](TestControl& c) {
          EXPECT_EQ(c.GetType(), 1);
          EXPECT_EQ(c.GetSize(), 8);
          EXPECT_EQ(c.GetInt64(), 5);
        }},
-      {"String = 42", [](CJkVariantCtrl& c) { c.SetString("42"); },
-       [](CJkVariantCtrl& c) {
+      {"String = 42", [](TestControl& c) { c.SetString("42"); },
+       [](TestControl& c) {
          EXPECT_EQ(c.GetInt(), 42);
          EXPECT_EQ(c.GetType(), 130);
          EXPECT_EQ(c.GetSize(), 3);
        }},
-      {"Double = 2.5", [](CJkVariantCtrl& c) { c.SetDouble(2.5); },
-       [](CJkVariantCtrl& c) {
+      {"Double = 2.5", [](TestControl& c) { c.SetDouble(2.5); },
+       [](TestControl& c) {
          EXPECT_EQ(TakeBstr(c.GetString()), L"2.5");
          EXPECT_EQ(c.GetDouble(), 2.5);
        }},
@@ -63,9 +60,9 @@ TEST(RealCore, RootScalarsRoundTrip) {
     SCOPED_TRACE(k.name);
     {
       Control c;
-      k.put(*c.c);
+      k.put(*c);
       EXPECT_NE(c->RootNode(), 0u);
-      k.check(*c.c);
+      k.check(*c);
       EXPECT_EQ(c->GetErrorCode(), 0);
     }
     EXPECT_EQ(LiveNodes(), 0);

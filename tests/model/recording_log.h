@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "base/protocol.h"
-#include "shell/jkvariant_ctrl.h"
 #include "tests/live_nodes.h"
 #include "tests/recording_core/recording_api.h"
 
@@ -66,30 +65,6 @@ void AppendItem(NodeHandle list, NodeHandle item);
 
 // The text of a BSTR, which the call frees.
 std::wstring TakeBstr(BSTR s);
-
-// A control created for the test and destroyed with its owner (or earlier, by Destroy).
-class ControlOwner {
- public:
-  ControlOwner() : control_(new CJkVariantCtrl()) {}
-  ControlOwner(const ControlOwner&) = delete;
-  ControlOwner& operator=(const ControlOwner&) = delete;
-  ~ControlOwner() { Destroy(); }
-
-  CJkVariantCtrl* operator->() const { return control_; }
-  CJkVariantCtrl& operator*() const { return *control_; }
-  void Destroy() {
-    if (control_) control_->GetInnerUnknown()->Release();
-    control_ = nullptr;
-  }
-  // A new control in place of the old one, which goes first.
-  void Renew() {
-    Destroy();
-    control_ = new CJkVariantCtrl();
-  }
-
- private:
-  CJkVariantCtrl* control_;
-};
 
 // The library is loaded (and has seen the control's version) before the first test; each test starts
 // with an empty log and no pending fault, and ends with no live node.

@@ -8,6 +8,20 @@
 namespace jk {
 namespace {
 
+// The whole path after a move up or to a sibling, as the moves resolve it: the kept part of the old
+// path, then what the move puts there.
+std::optional<std::string> Up(const std::string& path) {
+  const std::optional<std::size_t> length = UpLength(path);
+  if (!length) return std::nullopt;
+  return path.substr(0, *length);
+}
+
+std::optional<std::string> Sibling(const std::string& path, int step) {
+  const std::optional<SiblingSegment> moved = MoveSegment(path, step);
+  if (!moved) return std::nullopt;
+  return path.substr(0, moved->start) + moved->text;
+}
+
 TEST(RefPathText, RemoveSpaces) {
   EXPECT_EQ(RemoveSpaces("a/b"), "a/b");
   EXPECT_EQ(RemoveSpaces("a / b ,X=2"), "a/b,X=2");
@@ -24,7 +38,7 @@ TEST(RefPathText, Up) {
       {"", std::nullopt}, {"a", std::nullopt},      {"/a", std::nullopt},
       {"a/b", "a"},       {"a/b,X=2/c", "a/b,X=2"}, {"a/b/", "a/b"},
   };
-  for (const auto& c : kCases) EXPECT_EQ(PathUp(c.before), c.up) << c.before;
+  for (const auto& c : kCases) EXPECT_EQ(Up(c.before), c.up) << c.before;
 }
 
 TEST(RefPathText, Down) {
@@ -57,16 +71,24 @@ TEST(RefPathText, DownAppendsWhatPathDownMakes) {
 }
 
 TEST(RefPathText, UpLengthAndMovedSegmentArePartsOfTheirPaths) {
-  for (const char* path : {"a/b", "a/b,X=2/c", "a/b/", "//a"}) {
-    ASSERT_TRUE(UpLength(path)) << path;
-    EXPECT_EQ(std::string(path).substr(0, *UpLength(path)), PathUp(path)) << path;
+  const struct {
+    const char* path;
+    std::size_t length;
+  } kUps[] = {{"a/b", 1}, {"a/b,X=2/c", 7}, {"a/b/", 3}, {"//a", 1}};
+  for (const auto& c : kUps) {
+    ASSERT_TRUE(UpLength(c.path)) << c.path;
+    EXPECT_EQ(*UpLength(c.path), c.length) << c.path;
   }
   for (const char* path : {"a", "/a", ""}) EXPECT_FALSE(UpLength(path)) << path;
-  for (const char* path : {"a", "a/b", "a/", "a/b,X=1", "/X=4"}) {
-    const std::optional<SiblingSegment> moved = MoveSegment(path, +1);
-    ASSERT_TRUE(moved) << path;
-    EXPECT_EQ(std::string(path).substr(0, moved->start) + moved->text, PathSibling(path, +1)) << path;
-    EXPECT_TRUE(moved->start == 0 || path[moved->start - 1] == '/') << path;
+  const struct {
+    const char* path;
+    std::size_t start;
+  } kSegments[] = {{"a", 0}, {"a/b", 2}, {"a/", 2}, {"a/b,X=1", 2}, {"/X=4", 1}};
+  for (const auto& c : kSegments) {
+    const std::optional<SiblingSegment> moved = MoveSegment(c.path, +1);
+    ASSERT_TRUE(moved) << c.path;
+    EXPECT_EQ(moved->start, c.start) << c.path;
+    EXPECT_TRUE(moved->start == 0 || c.path[moved->start - 1] == '/') << c.path;
   }
 }
 
@@ -81,7 +103,7 @@ TEST(RefPathText, Next) {
       {"a/b,X=z", "a/b,X=1z"}, {"a/b,x=3", "a/b,x=3,X=1"}, {"a,X=2/b", "a,X=2/b,X=1"},
   };
   for (const auto& c : kCases)
-    EXPECT_EQ(PathSibling(c.before, +1), std::optional<std::string>(c.path)) << c.before;
+    EXPECT_EQ(Sibling(c.before, +1), std::optional<std::string>(c.path)) << c.before;
 }
 
 TEST(RefPathText, Previous) {
@@ -92,14 +114,14 @@ TEST(RefPathText, Previous) {
       {"a", std::nullopt},      {"a/b,X=2", "a/b,X=1"},     {"a/b,X=1", "a/b,X=0"}, {"a/b,X=0", std::nullopt},
       {"a/b,X=", std::nullopt}, {"X=3/b,X=1", "X=3/b,X=0"},  // earlier segments are never touched
   };
-  for (const auto& c : kCases) EXPECT_EQ(PathSibling(c.before, -1), c.path) << c.before;
+  for (const auto& c : kCases) EXPECT_EQ(Sibling(c.before, -1), c.path) << c.before;
 }
 
 TEST(RefPathText, SiblingMovesStayInsideThe32BitRange) {
-  EXPECT_EQ(PathSibling("a,X=2147483647", +1), std::optional<std::string>("a,X=2147483647"));
-  EXPECT_EQ(PathSibling("a,X=99999999999", +1), std::optional<std::string>("a,X=2147483647"));
-  EXPECT_EQ(PathSibling("a,X=-2147483648", -1), std::nullopt);
-  EXPECT_EQ(PathSibling("a,X=-99999999999", +1), std::optional<std::string>("a,X=-2147483647"));
+  EXPECT_EQ(Sibling("a,X=2147483647", +1), std::optional<std::string>("a,X=2147483647"));
+  EXPECT_EQ(Sibling("a,X=99999999999", +1), std::optional<std::string>("a,X=2147483647"));
+  EXPECT_EQ(Sibling("a,X=-2147483648", -1), std::nullopt);
+  EXPECT_EQ(Sibling("a,X=-99999999999", +1), std::optional<std::string>("a,X=-2147483647"));
 }
 
 }  // namespace

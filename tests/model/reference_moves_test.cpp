@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -12,7 +13,7 @@
 #include <vector>
 
 #include "core/core_client.h"
-#include "model/ref_path_text.h"
+#include "tests/model/model_control.h"
 #include "tests/model/recording_log.h"
 
 namespace jk::test {
@@ -38,27 +39,70 @@ constexpr Level kTree[] = {
 };
 constexpr const char kStart[] = "1/3/X=1";
 
-// One move of the reference, and the text it resolves (the text functions the moves are made of).
+// The path texts the moves resolve, by the rules of the moves, made here apart from the control's
+// own text functions.
+namespace texts {
+
+constexpr std::size_t npos = std::string::npos;
+
+std::string WithoutSpaces(std::string path) {
+  path.erase(std::remove(path.begin(), path.end(), ' '), path.end());
+  return path;
+}
+
+// Down: the path, "/" and the addition, without the leading slashes of the whole, without spaces.
+std::string Down(const std::string& path, const std::string& addition) {
+  std::string s = path + "/" + addition;
+  s.erase(0, s.find_first_not_of('/'));
+  return WithoutSpaces(s);
+}
+
+// Up: what stands before the last "/"; the top (empty) when there is none, or only a first one.
+std::string Up(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == npos || slash == 0 ? std::string() : path.substr(0, slash);
+}
+
+// A sibling: the decimal number after the first "X=" of the last segment moved by step; a segment
+// without one counts as index 0 and gets "X=1" (after a "," unless the segment is empty); nothing
+// below index 0. At the top the moves stay there.
+std::optional<std::string> Sibling(const std::string& path, int step) {
+  if (path.empty()) return path;
+  const std::size_t slash = path.rfind('/');
+  const std::size_t start = slash == npos ? 0 : slash + 1;
+  const std::string head = path.substr(0, start);
+  const std::string segment = path.substr(start);
+  const std::size_t x = segment.find("X=");
+  if (x == npos) {
+    if (step < 0) return std::nullopt;
+    return head + segment + (segment.empty() ? "" : ",") + "X=1";
+  }
+  char* end = nullptr;
+  const long n = std::strtol(segment.c_str() + x + 2, &end, 10) + step;
+  if (n < 0) return std::nullopt;
+  return head + segment.substr(0, x + 2) + std::to_string(n) + end;
+}
+
+}  // namespace texts
+
+// One move of the reference, and the text it resolves.
 struct Move {
   const char* name;
-  std::function<BOOL(CJkVariantCtrl&)> make;
+  std::function<BOOL(TestControl&)> make;
   std::function<std::optional<std::string>(const std::string&)> text;
 };
 
 Move Down(const char* addition) {
-  return {addition, [addition](CJkVariantCtrl& c) { return c.RefMoveDown(addition); },
-          [addition](const std::string& p) { return RemoveSpaces(PathDown(p, addition)); }};
+  return {addition, [addition](TestControl& c) { return c.RefMoveDown(addition); },
+          [addition](const std::string& p) { return texts::Down(p, addition); }};
 }
 
-const Move kUp{"up", [](CJkVariantCtrl& c) { return c.RefMoveUp(); },
-               [](const std::string& p) { return PathUp(p).value_or(""); }};
-// At the root the sibling moves stay there.
-const Move kNext{
-    "next", [](CJkVariantCtrl& c) { return c.RefMoveNext(); },
-    [](const std::string& p) { return p.empty() ? std::optional<std::string>("") : PathSibling(p, +1); }};
-const Move kPrevious{
-    "previous", [](CJkVariantCtrl& c) { return c.RefMovePrevious(); },
-    [](const std::string& p) { return p.empty() ? std::optional<std::string>("") : PathSibling(p, -1); }};
+const Move kUp{"up", [](TestControl& c) { return c.RefMoveUp(); },
+               [](const std::string& p) { return texts::Up(p); }};
+const Move kNext{"next", [](TestControl& c) { return c.RefMoveNext(); },
+                 [](const std::string& p) { return texts::Sibling(p, +1); }};
+const Move kPrevious{"previous", [](TestControl& c) { return c.RefMovePrevious(); },
+                     [](const std::string& p) { return texts::Sibling(p, -1); }};
 
 // The first resolution of a move, if it makes one.
 const JkRecordedCall* FirstResolution(const std::vector<JkRecordedCall>& calls) {
@@ -124,7 +168,7 @@ class ReferenceMoves : public RecordingTest {
     const std::optional<std::string> text = move.text(before);
     ASSERT_TRUE(text) << "a move the library is not asked about";
     const NodeRef expected = core::ResolvePath(control->RootNode(), text->c_str());
-    char expectedError[CJkVariantCtrl::kErrorTextSize] = {};
+    char expectedError[TestControl::kErrorTextSize] = {};
     const std::int32_t expectedCode = expected ? 0 : core::LastError(expectedError, sizeof expectedError);
     if (expected) {
       ASSERT_TRUE(move.make(*control)) << control->ErrorText();
@@ -328,7 +372,7 @@ TEST_F(ReferenceMoves, ALibraryWithoutTheEpochIsAskedOnceAndPathsGoFromTheRoot) 
   control->SetLocalError("before", 5);
   for (const char* step : {"1", "3", "X=1", "X=0"}) {
     SCOPED_TRACE(step);
-    const std::string expected = RemoveSpaces(PathDown(control->RefPath(), step));
+    const std::string expected = texts::Down(control->RefPath(), step);
     const std::string what = step;
     jkrec_reset();
     if (what == "3") jkrec_fail(OP_PATH_EPOCH, 1, JK_EINVAL, "jksd7: unknown operation");

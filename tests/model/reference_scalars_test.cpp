@@ -1,6 +1,7 @@
 // Values at the reference, read and assigned in place.
 #include <gtest/gtest.h>
 
+#include "tests/model/model_control.h"
 #include "tests/model/recording_log.h"
 #include "tests/model/tree_fixture.h"
 
@@ -57,16 +58,16 @@ TEST_F(ReferenceScalars, EachSetterAssignsItsTypeAndSize) {
   control->SetInt(0);
   const struct {
     const char* what;
-    void (*set)(CJkVariantCtrl&);
+    void (*set)(TestControl&);
     std::int32_t type;
     std::int32_t size;
   } kCases[] = {
-      {"RefInt", [](CJkVariantCtrl& c) { c.SetRefInt(-7); }, NT_INT, 4},
-      {"RefInt64", [](CJkVariantCtrl& c) { c.SetRefInt64(1ll << 40); }, NT_INT, 8},
-      {"RefDouble", [](CJkVariantCtrl& c) { c.SetRefDouble(0.1); }, NT_REAL, 8},
-      {"RefString abc", [](CJkVariantCtrl& c) { c.SetRefString("abc"); }, NT_STRING, 4},
-      {"RefString empty", [](CJkVariantCtrl& c) { c.SetRefString(""); }, NT_STRING, 1},
-      {"RefString null", [](CJkVariantCtrl& c) { c.SetRefString(nullptr); }, NT_STRING, 0},
+      {"RefInt", [](TestControl& c) { c.SetRefInt(-7); }, NT_INT, 4},
+      {"RefInt64", [](TestControl& c) { c.SetRefInt64(1ll << 40); }, NT_INT, 8},
+      {"RefDouble", [](TestControl& c) { c.SetRefDouble(0.1); }, NT_REAL, 8},
+      {"RefString abc", [](TestControl& c) { c.SetRefString("abc"); }, NT_STRING, 4},
+      {"RefString empty", [](TestControl& c) { c.SetRefString(""); }, NT_STRING, 1},
+      {"RefString null", [](TestControl& c) { c.SetRefString(nullptr); }, NT_STRING, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);

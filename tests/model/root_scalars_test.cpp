@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/core_client.h"
+#include "tests/model/model_control.h"
 #include "tests/model/recording_log.h"
 
 namespace jk::test {
@@ -57,7 +58,7 @@ TEST_F(RootScalars, FreshControlAnswersZeroWithoutCallingTheLibrary) {
 
 struct PutCase {
   const char* name;
-  std::function<void(CJkVariantCtrl&)> put;
+  std::function<void(TestControl&)> put;
   std::int32_t type;
   std::int32_t size;
   std::vector<std::uint8_t> value;  // the node's value read back as (type, size)
@@ -65,11 +66,11 @@ struct PutCase {
 
 std::vector<PutCase> PutCases() {
   return {
-      {"Int", [](CJkVariantCtrl& c) { c.SetInt(-5); }, NT_INT, 4, BytesOf<std::int32_t>(-5)},
-      {"Int64", [](CJkVariantCtrl& c) { c.SetInt64(0x123456789AB); }, NT_INT, 8,
+      {"Int", [](TestControl& c) { c.SetInt(-5); }, NT_INT, 4, BytesOf<std::int32_t>(-5)},
+      {"Int64", [](TestControl& c) { c.SetInt64(0x123456789AB); }, NT_INT, 8,
        BytesOf<std::int64_t>(0x123456789AB)},
-      {"Double", [](CJkVariantCtrl& c) { c.SetDouble(2.5); }, NT_REAL, 8, BytesOf(2.5)},
-      {"String", [](CJkVariantCtrl& c) { c.SetString("abc"); }, NT_STRING, 4, {'a', 'b', 'c', 0}},
+      {"Double", [](TestControl& c) { c.SetDouble(2.5); }, NT_REAL, 8, BytesOf(2.5)},
+      {"String", [](TestControl& c) { c.SetString("abc"); }, NT_STRING, 4, {'a', 'b', 'c', 0}},
   };
 }
 
@@ -132,12 +133,12 @@ TEST_F(RootScalars, StringFromNullTextCreatesAStringNodeWithoutData) {
 TEST_F(RootScalars, IntegerGettersReadTheRootAtTheirWidth) {
   struct Case {
     const char* name;
-    std::function<std::int64_t(CJkVariantCtrl&)> get;
+    std::function<std::int64_t(TestControl&)> get;
     std::int32_t size;
   };
   const Case cases[] = {
-      {"Int", [](CJkVariantCtrl& c) { return c.GetInt(); }, 4},
-      {"Int64", [](CJkVariantCtrl& c) { return c.GetInt64(); }, 8},
+      {"Int", [](TestControl& c) { return c.GetInt(); }, 4},
+      {"Int64", [](TestControl& c) { return c.GetInt64(); }, 8},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -181,14 +182,14 @@ TEST_F(RootScalars, DescriptionsComeFromOneInfoCallEach) {
 
   struct Case {
     const char* name;
-    std::function<std::int32_t(CJkVariantCtrl&)> get;
+    std::function<std::int32_t(TestControl&)> get;
     std::int32_t expected;
   };
   const Case cases[] = {
-      {"Type", [](CJkVariantCtrl& x) { return x.GetType(); }, NT_STRING},
-      {"Size", [](CJkVariantCtrl& x) { return x.GetSize(); }, 4},
-      {"NItems", [](CJkVariantCtrl& x) { return x.GetNItems(); }, 1},
-      {"NChildren", [](CJkVariantCtrl& x) { return x.GetNChildren(); }, 1},
+      {"Type", [](TestControl& x) { return x.GetType(); }, NT_STRING},
+      {"Size", [](TestControl& x) { return x.GetSize(); }, 4},
+      {"NItems", [](TestControl& x) { return x.GetNItems(); }, 1},
+      {"NChildren", [](TestControl& x) { return x.GetNChildren(); }, 1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -217,17 +218,17 @@ TEST_F(RootScalars, TypeAndSizeFollowTheLastPut) {
 TEST_F(RootScalars, FailingGetterAnswersZeroAndRecordsTheLibrarysError) {
   struct Case {
     const char* name;
-    std::function<double(CJkVariantCtrl&)> get;
+    std::function<double(TestControl&)> get;
     std::uint32_t opcode;
   };
   const Case cases[] = {
-      {"Int", [](CJkVariantCtrl& c) { return c.GetInt(); }, OP_NODE_READ},
-      {"Int64", [](CJkVariantCtrl& c) { return static_cast<double>(c.GetInt64()); }, OP_NODE_READ},
-      {"Double", [](CJkVariantCtrl& c) { return c.GetDouble(); }, OP_NODE_READ},
-      {"Type", [](CJkVariantCtrl& c) { return c.GetType(); }, OP_NODE_INFO},
-      {"Size", [](CJkVariantCtrl& c) { return c.GetSize(); }, OP_NODE_INFO},
-      {"NItems", [](CJkVariantCtrl& c) { return c.GetNItems(); }, OP_NODE_INFO},
-      {"NChildren", [](CJkVariantCtrl& c) { return c.GetNChildren(); }, OP_NODE_INFO},
+      {"Int", [](TestControl& c) { return c.GetInt(); }, OP_NODE_READ},
+      {"Int64", [](TestControl& c) { return static_cast<double>(c.GetInt64()); }, OP_NODE_READ},
+      {"Double", [](TestControl& c) { return c.GetDouble(); }, OP_NODE_READ},
+      {"Type", [](TestControl& c) { return c.GetType(); }, OP_NODE_INFO},
+      {"Size", [](TestControl& c) { return c.GetSize(); }, OP_NODE_INFO},
+      {"NItems", [](TestControl& c) { return c.GetNItems(); }, OP_NODE_INFO},
+      {"NChildren", [](TestControl& c) { return c.GetNChildren(); }, OP_NODE_INFO},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "convert/scalar_readers.h"
+#include "tests/model/model_control.h"
 #include "tests/model/recording_log.h"
 
 namespace jk::test {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/core_client.h"
+#include "tests/model/model_control.h"
 #include "tests/model/recording_log.h"
 #include "tests/model/tree_fixture.h"
 

@@ -4,7 +4,7 @@
 
 namespace jk::test {
 
-void BuildTree(CJkVariantCtrl& c) {
+void BuildTree(TestControl& c) {
   ASSERT_TRUE(c.CreateList());
   ASSERT_TRUE(c.AddListItem(-1));
   ASSERT_TRUE(c.AddListItem(-1));

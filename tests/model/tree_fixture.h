@@ -7,10 +7,10 @@
 // Paths: "X=0" and "X=1" are the two items, "5" the first child, "5/7" its child, "6" the second.
 #pragma once
 
-#include "shell/jkvariant_ctrl.h"
+#include "tests/model/model_control.h"
 
 namespace jk::test {
 
-void BuildTree(CJkVariantCtrl& control);
+void BuildTree(TestControl& control);
 
 }  // namespace jk::test

@@ -7,6 +7,7 @@
 #include "model/error_texts.h"
 #include "base/packed_time.h"
 #include "core/core_client.h"
+#include "tests/model/model_control.h"
 #include "tests/model/recording_log.h"
 #include "tests/model/variant_values.h"
 

@@ -42,7 +42,7 @@ TEST_F(CodePage932, WideTextComesBackThroughTheCodePage) {
   const char16_t text[] = u"\u65e5\u672c";
   const NodeRef node = core::Create(0, {NT_WSTRING, 2, 1}, text);
   ASSERT_TRUE(node);
-  BSTR s = ReadNodeString(node.Get(), static_cast<CJkVariantCtrl*>(dispatch_)->Faults());
+  BSTR s = ReadNodeString(node.Get(), static_cast<CJkVariantCtrl*>(dispatch_)->Root().Faults());
   EXPECT_STREQ(s, L"\u65e5\u672c");
   SysFreeString(s);
 }
@@ -71,7 +71,7 @@ TEST_F(CodePage932, ListTextCutInsideADoubleByteCharacterComesWhole) {
 
 TEST_F(CodePage932, ErrorTextsConvertFromTheCodePage) {
   auto* control = static_cast<CJkVariantCtrl*>(dispatch_);
-  control->SetLocalError("\x93\xfa\x96\x7b");  // two characters in code page 932
+  control->Root().SetLocalError("\x93\xfa\x96\x7b");  // two characters in code page 932
   DispatchClient c(dispatch_);
   EXPECT_EQ(c.Method(L"GetErrorString", {}).text(), L"\u65e5\u672c");
 }

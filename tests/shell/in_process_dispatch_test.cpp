@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/core_client.h"
+#include "shell/jkvariant_ctrl.h"
 #include "tests/model/recording_log.h"
 #include "tests/shell/dispatch_client.h"
 

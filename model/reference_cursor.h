@@ -1,0 +1,128 @@
+// The reference: the node of the root's tree that the Ref members act on, the text of its path, the
+// trail of nodes that prefixes of the path name, the moves, and the members that act on its node.
+//
+// Ownership rule: the reference holds a library reference of its own exactly while its node differs
+// from the root; at the root it borrows the root's. Every change of the reference keeps the rule:
+// the old reference goes when it is its own, and a new one equal to the root is released at once.
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/packed_time.h"
+#include "base/protocol.h"
+#include "core/core_client.h"
+#include "core/node_ref.h"
+#include "model/control_root.h"
+#include "model/model_host.h"
+#include "model/node_place.h"
+#include "model/ref_trail.h"
+
+namespace jk {
+
+class ReferenceCursor : public NodePlace {
+ public:
+  // Stands at root, which it binds itself to for as long as it lives.
+  ReferenceCursor(ModelHost& host, ControlRoot& root);
+  ~ReferenceCursor();
+
+  // The reference's node: its own when it has one, else the root's.
+  NodeHandle RefNode() const { return refNode_ ? refNode_.Get() : root_.RootNode(); }
+  const std::string& RefPath() const { return refPath_; }
+
+  // Moves the reference to node (whose reference the cursor takes over) with the given path, under
+  // the ownership rule. Nothing is known of the path's prefixes then.
+  void MoveReference(NodeRef node, const char* path);
+  // Back at the root, with an empty path and nothing known; no library call but the release of the
+  // reference's own node.
+  void Reset();
+
+  // Positioning (reference_cursor.cpp). ------------------------------------------------------------
+  BOOL SetRefPath(const char* path);
+  BOOL RefMoveUp();
+  BOOL RefMoveDown(const char* pathAddition);
+  BOOL RefMoveNext();
+  BOOL RefMovePrevious();
+
+  // Scalars at the reference (scalar_members.cpp). --------------------------------------------------
+  std::int32_t GetRefInt();
+  void SetRefInt(std::int32_t value);
+  std::int64_t GetRefInt64();
+  void SetRefInt64(std::int64_t value);
+  double GetRefDouble();
+  void SetRefDouble(double value);
+  BSTR GetRefString();
+  void SetRefString(const char* text);
+  std::int32_t GetRefId();
+  void SetRefId(std::int32_t id);
+  std::int32_t GetRefType();
+  std::int32_t GetRefSize();
+  std::int32_t GetRefNItems();
+  std::int32_t GetRefNChildren();
+  // Assigns a value to the reference node in place, keeping its id (asked for first); marks the
+  // control modified on success, records the error on failure. (value_store.cpp)
+  BOOL AssignAtReference(std::int32_t type, std::int32_t size, std::int32_t count, const void* data);
+
+  // Dates (date_members.cpp). -------------------------------------------------------------------------
+  OleDate GetRefDate();
+  void SetRefDate(OleDate value);
+
+  // Children and list items (children_items.cpp). ------------------------------------------------------
+  BOOL RefCreateList();
+  BOOL RefAddChild(std::int32_t ix);
+  BOOL RefAddListItem(std::int32_t ix);
+  BOOL RefRemoveChild(std::int32_t ix);
+  BOOL RefRemoveListItem(std::int32_t ix);
+
+  // Whole values (variant_members.cpp). -----------------------------------------------------------------
+  HRESULT GetRefVariant(VARIANT* result);
+  void SetRefVariant(const VARIANT& newValue);
+  BOOL SetRefArray(const char* type, const VARIANT& newValue);
+
+  // Token exchange (token_exchange.cpp). ----------------------------------------------------------------
+  std::int32_t GetRefJkvar();
+
+ private:
+  NodeHandle Node() const override { return RefNode(); }
+  // The node's own id (asked of the library); 0 without a node, whose assignment the library then
+  // refuses.
+  std::optional<std::int32_t> IdAt() override;
+  // In place (OP_NODE_ASSIGN, then marked modified).
+  BOOL Store(std::int32_t id, const core::ValueShape& shape, const void* data) override;
+
+  // The reference's node becomes node (whose reference the cursor takes over), under the ownership
+  // rule; the path is the caller's to set.
+  void Hold(NodeRef node);
+
+  // The moves. A move's path is refPath's first `length` characters (0, the place of one of its
+  // "/", or all of it) followed by `rest` (empty or beginning with "/", unless length is 0). The
+  // node it names, and whether the trail may learn it (the epoch known was read before the
+  // resolution that found it); an empty node when a resolution failed.
+  struct MoveTarget {
+    NodeRef node;
+    bool learnable;
+  };
+  MoveTarget ResolveMove(std::size_t length, const std::string& rest);
+  // The same from what the trail knows, unconfirmed; fromRoot tells whether it was one resolution of
+  // the whole path from the root.
+  NodeRef ResolveFromTrail(std::size_t length, const std::string& rest, bool* fromRoot);
+  // Resolves the move's path and puts the reference there; records the error and changes nothing
+  // when it names no node.
+  BOOL FinishMove(std::size_t length, const std::string& rest);
+  // RefMoveNext and RefMovePrevious: to the sibling step (+1 or -1) away.
+  BOOL MoveToSibling(int step);
+
+  ControlRoot& root_;
+  std::string refPath_;
+  // Empty while the reference is the root: the root's own reference covers it.
+  NodeRef refNode_;
+  // The nodes that prefixes of refPath name, for the moves.
+  RefTrail refTrail_;
+};
+
+}  // namespace jk
