@@ -9,7 +9,7 @@
 
 namespace jk {
 
-ControlRoot::ControlRoot(ModelHost& host) : NodePlace(host, *this), tokenOwner_(NewTokenOwner()) {}
+ControlRoot::ControlRoot(ModelHost& host) : NodePlace(host, *this), tokenOwner(NewTokenOwner()) {}
 
 ControlRoot::~ControlRoot() {
   ReleaseAll();
@@ -18,20 +18,20 @@ ControlRoot::~ControlRoot() {
 void ControlRoot::ReleaseAll() {
   EndIssuedTokens();
   if (cursor_) cursor_->Reset();
-  rootNode_.Release();
+  rootNode.Release();
 }
 
 void ControlRoot::AttachRoot(NodeRef node) {
   // Tokens carry the old root, or nodes of its tree, borrowed: they end with the control's hold.
-  if (node.Get() != rootNode_.Get()) EndIssuedTokens();
+  if (node.Get() != rootNode.Get()) EndIssuedTokens();
   if (cursor_) cursor_->Reset();
-  rootNode_.Release();
-  rootNode_ = std::move(node);
+  rootNode.Release();
+  rootNode = std::move(node);
 }
 
 void ControlRoot::ReplaceRoot(NodeRef node) {
   {
-    CriticalSectionScope lock(nodeLock_);
+    CriticalSectionScope lock(nodeLock);
     AttachRoot(std::move(node));
   }
   host_.SetModifiedFlag(TRUE);

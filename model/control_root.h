@@ -43,8 +43,8 @@ class ControlRoot : public ErrorSlot, public NodePlace {
   // node calls nothing.
   void ReleaseAll();
 
-  NodeHandle RootNode() const { return rootNode_.Get(); }
-  std::int32_t NodeId() const { return nodeId_; }
+  NodeHandle RootNode() const { return rootNode.Get(); }
+  std::int32_t NodeId() const { return nodeId; }
 
   // A token for node (0 for none): a new slot carrying TOKEN_MAGIC and the borrowed handle, issued
   // under this root's owner tag (token_exchange.cpp).
@@ -90,11 +90,11 @@ class ControlRoot : public ErrorSlot, public NodePlace {
   friend class ReferenceCursor;  // binds itself here for as long as it lives
 
   NodeHandle Node() const override { return RootNode(); }
-  std::optional<std::int32_t> IdAt() override { return nodeId_; }
+  std::optional<std::int32_t> IdAt() override { return nodeId; }
   // A new root (OP_NODE_CREATE, then ReplaceRoot).
   BOOL Store(std::int32_t id, const core::ValueShape& shape, const void* data) override;
   // The root's Id put is also the id of new roots.
-  void IdSet(std::int32_t id) override { nodeId_ = id; }
+  void IdSet(std::int32_t id) override { nodeId = id; }
 
   // Ends the tokens this root issued and nobody has redeemed: their borrowed handles would outlive
   // the hold on the nodes. Calls nothing when it issued none.
@@ -102,13 +102,13 @@ class ControlRoot : public ErrorSlot, public NodePlace {
   // A tag no other live root has (process-wide counter, 0 skipped).
   static std::int32_t NewTokenOwner();
 
-  CriticalSection nodeLock_;
-  NodeRef rootNode_;
+  CriticalSection nodeLock;
+  NodeRef rootNode;
   ReferenceCursor* cursor_ = nullptr;
-  std::int32_t nodeId_ = 0;
+  std::int32_t nodeId = 0;
   // The owner tag under which the library keeps this root's unredeemed tokens.
-  const std::int32_t tokenOwner_;
-  bool tokensIssued_ = false;
+  const std::int32_t tokenOwner;
+  bool tokensIssued = false;
 };
 
 }  // namespace jk

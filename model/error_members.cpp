@@ -6,9 +6,9 @@
 namespace jk {
 
 BOOL ErrorSlot::GetError(std::int32_t* errcode, BSTR* errmsg) {
-  if (errcode) *errcode = errorCode_;
+  if (errcode) *errcode = errorCode;
   if (!errmsg) return TRUE;
-  return AnsiToBstr(errmsg, errorText_) ? TRUE : FALSE;
+  return AnsiToBstr(errmsg, errorText) ? TRUE : FALSE;
 }
 
 BSTR ErrorSlot::GetErrorString() {
@@ -19,7 +19,7 @@ BSTR ErrorSlot::GetErrorString() {
 }
 
 std::int32_t ErrorSlot::GetErrorCode() {
-  return errorCode_;
+  return errorCode;
 }
 
 }  // namespace jk

@@ -27,10 +27,10 @@ class ErrorSlot {
   // library.
   void SetLocalError(const char* text, std::int32_t code = JK_EINVAL);
   // The slot as the conversions report to it (convert_faults.cpp).
-  const FaultSink& Faults() const { return faults_; }
+  const FaultSink& Faults() const { return faults; }
 
-  std::int32_t ErrorCode() const { return errorCode_; }
-  const char* ErrorText() const { return errorText_; }
+  std::int32_t ErrorCode() const { return errorCode; }
+  const char* ErrorText() const { return errorText; }
 
   // The error members (error_members.cpp): they report the slot and never change it.
   BOOL GetError(std::int32_t* errcode, BSTR* errmsg);
@@ -47,9 +47,9 @@ class ErrorSlot {
     ErrorSlot& slot_;
   };
 
-  std::int32_t errorCode_ = 0;
-  char errorText_[kErrorTextSize] = {};
-  const SlotFaults faults_{*this};
+  std::int32_t errorCode = 0;
+  char errorText[kErrorTextSize] = {};
+  const SlotFaults faults{*this};
 };
 
 }  // namespace jk

@@ -1,10 +1,10 @@
 // The reference cursor: where the reference stands, and how it gets there. SetRefPath resolves a
-// path from the root; the four moves compute the next path from refPath_ by text alone and resolve
+// path from the root; the four moves compute the next path from refPath by text alone and resolve
 // it as SetRefPath would. None of them depends on design mode, marks the control modified or takes
 // the node lock.
 //
-// Each move's path is refPath_'s first `length` characters, which it keeps, followed by what it puts
-// there (`rest`): up, refPath_ cut at its last "/"; down, "/" and the addition appended; a sibling,
+// Each move's path is refPath's first `length` characters, which it keeps, followed by what it puts
+// there (`rest`): up, refPath cut at its last "/"; down, "/" and the addition appended; a sibling,
 // the last segment rewritten. With what the reference's trail knows (ref_trail.h) only the part from
 // the longest known prefix on is resolved; the node reached, the path text and every error are those
 // of resolving the whole path from the root.
@@ -45,23 +45,23 @@ ReferenceCursor::~ReferenceCursor() {
 }
 
 void ReferenceCursor::Hold(NodeRef node) {
-  refNode_.Release();
+  refNode.Release();
   // The root's own reference covers a reference that is the root.
   if (node.Get() == root_.RootNode()) node.Release();
-  refNode_ = std::move(node);
+  refNode = std::move(node);
 }
 
 void ReferenceCursor::MoveReference(NodeRef node, const char* path) {
   std::string newPath = path ? path : "";
   Hold(std::move(node));
-  refPath_.swap(newPath);
-  refTrail_.Forget();
+  refPath.swap(newPath);
+  refTrail.Forget();
 }
 
 void ReferenceCursor::Reset() {
-  refNode_.Release();
-  refPath_.clear();
-  refTrail_.Forget();
+  refNode.Release();
+  refPath.clear();
+  refTrail.Forget();
 }
 
 BOOL ReferenceCursor::SetRefPath(const char* path) {
@@ -78,40 +78,40 @@ BOOL ReferenceCursor::SetRefPath(const char* path) {
 }
 
 NodeRef ReferenceCursor::ResolveFromTrail(std::size_t length, const std::string& rest, bool* fromRoot) {
-  RefTrail::Cut cut = refTrail_.Nearest(length, root_.RootNode());
+  RefTrail::Cut cut = refTrail.Nearest(length, root_.RootNode());
   // Far beyond the longest known prefix, the prefixes halfway are found and learnt on the way, so a
   // climb up a deep path resolves each stretch of it a few times, not once for every level.
   NodeRef held;  // the node the next resolution starts from, when this move found it
   while (length - cut.at > kFar) {
-    const std::size_t slash = HalfwaySlash(refPath_, cut.at, length);
+    const std::size_t slash = HalfwaySlash(refPath, cut.at, length);
     if (slash == std::string::npos) break;
-    NodeRef half = core::ResolvePath(cut.node, refPath_.substr(cut.at, slash - cut.at).c_str());
+    NodeRef half = core::ResolvePath(cut.node, refPath.substr(cut.at, slash - cut.at).c_str());
     // Where a prefix names nothing the whole path does not either; the resolution of all the rest
     // below tells how (a syntax error in what the move adds is reported as such).
     if (!half) break;
-    refTrail_.Learn(slash, half.Get());
+    refTrail.Learn(slash, half.Get());
     cut = {slash, half.Get()};
     held = std::move(half);
   }
   *fromRoot = cut.at == 0;
   if (cut.at == length && rest.empty()) return core::AddRef(cut.node);
-  return core::ResolvePath(cut.node, (refPath_.substr(cut.at, length - cut.at) + rest).c_str());
+  return core::ResolvePath(cut.node, (refPath.substr(cut.at, length - cut.at) + rest).c_str());
 }
 
 ReferenceCursor::MoveTarget ReferenceCursor::ResolveMove(std::size_t length, const std::string& rest) {
   const auto whole = [&] {
-    return core::ResolvePath(root_.RootNode(), (refPath_.substr(0, length) + rest).c_str());
+    return core::ResolvePath(root_.RootNode(), (refPath.substr(0, length) + rest).c_str());
   };
-  // A path that keeps nothing of refPath_ is a segment or a new path from the root: resolved whole,
+  // A path that keeps nothing of refPath is a segment or a new path from the root: resolved whole,
   // as knowing its node would save the next move next to nothing.
   if (length == 0) return {whole(), false};
-  if (!refTrail_.Known()) {
-    refTrail_.Restart();
+  if (!refTrail.Known()) {
+    refTrail.Restart();
     return {whole(), true};
   }
   bool fromRoot = false;
   NodeRef found = ResolveFromTrail(length, rest, &fromRoot);
-  if (refTrail_.Confirm()) return {std::move(found), true};
+  if (refTrail.Confirm()) return {std::move(found), true};
   // Something changed since the trail learnt what it knew, perhaps while this move resolved: the
   // whole path from the root once more, unless that is what was resolved (then right, but found
   // before the epoch now known).
@@ -128,16 +128,16 @@ BOOL ReferenceCursor::FinishMove(std::size_t length, const std::string& rest) {
   }
   const NodeHandle reached = target.node.Get();
   Hold(std::move(target.node));
-  refPath_.resize(length);
-  refPath_ += rest;
+  refPath.resize(length);
+  refPath += rest;
   // Prefixes up to `length` are the old path's; the rest is new.
-  refTrail_.KeepBefore(length + 1);
-  if (target.learnable) refTrail_.Learn(refPath_.size(), reached);
+  refTrail.KeepBefore(length + 1);
+  if (target.learnable) refTrail.Learn(refPath.size(), reached);
   return TRUE;
 }
 
 BOOL ReferenceCursor::RefMoveUp() {
-  const std::optional<std::size_t> up = UpLength(refPath_);
+  const std::optional<std::size_t> up = UpLength(refPath);
   if (!up) {
     // Back at the root, which needs no library call: the root's own reference covers the reference.
     Reset();
@@ -149,15 +149,15 @@ BOOL ReferenceCursor::RefMoveUp() {
 BOOL ReferenceCursor::RefMoveDown(const char* pathAddition) {
   const std::string addition = pathAddition ? pathAddition : "";
   // From the top, or from a path that begins with "/" (which PathDown cuts), the path is made anew.
-  if (!DownAppends(refPath_)) return FinishMove(0, RemoveSpaces(PathDown(refPath_, addition)));
+  if (!DownAppends(refPath)) return FinishMove(0, RemoveSpaces(PathDown(refPath, addition)));
   std::string rest;
   AppendDown(rest, addition);
-  return FinishMove(refPath_.size(), rest);
+  return FinishMove(refPath.size(), rest);
 }
 
 BOOL ReferenceCursor::MoveToSibling(int step) {
-  if (refPath_.empty()) return TRUE;
-  const std::optional<SiblingSegment> moved = MoveSegment(refPath_, step);
+  if (refPath.empty()) return TRUE;
+  const std::optional<SiblingSegment> moved = MoveSegment(refPath, step);
   if (!moved) {
     errors_.SetLocalError(kStartIndexReached);
     return FALSE;

@@ -32,8 +32,8 @@ class ReferenceCursor : public NodePlace {
   ~ReferenceCursor();
 
   // The reference's node: its own when it has one, else the root's.
-  NodeHandle RefNode() const { return refNode_ ? refNode_.Get() : root_.RootNode(); }
-  const std::string& RefPath() const { return refPath_; }
+  NodeHandle RefNode() const { return refNode ? refNode.Get() : root_.RootNode(); }
+  const std::string& RefPath() const { return refPath; }
 
   // Moves the reference to node (whose reference the cursor takes over) with the given path, under
   // the ownership rule. Nothing is known of the path's prefixes then.
@@ -118,11 +118,11 @@ class ReferenceCursor : public NodePlace {
   BOOL MoveToSibling(int step);
 
   ControlRoot& root_;
-  std::string refPath_;
+  std::string refPath;
   // Empty while the reference is the root: the root's own reference covers it.
-  NodeRef refNode_;
+  NodeRef refNode;
   // The nodes that prefixes of refPath name, for the moves.
-  RefTrail refTrail_;
+  RefTrail refTrail;
 };
 
 }  // namespace jk

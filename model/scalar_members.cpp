@@ -58,7 +58,7 @@ void ReferenceCursor::SetRefString(const char* text) {
 }
 
 std::int32_t ControlRoot::GetId() {
-  return nodeId_;
+  return nodeId;
 }
 void ControlRoot::SetId(std::int32_t id) {
   PutId(id);

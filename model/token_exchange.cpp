@@ -34,19 +34,19 @@ std::int32_t ControlRoot::NewTokenOwner() {
 }
 
 void ControlRoot::EndIssuedTokens() {
-  if (!tokensIssued_) return;
-  core::EndSlotOwner(tokenOwner_);  // cannot fail for a nonzero tag
-  tokensIssued_ = false;
+  if (!tokensIssued) return;
+  core::EndSlotOwner(tokenOwner);  // cannot fail for a nonzero tag
+  tokensIssued = false;
 }
 
 std::int32_t ControlRoot::IssueToken(NodeHandle node) {
   if (!node) return 0;
-  std::optional<core::Slot> slot = core::AllocSlot(tokenOwner_);
+  std::optional<core::Slot> slot = core::AllocSlot(tokenOwner);
   if (!slot) {
     RecordLastError();
     return 0;
   }
-  tokensIssued_ = true;
+  tokensIssued = true;
   // The handle is borrowed: no reference is added for it, and bytes 4 to 7 stay as they are.
   auto* memory = static_cast<unsigned char*>(slot->memory);
   const std::uint32_t magic = TOKEN_MAGIC;
@@ -80,7 +80,7 @@ void ControlRoot::SetJkvar(std::int32_t token) {
     } else {
       bool attached = false;
       {
-        CriticalSectionScope lock(nodeLock_);
+        CriticalSectionScope lock(nodeLock);
         NodeHandle node;
         std::memcpy(&node, memory + kHandleOffset, sizeof node);  // before closing frees the slot
         // The reference is added before the old root goes, so redeeming a token of this control's
@@ -97,7 +97,7 @@ void ControlRoot::SetJkvar(std::int32_t token) {
         RecordLastError();
         return;
       }
-      if (std::optional<core::NodeInfo> info = core::Info(RootNode())) nodeId_ = info->id;
+      if (std::optional<core::NodeInfo> info = core::Info(RootNode())) nodeId = info->id;
     }
   }
   host_.SetModifiedFlag(TRUE);

@@ -18,7 +18,7 @@ HRESULT ReferenceCursor::GetRefVariant(VARIANT* result) {
 
 void ControlRoot::SetVariant(const VARIANT& newValue) {
   if (!host_.AmbientUserMode()) return;
-  if (NodeRef node = VariantToNode(nodeId_, &newValue, Faults())) ReplaceRoot(std::move(node));
+  if (NodeRef node = VariantToNode(nodeId, &newValue, Faults())) ReplaceRoot(std::move(node));
 }
 
 // The control is marked modified whether or not the assignment was made.

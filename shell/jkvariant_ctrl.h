@@ -43,9 +43,8 @@ class CJkVariantCtrl : public COleControl {
   // The extent outside design mode: 32 pixels at 96 pixels per inch, in HIMETRIC.
   static constexpr LONG kRunExtent = 847;
 
-  // The model: the root with the error slot, and the reference cursor in the root's tree.
+  // The model's root with the error slot (the reference cursor stands in its tree).
   ControlRoot& Root() { return root; }
-  ReferenceCursor& Cursor() { return cursor; }
 
   // The members of the dispatch interface, each handled by the model.
   // Root scalar properties. -----------------------------------------------------------------------
