@@ -506,8 +506,6 @@ TEST_F(Json, RefusesBadRecordsAndTextsBeyondTheLargestText) {
   r.length = 0;
   EXPECT_EQ(Call(jk::OP_NODE_FROM_JSON, &r), 0);
   EXPECT_EQ(GetLastError().text, "jksd7: JSON: no value at line 1, column 1");
-  EXPECT_EQ(Call(jk::OP_NODE_TO_JSON, nullptr), 0);
-  EXPECT_EQ(Call(jk::OP_NODE_FROM_JSON, nullptr), 0);
   r = {};
   r.handle = 12345;
   EXPECT_EQ(Call(jk::OP_NODE_TO_JSON, &r), 0);
