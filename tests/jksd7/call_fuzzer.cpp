@@ -617,7 +617,8 @@ void JsonStep(State& s, FuzzInput& in) {
   if (!h) return;
   bool written;
   const std::u16string text = JsonOf(s, h, indent, &written);
-  if (!written) Fault("a tree read from JSON could not be written");
+  if (written != (indent >= 0)) Fault("a tree read from JSON was written, or refused, wrongly");
+  if (!written) return;
   ExpectJsonRoundTrip(s, text, indent);
 }
 
