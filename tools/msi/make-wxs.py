@@ -124,11 +124,14 @@ def main():
                 out.append("%s<RegistryValue %s/>" % (indent, attrs))
         return "\n".join(out)
 
+    components = ["C_Shared"]
+
     def module_components(bits, win64):
         out = []
         arch = "x64" if bits == 64 else "x86"
         for module in MODULES:
             ident = "%s%d" % (module.split(".")[0].replace("-", "_"), bits)
+            components.append("C_" + ident)
             body = ['            <File Id="%s" Name="%s" Source=%s KeyPath="yes"/>'
                     % (ident, module, quoteattr("%s/%s" % (arch, module)))]
             if module == "JKVARIANT.OCX":
@@ -137,6 +140,9 @@ def main():
                        % (ident, stable_guid(ident), ' Win64="yes"' if win64 else "", "\n".join(body)))
         return "\n".join(out)
 
+    body64 = module_components(64, True)
+    body32 = module_components(32, False)
+    feature = "\n".join('      <ComponentRef Id="%s"/>' % c for c in components)
     version = args.version
     product_code = stable_guid("product " + version)
     upgrade_code = "{%s}" % str(UPGRADE_CODE).upper()
@@ -159,7 +165,7 @@ def main():
     <Directory Id="TARGETDIR" Name="SourceDir">
       <Directory Id="ProgramFiles64Folder">
         <Directory Id="INSTALLFOLDER64" Name="JKVARIANT">
-{module_components(64, True)}
+{body64}
           <Component Id="C_Shared" Guid="{stable_guid("shared")}" Win64="yes">
 {rows("Shared", "            ", key_path_first=True)}
           </Component>
@@ -167,7 +173,7 @@ def main():
       </Directory>
       <Directory Id="ProgramFilesFolder">
         <Directory Id="INSTALLFOLDER32" Name="JKVARIANT">
-{module_components(32, False)}
+{body32}
         </Directory>
       </Directory>
     </Directory>
@@ -182,11 +188,7 @@ def main():
       <RemoveExistingProducts After="InstallValidate"/>
     </InstallExecuteSequence>
     <Feature Id="JKVARIANT" Level="1">
-      <ComponentRef Id="C_JKVARIANT64"/>
-      <ComponentRef Id="C_jksd764"/>
-      <ComponentRef Id="C_JKVARIANT32"/>
-      <ComponentRef Id="C_jksd732"/>
-      <ComponentRef Id="C_Shared"/>
+{feature}
     </Feature>
   </Product>
 </Wix>
