@@ -255,16 +255,13 @@ BOOL AfxOleRegisterControlClass(HINSTANCE instance, REFCLSID clsid, const char* 
   const std::wstring path = ModulePath(instance);
   if (path.empty()) return FALSE;
   const std::wstring typeName = LoadText(instance, idTypeName);
-  const std::wstring clsidText = GuidText(clsid);
-  const std::wstring key = ClassKey(clsidText);
-  const std::wstring prog = Widen(progId);
+  const std::wstring key = ClassKey(GuidText(clsid));
 
   bool ok = SetValue(key, nullptr, typeName);
   ok = ok && SetValue(key + L"\\InprocServer32", nullptr, path);
   if (regFlags & afxRegApartmentThreading) {
     ok = ok && SetValue(key + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
   }
-  if (!prog.empty()) ok = ok && SetValue(key + L"\\ProgID", nullptr, prog);
   if (regFlags & afxRegInsertable) ok = ok && CreateKey(key + L"\\Insertable");
   ok = ok && CreateKey(key + L"\\Control");
   ok = ok && SetValue(key + L"\\MiscStatus", nullptr, L"0");
@@ -273,11 +270,37 @@ BOOL AfxOleRegisterControlClass(HINSTANCE instance, REFCLSID clsid, const char* 
   ok = ok && SetValue(key + L"\\TypeLib", nullptr, GuidText(tlid));
   ok = ok &&
        SetValue(key + L"\\Version", nullptr, std::to_wstring(verMajor) + L"." + std::to_wstring(verMinor));
-  if (!prog.empty()) {
-    ok = ok && SetValue(prog, nullptr, typeName);
-    ok = ok && SetValue(prog + L"\\CLSID", nullptr, clsidText);
-    if (regFlags & afxRegInsertable) ok = ok && CreateKey(prog + L"\\Insertable");
+  ok = ok && RegisterProgIds(clsid, progId, typeName, regFlags);
+  return ok ? TRUE : FALSE;
+}
+
+std::wstring VersionIndependentProgId(const char* progId) {
+  const std::wstring prog = Widen(progId);
+  const size_t dot = prog.find_last_of(L'.');
+  if (dot == std::wstring::npos || dot == 0 || dot + 1 == prog.size()) return {};
+  for (size_t i = dot + 1; i < prog.size(); ++i) {
+    if (prog[i] < L'0' || prog[i] > L'9') return {};
   }
+  return prog.substr(0, dot);
+}
+
+BOOL RegisterProgIds(REFCLSID clsid, const char* progId, const std::wstring& typeName, int regFlags) {
+  const std::wstring prog = Widen(progId);
+  if (prog.empty()) return TRUE;
+  const std::wstring clsidText = GuidText(clsid);
+  const std::wstring key = ClassKey(clsidText);
+  const std::wstring independent = VersionIndependentProgId(progId);
+  bool ok = SetValue(key + L"\\ProgID", nullptr, prog);
+  if (!independent.empty()) ok = ok && SetValue(key + L"\\VersionIndependentProgID", nullptr, independent);
+  // Clients that name no version (CreateObject("JKVARIANTOCX.JkVariantCtrl")) find the class through
+  // the independent key's own CLSID; CurVer tells them which version that is.
+  for (const std::wstring& name : {prog, independent}) {
+    if (name.empty()) continue;
+    ok = ok && SetValue(name, nullptr, typeName);
+    ok = ok && SetValue(name + L"\\CLSID", nullptr, clsidText);
+    if (regFlags & afxRegInsertable) ok = ok && CreateKey(name + L"\\Insertable");
+  }
+  if (!independent.empty()) ok = ok && SetValue(independent + L"\\CurVer", nullptr, prog);
   return ok ? TRUE : FALSE;
 }
 
@@ -293,8 +316,12 @@ BOOL AfxOleRegisterPropertyPageClass(HINSTANCE instance, REFCLSID clsid, UINT id
 
 BOOL AfxOleUnregisterClass(REFCLSID clsid, const char* progId) {
   bool ok = DeleteTree(ClassKey(GuidText(clsid)));
-  // The ProgID, shared by both views, stays while the class of the other bitness names it.
-  if (progId && *progId && OtherViewServer(clsid).empty()) ok = DeleteTree(Widen(progId)) && ok;
+  // The ProgIDs, shared by both views, stay while the class of the other bitness names them.
+  if (progId && *progId && OtherViewServer(clsid).empty()) {
+    ok = DeleteTree(Widen(progId)) && ok;
+    const std::wstring independent = VersionIndependentProgId(progId);
+    if (!independent.empty()) ok = DeleteTree(independent) && ok;
+  }
   return ok ? TRUE : FALSE;
 }
 

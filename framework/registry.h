@@ -18,17 +18,28 @@ inline constexpr int afxRegInsertable = 0x0001;
 
 // Writes a control class: under CLSID\{clsid} the user type name (string resource idTypeName of the
 // module) as default value, InprocServer32 (the module's full path, and ThreadingModel "Apartment"
-// with afxRegApartmentThreading), ProgID, Control, MiscStatus ("0" with subkey 1 = miscStatus in
+// with afxRegApartmentThreading), Control, MiscStatus ("0" with subkey 1 = miscStatus in
 // decimal), ToolboxBitmap32 ("<path>, idBitmap"), TypeLib ({tlid}) and Version ("major.minor" in
-// decimal); and the ProgID key with the user type name and its CLSID. FALSE when a key cannot be
-// written.
+// decimal); and its ProgIDs as RegisterProgIds writes them. FALSE when a key cannot be written.
 BOOL AfxOleRegisterControlClass(HINSTANCE instance, REFCLSID clsid, const char* progId, UINT idTypeName,
                                 UINT idBitmap, int regFlags, DWORD miscStatus, REFGUID tlid, WORD verMajor,
                                 WORD verMinor);
 
-// Removes CLSID\{clsid} and, when progId is not null, the ProgID key, each with everything below it.
-// TRUE when neither is left (also when they were not there). The ProgID, which both views of the
-// registry share, is kept while the other bitness's view still has a server of clsid.
+// The version-independent form of a ProgID: progId without its last ".<decimal version>"
+// ("JKVARIANTOCX.JkVariantCtrl.1" gives "JKVARIANTOCX.JkVariantCtrl"); empty when it carries none.
+std::wstring VersionIndependentProgId(const char* progId);
+
+// Writes the ProgIDs of class clsid (nothing when progId is null or empty): under CLSID\{clsid}
+// ProgID and, when progId carries a version, VersionIndependentProgID; the ProgID key with the user
+// type name, its CLSID (and Insertable with afxRegInsertable); the version-independent key the same,
+// with CurVer naming progId. Every class that has a ProgID registers it through here. FALSE when a
+// key cannot be written.
+BOOL RegisterProgIds(REFCLSID clsid, const char* progId, const std::wstring& typeName, int regFlags);
+
+// Removes CLSID\{clsid} and, when progId is not null, the ProgID key and its version-independent
+// one, each with everything below it. TRUE when none is left (also when they were not there). The
+// ProgIDs, which both views of the registry share, are kept while the other bitness's view still has
+// a server of clsid.
 BOOL AfxOleUnregisterClass(REFCLSID clsid, const char* progId);
 
 // Classes live in the view of their bitness (32-bit modules' in Wow6432Node on 64-bit Windows),

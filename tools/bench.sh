@@ -2,11 +2,14 @@
 # Builds the modules and the benchmarks, registers the control in the build's Wine prefix, and runs
 # the benchmarks through IDispatch as clients call: the C++ ones (bench/*.cpp) and the VBScript one
 # (bench/keep_values.vbs). Figures are ratios against baselines measured in the same run.
+#   JK_JOBS=<n>  parallel build jobs (default: the number of processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
+jobs=${JK_JOBS:-$(nproc)}
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j 8 --target JKVARIANT jksd7 variant_bench scale_bench
+cmake --build --preset win64 -j "$jobs" --target JKVARIANT jksd7 variant_bench scale_bench
 run=build/win64/wine-run.sh
 bin=$(pwd)/build/win64/bin
 bench=$(pwd)/bench

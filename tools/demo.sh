@@ -3,12 +3,15 @@
 # Wine prefix with regsvr32, and runs the VBScript tour of samples/ through the 64-bit cscript and
 # through the 32-bit one (SysWOW64). Each control finds the jksd7.dll beside it: no search path is set.
 # On its way out it unregisters both again, leaving the prefix to the build's tests as it was.
+#   JK_JOBS=<n>  parallel build jobs (default: the number of processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
+jobs=${JK_JOBS:-$(nproc)}
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 for preset in win64 win32; do
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)" --target JKVARIANT jksd7
+  cmake --build --preset "$preset" -j "$jobs" --target JKVARIANT jksd7
 done
 run64=build/win64/wine-run64.sh
 run32=build/win64/wine-run32.sh

@@ -1,13 +1,15 @@
 #!/bin/bash
 # Installs the Debian 12 packages that the build and the tests need, when any is missing: the 64-bit
 # and the 32-bit cross compilers and Wine of both bitnesses (the 32-bit pieces need the i386
-# architecture). As root it runs dpkg and apt-get; otherwise it prints the commands to run.
+# architecture), and for the release the installer's tools (wixl, msitools) and the signing ones
+# (osslsigncode, openssl). As root it runs dpkg and apt-get; otherwise it prints the commands to run.
 set -euo pipefail
 packages=(
   cmake ninja-build clang libclang-rt-14-dev googletest
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   wine wine64 wine32:i386 libwine-dev xvfb xauth
   rapidjson-dev
+  wixl msitools osslsigncode openssl
 )
 missing=()
 for p in "${packages[@]}"; do

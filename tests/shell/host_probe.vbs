@@ -1,9 +1,12 @@
-' Run by the side-by-side test in each script host: creates the control and reports the host's
+' Run in each script host by the side-by-side and release tests: creates the control by the ProgID
+' given as the one argument (by default "JKVARIANTOCX.JkVariantCtrl.1") and reports the host's
 ' processor architecture and what the control read back, on one line.
 On Error Resume Next
-Dim arch, jk
+Dim arch, progId, jk
 arch = CreateObject("WScript.Shell").Environment("PROCESS")("PROCESSOR_ARCHITECTURE")
-Set jk = CreateObject("JKVARIANTOCX.JkVariantCtrl.1")
+progId = "JKVARIANTOCX.JkVariantCtrl.1"
+If WScript.Arguments.Count > 0 Then progId = WScript.Arguments(0)
+Set jk = CreateObject(progId)
 If Err.Number <> 0 Then
   WScript.Echo arch & ": no control (error " & Err.Number & ")"
 Else

@@ -152,6 +152,7 @@ TEST_F(Module, RegistrationWritesTheControlClassAndUnregistrationRemovesIt) {
   auto unregisterServer = Export<Fn>("DllUnregisterServer");
   const std::wstring clsidKey = L"CLSID\\" + Clsid();
   const std::wstring progId = L"JKVARIANTOCX.JkVariantCtrl.1";
+  const std::wstring independentProgId = L"JKVARIANTOCX.JkVariantCtrl";
 
   ASSERT_EQ(registerServer(), S_OK);
   EXPECT_EQ(Value(clsidKey), L"JkVariant Control");
@@ -170,6 +171,14 @@ TEST_F(Module, RegistrationWritesTheControlClassAndUnregistrationRemovesIt) {
   CLSID clsid;
   ASSERT_EQ(CLSIDFromProgID(progId.c_str(), &clsid), S_OK);
   EXPECT_TRUE(IsEqualCLSID(clsid, jk::CLSID_JkVariantCtrl));
+  // The ProgID without its version names the same class, and CurVer the version it stands for.
+  EXPECT_EQ(Value(clsidKey + L"\\VersionIndependentProgID"), independentProgId);
+  EXPECT_EQ(Value(independentProgId), L"JkVariant Control");
+  EXPECT_EQ(Value(independentProgId + L"\\CLSID"), Clsid());
+  EXPECT_EQ(Value(independentProgId + L"\\CurVer"), progId);
+  clsid = GUID_NULL;
+  ASSERT_EQ(CLSIDFromProgID(independentProgId.c_str(), &clsid), S_OK);
+  EXPECT_TRUE(IsEqualCLSID(clsid, jk::CLSID_JkVariantCtrl));
 
   const std::wstring pageKey = L"CLSID\\" + PageClsid();
   EXPECT_EQ(Value(pageKey), L"JkVariant Property Page");
@@ -177,14 +186,18 @@ TEST_F(Module, RegistrationWritesTheControlClassAndUnregistrationRemovesIt) {
   EXPECT_EQ(Value(pageKey + L"\\InprocServer32", L"ThreadingModel"), L"Apartment");
   EXPECT_FALSE(KeyExists(pageKey + L"\\ProgID"));
   EXPECT_FALSE(KeyExists(L"JKVARIANTOCX.JkVariantPropPage.1")) << "the page's ProgID is never written";
+  EXPECT_FALSE(KeyExists(L"JKVARIANTOCX.JkVariantPropPage"));
+  EXPECT_FALSE(KeyExists(pageKey + L"\\VersionIndependentProgID"));
 
   EXPECT_EQ(registerServer(), S_OK) << "registering twice";
 
   ASSERT_EQ(unregisterServer(), S_OK);
   EXPECT_FALSE(KeyExists(clsidKey));
   EXPECT_FALSE(KeyExists(progId));
+  EXPECT_FALSE(KeyExists(independentProgId));
   EXPECT_FALSE(KeyExists(pageKey));
   EXPECT_NE(CLSIDFromProgID(progId.c_str(), &clsid), S_OK);
+  EXPECT_NE(CLSIDFromProgID(independentProgId.c_str(), &clsid), S_OK);
   EXPECT_EQ(unregisterServer(), S_OK) << "nothing left to remove";
 
   // Leave the control registered for the tests that create it.

@@ -62,6 +62,7 @@ void ExpectRegistered(const Classes& c) {
   const std::wstring path = OcxPath();
   const std::wstring cls = c.OwnKey(L"CLSID\\" + clsid);
   const std::wstring progId = c.Key(L"JKVARIANTOCX.JkVariantCtrl.1");
+  const std::wstring independent = c.Key(L"JKVARIANTOCX.JkVariantCtrl");
   const std::wstring lib = c.Key(L"TypeLib\\" + libid + L"\\702.a03");
 
   const struct {
@@ -87,6 +88,7 @@ void ExpectRegistered(const Classes& c) {
       {cls + L"\\InprocServer32", nullptr, path},
       {cls + L"\\InprocServer32", L"ThreadingModel", L"Apartment"},
       {cls + L"\\ProgID", nullptr, L"JKVARIANTOCX.JkVariantCtrl.1"},
+      {cls + L"\\VersionIndependentProgID", nullptr, L"JKVARIANTOCX.JkVariantCtrl"},
       {cls + L"\\MiscStatus", nullptr, L"0"},
       {cls + L"\\MiscStatus\\1", nullptr, L"132241"},
       {cls + L"\\ToolboxBitmap32", nullptr, path + L", 1"},
@@ -95,6 +97,10 @@ void ExpectRegistered(const Classes& c) {
       // Its ProgID.
       {progId, nullptr, L"JkVariant Control"},
       {progId + L"\\CLSID", nullptr, clsid},
+      // The ProgID without a version, naming the versioned one as its current version.
+      {independent, nullptr, L"JkVariant Control"},
+      {independent + L"\\CLSID", nullptr, clsid},
+      {independent + L"\\CurVer", nullptr, L"JKVARIANTOCX.JkVariantCtrl.1"},
   };
   for (const auto& f : facts) {
     EXPECT_EQ(Value(c.root, f.key, f.name), f.value) << Narrow(f.key) << " " << Narrow(f.name ? f.name : L"");
@@ -107,6 +113,9 @@ void ExpectRegistered(const Classes& c) {
   EXPECT_TRUE(KeyExists(c.root, cls + L"\\Control"));
   EXPECT_FALSE(KeyExists(c.root, cls + L"\\Insertable"));
   EXPECT_FALSE(KeyExists(c.root, progId + L"\\Insertable"));
+  EXPECT_FALSE(KeyExists(c.root, independent + L"\\Insertable"));
+  // The page has no ProgID, so none without a version either.
+  EXPECT_FALSE(KeyExists(c.root, c.Key(L"JKVARIANTOCX.JkVariantPropPage")));
   // The library's flags as the platform writes them (decimal here) carry LIBFLAG_FCONTROL.
   const std::optional<std::wstring> flags = Value(c.root, lib + L"\\FLAGS");
   ASSERT_TRUE(flags);
@@ -119,6 +128,7 @@ void ExpectNotRegistered(const Classes& c) {
     EXPECT_FALSE(KeyExists(c.root, c.OtherKey(L"CLSID\\" + GuidText(cls))));
   }
   EXPECT_FALSE(KeyExists(c.root, c.Key(L"JKVARIANTOCX.JkVariantCtrl.1")));
+  EXPECT_FALSE(KeyExists(c.root, c.Key(L"JKVARIANTOCX.JkVariantCtrl")));
   EXPECT_FALSE(KeyExists(c.root, c.Key(L"TypeLib\\" + GuidText(LIBID_JKVARIANT_OCXLib))));
   for (const GUID& itf : {DIID__DJkVariantOCX, DIID__DJkVariantOCXEvents}) {
     EXPECT_FALSE(KeyExists(c.root, c.OwnKey(L"Interface\\" + GuidText(itf))));
@@ -150,6 +160,9 @@ TEST_F(RegistryFacts, Regsvr32WritesEveryFactAndRegsvr32UndoLeavesTheRegistryAsI
   EXPECT_EQ(Changes(user, HKEY_CURRENT_USER), "") << "nothing for the user";
   CLSID clsid;
   ASSERT_EQ(CLSIDFromProgID(L"JKVARIANTOCX.JkVariantCtrl.1", &clsid), S_OK);
+  EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_JkVariantCtrl));
+  clsid = GUID_NULL;
+  ASSERT_EQ(CLSIDFromProgID(L"JKVARIANTOCX.JkVariantCtrl", &clsid), S_OK);
   EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_JkVariantCtrl));
   ASSERT_EQ(Regsvr32(L""), 0u) << "registering again";
 

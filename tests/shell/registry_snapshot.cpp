@@ -27,7 +27,22 @@ namespace {
 // Under Wine each registry call is a round trip to the server, and HKLM\Software holds some 24,000
 // keys, so the walk asks each key for its counts and longest sizes once, then reads each value and
 // each subkey's name with one call (a second only if the key changed meanwhile).
-void Collect(HKEY key, const std::wstring& path, Snapshot& out) {
+// Whether parent\child is a symbolic link: opened as the link itself, it has a REG_LINK value.
+bool IsLink(HKEY parent, const std::wstring& child) {
+  HKEY link = nullptr;
+  if (RegOpenKeyExW(parent, child.c_str(), REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &link) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  DWORD type = 0;
+  const bool isLink =
+      RegQueryValueExW(link, L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
+      type == REG_LINK;
+  RegCloseKey(link);
+  return isLink;
+}
+
+void Collect(HKEY key, const std::wstring& path, bool followLinks, Snapshot& out) {
   out[path] = L"<key>";
   DWORD subkeys = 0;
   DWORD longestSubkey = 0;
@@ -65,9 +80,13 @@ void Collect(HKEY key, const std::wstring& path, Snapshot& out) {
     }
     if (result != ERROR_SUCCESS) break;
     const std::wstring child(name.data(), nameSize);
-    KeyOwner sub;
-    if (sub.Open(key, child)) Collect(sub.Get(), path + L"\\" + child, out);
     ++i;
+    if (!followLinks && IsLink(key, child)) {
+      out[path + L"\\" + child] = L"<link>";
+      continue;
+    }
+    KeyOwner sub;
+    if (sub.Open(key, child)) Collect(sub.Get(), path + L"\\" + child, followLinks, out);
   }
 }
 
@@ -89,10 +108,10 @@ std::wstring Difference(const Snapshot& before, const Snapshot& after) {
 
 }  // namespace
 
-Snapshot Take(HKEY root, const std::wstring& path) {
+Snapshot Take(HKEY root, const std::wstring& path, bool followLinks) {
   Snapshot out;
   KeyOwner key;
-  if (key.Open(root, path)) Collect(key.Get(), path, out);
+  if (key.Open(root, path)) Collect(key.Get(), path, followLinks, out);
   return out;
 }
 

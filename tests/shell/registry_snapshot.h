@@ -29,8 +29,10 @@ std::wstring GuidText(REFGUID guid);
 std::string Narrow(const std::wstring& s);
 
 // Every key and value below root\path: key path (and "|value name") to the value's type and bytes.
+// Without followLinks a symbolic link key (Wine links Software\Wow6432Node\Classes to
+// Software\Classes\Wow6432Node, say) is listed as "<link>" and its target's keys are not listed again.
 using Snapshot = std::map<std::wstring, std::wstring>;
-Snapshot Take(HKEY root, const std::wstring& path);
+Snapshot Take(HKEY root, const std::wstring& path, bool followLinks = true);
 
 // What changed in root\Software since before was taken; empty when nothing did.
 std::string Changes(const Snapshot& before, HKEY root);

@@ -40,13 +40,16 @@ std::wstring ScriptHost(Bitness b) {
   return std::wstring(folder, n) + L"\\cscript.exe";
 }
 
-// What the probe script says in the host of bitness b.
-std::string Probe(Bitness b) {
+// What the probe script says in the host of bitness b, creating the control by progId.
+std::string Probe(Bitness b, const wchar_t* progId = L"JKVARIANTOCX.JkVariantCtrl.1") {
   std::string out;
-  test::RunProgram(L"\"" + ScriptHost(b) + L"\" //nologo \"" + Environment(L"JK_HOST_PROBE") + L"\"", &out);
+  test::RunProgram(
+      L"\"" + ScriptHost(b) + L"\" //nologo \"" + Environment(L"JK_HOST_PROBE") + L"\" " + progId, &out);
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
 }
+
+constexpr wchar_t kIndependentProgId[] = L"JKVARIANTOCX.JkVariantCtrl";
 
 const char* ProbeWorks(Bitness b) {
   return b == k64 ? "AMD64: control read back 42, error 0" : "x86: control read back 42, error 0";
@@ -93,6 +96,8 @@ void ExpectNoClassesOf(const Scope& s, Bitness b) {
 // The keys both bitnesses share, with the type library naming the module of `owner`.
 void ExpectSharedKeys(const Scope& s, Bitness owner) {
   EXPECT_EQ(Value(s.root, s.Key(L"JKVARIANTOCX.JkVariantCtrl.1\\CLSID")), GuidText(CLSID_JkVariantCtrl));
+  EXPECT_EQ(Value(s.root, s.Key(L"JKVARIANTOCX.JkVariantCtrl\\CLSID")), GuidText(CLSID_JkVariantCtrl));
+  EXPECT_EQ(Value(s.root, s.Key(L"JKVARIANTOCX.JkVariantCtrl\\CurVer")), L"JKVARIANTOCX.JkVariantCtrl.1");
   EXPECT_EQ(Value(s.root, s.TypeLibFile()), Module(owner));
   for (const wchar_t* view : {L"", L"Wow6432Node\\"}) {
     for (const GUID& itf : {DIID__DJkVariantOCX, DIID__DJkVariantOCXEvents}) {
@@ -144,6 +149,7 @@ TEST_F(SideBySide, PerMachineEachHostCreatesItsOwnControl) {
     for (Bitness b : kBoth) {
       ExpectClassesOf(kMachine, b);
       EXPECT_EQ(Probe(b), ProbeWorks(b));
+      EXPECT_EQ(Probe(b, kIndependentProgId), ProbeWorks(b)) << "created by the ProgID without a version";
     }
     ExpectSharedKeys(kMachine, order.first);
 
@@ -153,9 +159,14 @@ TEST_F(SideBySide, PerMachineEachHostCreatesItsOwnControl) {
     ExpectSharedKeys(kMachine, order.last);
     EXPECT_EQ(Probe(order.first), ProbeFails(order.first));
     EXPECT_EQ(Probe(order.last), ProbeWorks(order.last));
+    EXPECT_EQ(Probe(order.first, kIndependentProgId), ProbeFails(order.first));
+    EXPECT_EQ(Probe(order.last, kIndependentProgId), ProbeWorks(order.last));
 
     ASSERT_EQ(Unregister(kMachine, order.last), 0u);
-    for (Bitness b : kBoth) EXPECT_EQ(Probe(b), ProbeFails(b));
+    for (Bitness b : kBoth) {
+      EXPECT_EQ(Probe(b), ProbeFails(b));
+      EXPECT_EQ(Probe(b, kIndependentProgId), ProbeFails(b));
+    }
     ExpectRegistryAsItWas();
   }
 }
