@@ -60,7 +60,7 @@ DWORD COleControl::GetControlFlags() const {
 }
 
 STDMETHODIMP COleControl::SetClientSite(IOleClientSite* site) {
-  site_ = ComPtr<IOleClientSite>::Share(site);
+  AttachClientSite(site);
   return S_OK;
 }
 
