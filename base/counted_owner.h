@@ -37,7 +37,11 @@ template <typename Traits, std::int32_t Capacity = 1>
 class CountedOwner {
   static_assert(Capacity >= 1);
   static constexpr bool kSingle = Capacity == 1;
-  static constexpr bool kShared = requires(const typename Traits::Type& v) { Traits::AddRef(v); };
+  static constexpr bool kRun = !kSingle;
+  // Traits that can add a reference make a single owner copyable.
+  static constexpr bool kCopyable = kSingle && requires(const typename Traits::Type& v) {
+    Traits::AddRef(v);
+  };
 
  public:
   using Type = typename Traits::Type;
@@ -45,32 +49,18 @@ class CountedOwner {
 
   CountedOwner() = default;
   // Takes over a reference the caller holds.
-  explicit CountedOwner(Type adopted)
-    requires kSingle
-  {
-    held_.value = adopted;
-  }
+  explicit CountedOwner(Type adopted) requires kSingle { held_.value = adopted; }
   // A copy holds a reference of its own.
-  CountedOwner(const CountedOwner& other)
-    requires(kSingle && kShared)
-  {
+  CountedOwner(const CountedOwner& other) requires kCopyable {
     held_.value = other.held_.value;
     if (Traits::IsValid(held_.value)) Traits::AddRef(held_.value);
   }
-  CountedOwner(CountedOwner&& other) noexcept
-    requires kSingle
-  {
-    held_.value = other.Detach();
-  }
-  CountedOwner& operator=(const CountedOwner& other)
-    requires(kSingle && kShared)
-  {
+  CountedOwner(CountedOwner&& other) noexcept requires kSingle { held_.value = other.Detach(); }
+  CountedOwner& operator=(const CountedOwner& other) requires kCopyable {
     CountedOwner copy(other);
     return *this = std::move(copy);
   }
-  CountedOwner& operator=(CountedOwner&& other) noexcept
-    requires kSingle
-  {
+  CountedOwner& operator=(CountedOwner&& other) noexcept requires kSingle {
     Reset(other.Detach());
     return *this;
   }
@@ -91,27 +81,15 @@ class CountedOwner {
   // Takes over adopted, then gives back what was held, also when it is the same value: each is a
   // reference of its own. The owner holds the new value before the old one goes, so code that runs
   // when the old object goes finds the owner in a whole state.
-  void Reset(Type adopted)
-    requires kSingle
-  {
+  void Reset(Type adopted) requires kSingle {
     Type old = std::exchange(held_.value, adopted);
     if (Traits::IsValid(old)) Traits::Release(&old, 1);
   }
-  const Type& Get() const
-    requires kSingle
-  {
-    return held_.value;
-  }
+  const Type& Get() const requires kSingle { return held_.value; }
   // Hands the reference to the caller, who gives it back.
-  Type Detach()
-    requires kSingle
-  {
-    return std::exchange(held_.value, Traits::Invalid());
-  }
+  Type Detach() requires kSingle { return std::exchange(held_.value, Traits::Invalid()); }
   // Gives back what is held and hands out the storage for an out parameter.
-  Type* Put()
-    requires kSingle
-  {
+  Type* Put() requires kSingle {
     Reset();
     return &held_.value;
   }
@@ -125,34 +103,16 @@ class CountedOwner {
       return held_.size;
     }
   }
-  bool full() const
-    requires(!kSingle)
-  {
-    return held_.size == Capacity;
-  }
-  const Type& operator[](std::int32_t i) const
-    requires(!kSingle)
-  {
-    return held_.run[i];
-  }
-  const Type* data() const
-    requires(!kSingle)
-  {
-    return held_.run;
-  }
+  bool full() const requires kRun { return held_.size == Capacity; }
+  const Type& operator[](std::int32_t i) const requires kRun { return held_.run[i]; }
+  const Type* data() const requires kRun { return held_.run; }
   // Takes over adopted, a valid value, into a run that is not full.
-  void Add(Type adopted)
-    requires(!kSingle)
-  {
-    held_.run[held_.size++] = adopted;
-  }
+  void Add(Type adopted) requires kRun { held_.run[held_.size++] = adopted; }
   // Gives back the run, then lets fill write up to Capacity references into the run's storage:
   // fill(Type* storage, std::int32_t capacity) answers how many it wrote, or nullopt when it wrote
   // none (the run is then empty).
   template <typename Fill>
-  bool Refill(Fill&& fill)
-    requires(!kSingle)
-  {
+  bool Refill(Fill&& fill) requires kRun {
     Reset();
     const std::optional<std::int32_t> written = fill(held_.run, Capacity);
     if (!written) return false;

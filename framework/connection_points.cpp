@@ -37,7 +37,8 @@ STDMETHODIMP CConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
   *cookie = 0;
   if (!sink) return E_POINTER;
   ComPtr<IUnknown> held;
-  if (FAILED(sink->QueryInterface(iid_, held.PutVoid())) && FAILED(sink->QueryInterface(IID_IDispatch, held.PutVoid())))
+  if (FAILED(sink->QueryInterface(iid_, held.PutVoid())) &&
+      FAILED(sink->QueryInterface(IID_IDispatch, held.PutVoid())))
     return CONNECT_E_CANNOTCONNECT;
   try {
     sinks_.push_back(Connection{std::move(held), nextCookie_});

@@ -71,7 +71,8 @@ class CountedOwnerTest : public ::testing::Test {
   void SetUp() override { ledger = Ledger{}; }
   // Every reference handed out was given back, and none twice.
   void TearDown() override {
-    for (const auto& [value, count] : ledger.references) EXPECT_EQ(count, 0) << "references left on " << value;
+    for (const auto& [value, count] : ledger.references)
+      EXPECT_EQ(count, 0) << "references left on " << value;
   }
   int Held(int v) { return ledger.references[v]; }
 };
