@@ -11,6 +11,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "shell/guids.h"
 #include "tests/container/control_fixture.h"
@@ -225,6 +226,38 @@ TEST_F(HeldReferences, APageHoldsEachListedObjectOnceForEachEntry) {
   EXPECT_EQ(object.references, 2);
   ASSERT_EQ(h.page->SetObjects(0, nullptr), S_OK);
   EXPECT_EQ(object.references, 1);
+}
+
+// The references on an object, as its AddRef and Release answer them.
+ULONG CountOf(IUnknown* object) {
+  object->AddRef();
+  return object->Release();
+}
+
+// The module's cache of the type library holds it once, however often a change of locale has it
+// loaded again (the platform hands the library it has loaded already, with a further reference).
+TEST_F(HeldReferences, TheTypeLibraryCacheHoldsTheLibraryOnceAcrossChangesOfLocale) {
+  ComPtr<IDispatch> dispatch = Query<IDispatch>(control.Get(), IID_IDispatch);
+  ASSERT_TRUE(dispatch);
+  const LCID locales[] = {MAKELCID(0x0409, SORT_DEFAULT), MAKELCID(0x0407, SORT_DEFAULT)};
+  ComPtr<ITypeLib> lib;
+  ULONG before = 0;
+  for (int round = 0; round < 6; ++round) {
+    ComPtr<ITypeInfo> info;
+    ASSERT_EQ(dispatch->GetTypeInfo(0, locales[round % 2], info.Put()), S_OK);
+    ComPtr<ITypeLib> containing;
+    UINT index = 0;
+    ASSERT_EQ(info->GetContainingTypeLib(containing.Put(), &index), S_OK);
+    info.Reset();
+    if (round == 0) {
+      lib = std::move(containing);
+      before = CountOf(lib.Get());
+      continue;
+    }
+    ASSERT_EQ(containing.Get(), lib.Get()) << "one library for both locales";
+    containing.Reset();
+    EXPECT_EQ(CountOf(lib.Get()), before) << "round " << round;
+  }
 }
 
 // A container that re-sites its control (a form shown again, a document reloaded) hands it the same
