@@ -1,7 +1,7 @@
 // An owned reference on a node of the core library. The library counts references per node; a
 // NodeRef holds exactly one of them and gives it back (OP_NODE_RELEASE) when it goes, so no node
 // handle is released by hand. Move-only: adding a reference is a library call that can fail
-// (AddNodeRef). Two NodeRefs may hold the same handle value, each with a reference of its own.
+// (core::AddRef). Two NodeRefs may hold the same handle value, each with a reference of its own.
 #pragma once
 
 #include <cstdint>
