@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/com_ptr.h"
+#include "framework/com_enum.h"
 
 namespace jk {
 
@@ -38,11 +38,6 @@ class CConnectionPoint : public IConnectionPoint {
   IUnknown* owner_;
   IConnectionPointContainer* container_;
   IID iid_;
-  // One reference on each connected sink, for as long as it is connected.
-  struct Connection {
-    ComPtr<IUnknown> sink;
-    DWORD cookie;
-  };
   std::vector<Connection> sinks_;
   DWORD nextCookie_ = 1;
 };

@@ -64,10 +64,7 @@ STDMETHODIMP CConnectionPoint::Unadvise(DWORD cookie) {
 STDMETHODIMP CConnectionPoint::EnumConnections(IEnumConnections** connections) {
   if (!connections) return E_POINTER;
   try {
-    std::vector<CONNECTDATA> snapshot;
-    snapshot.reserve(sinks_.size());
-    for (const Connection& c : sinks_) snapshot.push_back(CONNECTDATA{c.sink.Get(), c.cookie});
-    *connections = new ConnectionEnum(std::move(snapshot));
+    *connections = new ConnectionEnum(sinks_);
     return S_OK;
   } catch (const std::bad_alloc&) {
     *connections = nullptr;
@@ -86,8 +83,8 @@ STDMETHODIMP COleControl::EnumConnectionPoints(IEnumConnectionPoints** points) {
   if (!points) return E_POINTER;
   *points = nullptr;
   try {
-    std::vector<IConnectionPoint*> all;
-    if (CConnectionPoint* point = EventPoint()) all.push_back(point);
+    std::vector<ComPtr<IConnectionPoint>> all;
+    if (CConnectionPoint* point = EventPoint()) all.push_back(ComPtr<IConnectionPoint>::Share(point));
     *points = new ConnectionPointEnum(std::move(all));
     return S_OK;
   } catch (const std::bad_alloc&) {

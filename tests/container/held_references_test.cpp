@@ -212,6 +212,59 @@ TEST_P(Connections, HoldTheSinkOnceForEachConnectionAndGiveItBackWhenItEnds) {
 INSTANTIATE_TEST_SUITE_P(Holders, Connections, ::testing::ValuesIn(kConnections),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The references on an object, as its AddRef and Release answer them.
+ULONG CountOf(IUnknown* object) {
+  object->AddRef();
+  return object->Release();
+}
+
+// Enumerators hold a snapshot: each connection's sink (or the connection point, and with it the
+// control) while the enumerator or a clone of it lives, with a further reference for what Next hands
+// out, which is the caller's.
+TEST_F(HeldReferences, EnumeratorsHoldTheirSnapshotWhileTheyLiveAndHandOutTheCallersReferences) {
+  CountingObject sink;
+  Holders h = MakeHolders();
+  DWORD cookies[2] = {};
+  for (DWORD& cookie : cookies) ASSERT_EQ(h.events->Advise(sink.Identity(), &cookie), S_OK);
+  ASSERT_EQ(sink.references, 3);
+
+  ComPtr<IEnumConnections> connections;
+  ASSERT_EQ(h.events->EnumConnections(connections.Put()), S_OK);
+  EXPECT_EQ(sink.references, 5) << "the snapshot holds both connections";
+  CONNECTDATA got[3] = {};
+  ULONG fetched = 0;
+  EXPECT_EQ(connections->Next(3, got, &fetched), S_FALSE);
+  ASSERT_EQ(fetched, 2u);
+  EXPECT_EQ(sink.references, 7);
+  for (ULONG i = 0; i < fetched; ++i) {
+    EXPECT_EQ(got[i].pUnk, static_cast<IDispatch*>(&sink)) << "the sink as the event interface";
+    EXPECT_EQ(got[i].dwCookie, cookies[i]);
+    got[i].pUnk->Release();
+  }
+  ComPtr<IEnumConnections> clone;
+  ASSERT_EQ(connections->Clone(clone.Put()), S_OK);
+  EXPECT_EQ(sink.references, 7) << "the clone holds the snapshot again";
+  clone.Reset();
+  for (DWORD cookie : cookies) ASSERT_EQ(h.events->Unadvise(cookie), S_OK);
+  EXPECT_EQ(sink.references, 3) << "ended connections stay in the snapshot";
+  connections.Reset();
+  EXPECT_EQ(sink.references, 1);
+
+  ComPtr<IConnectionPointContainer> container =
+      Query<IConnectionPointContainer>(h.control.Get(), IID_IConnectionPointContainer);
+  ASSERT_TRUE(container);
+  const ULONG control = CountOf(h.control.Get());
+  ComPtr<IEnumConnectionPoints> points;
+  ASSERT_EQ(container->EnumConnectionPoints(points.Put()), S_OK);
+  EXPECT_EQ(CountOf(h.control.Get()), control + 1) << "the snapshot holds the point, a part of the control";
+  ComPtr<IEnumConnectionPoints> pointsClone;
+  ASSERT_EQ(points->Clone(pointsClone.Put()), S_OK);
+  EXPECT_EQ(CountOf(h.control.Get()), control + 2);
+  points.Reset();
+  pointsClone.Reset();
+  EXPECT_EQ(CountOf(h.control.Get()), control);
+}
+
 // The page keeps one reference for each object in the list it is handed, the same object listed
 // thrice among them.
 TEST_F(HeldReferences, APageHoldsEachListedObjectOnceForEachEntry) {
@@ -226,12 +279,6 @@ TEST_F(HeldReferences, APageHoldsEachListedObjectOnceForEachEntry) {
   EXPECT_EQ(object.references, 2);
   ASSERT_EQ(h.page->SetObjects(0, nullptr), S_OK);
   EXPECT_EQ(object.references, 1);
-}
-
-// The references on an object, as its AddRef and Release answer them.
-ULONG CountOf(IUnknown* object) {
-  object->AddRef();
-  return object->Release();
 }
 
 // The module's cache of the type library holds it once, however often a change of locale has it
