@@ -5,7 +5,8 @@
 //   using KeyOwner = UniqueAny<HandleTraits<HKEY, CloseKey>>;
 //
 // Resources held by value (a VARIANT, a CRITICAL_SECTION) use traits of their own; see
-// variant_owner.h and critical_section.h.
+// variant_owner.h and critical_section.h. Counted references (COM pointers, node references) are not
+// unique resources, since two equal values are two references: they stand on counted_owner.h.
 #pragma once
 
 #include <utility>

@@ -4,8 +4,8 @@
 
 namespace jk {
 
-void NodeRef::Release() {
-  if (handle_) CallCoreWithHandle(OP_NODE_RELEASE, Detach());
+void NodeRefTraits::Release(const NodeHandle* handles, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) CallCoreWithHandle(OP_NODE_RELEASE, handles[i]);
 }
 
 namespace core {

@@ -6,26 +6,22 @@
 
 namespace jk::core {
 
+void NodeRunTraits::Release(const NodeHandle* handles, std::int32_t count) {
+  ReleaseNodes(handles, count);
+}
+
 bool NodeRun::FetchItems(NodeHandle list, std::int32_t first) {
-  Release();
   if (!facts_) facts_.reset(new (std::nothrow) ItemFacts[kLength]);
-  const std::optional<std::int32_t> got = GetItems(list, first, handles_, facts_.get(), kLength);
-  if (!got) return false;
-  size_ = *got;
-  return true;
+  return refs_.Refill([&](NodeHandle* out, std::int32_t capacity) {
+    return GetItems(list, first, out, facts_.get(), capacity);
+  });
 }
 
 bool NodeRun::AppendTo(NodeHandle list) {
-  if (size_ == 0) return true;
-  const bool appended = AppendItems(list, handles_, size_);
-  Release();
+  if (refs_.size() == 0) return true;
+  const bool appended = AppendItems(list, refs_.data(), refs_.size());
+  refs_.Reset();
   return appended;
-}
-
-void NodeRun::Release() {
-  if (size_ == 0) return;
-  ReleaseNodes(handles_, size_);
-  size_ = 0;
 }
 
 }  // namespace jk::core

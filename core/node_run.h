@@ -8,10 +8,19 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/node_ref.h"
+#include "base/counted_owner.h"
 #include "base/protocol.h"
+#include "core/node_ref.h"
 
 namespace jk::core {
+
+// A run's references go back in one OP_NODES_RELEASE (defined with the run).
+struct NodeRunTraits {
+  using Type = NodeHandle;
+  static constexpr Type Invalid() { return 0; }
+  static bool IsValid(Type h) { return h != 0; }
+  static void Release(const Type* handles, std::int32_t count);
+};
 
 class NodeRun {
  public:
@@ -20,11 +29,10 @@ class NodeRun {
   NodeRun() = default;
   NodeRun(const NodeRun&) = delete;
   NodeRun& operator=(const NodeRun&) = delete;
-  ~NodeRun() { Release(); }
 
-  std::int32_t size() const { return size_; }
-  bool full() const { return size_ == kLength; }
-  NodeHandle operator[](std::int32_t i) const { return handles_[i]; }
+  std::int32_t size() const { return refs_.size(); }
+  bool full() const { return refs_.full(); }
+  NodeHandle operator[](std::int32_t i) const { return refs_[i]; }
   // What the library told of the i-th fetched item; null when it was not asked (no memory for it).
   const ItemFacts* facts(std::int32_t i) const { return facts_ ? &facts_[i] : nullptr; }
 
@@ -33,19 +41,19 @@ class NodeRun {
   bool FetchItems(NodeHandle list, std::int32_t first);
 
   // Takes over the reference of item, which must not be empty, into a run that is not full.
-  void Add(NodeRef item) { handles_[size_++] = item.Detach(); }
+  void Add(NodeRef item) { refs_.Add(item.Detach()); }
 
   // Puts every node of the run after the list's last item (the list takes references of its own),
   // then gives the run's references back; false when the library refused the nodes.
   bool AppendTo(NodeHandle list);
 
   // Gives every reference of the run back, in one call; empty afterwards.
-  void Release();
+  void Release() { refs_.Reset(); }
 
  private:
-  NodeHandle handles_[kLength];
-  std::int32_t size_ = 0;
   std::unique_ptr<ItemFacts[]> facts_;
+  // Declared after the facts so that it goes first.
+  CountedOwner<NodeRunTraits, kLength> refs_;
 };
 
 }  // namespace jk::core

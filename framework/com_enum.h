@@ -1,6 +1,6 @@
 // COM enumerators over a snapshot of items: the connection enumerators (IEnumConnectionPoints,
-// IEnumConnections), which hold a reference on every interface pointer of the snapshot and hand out
-// further references, and any other that says how its items are kept and handed out.
+// IEnumConnections), whose items hold a reference on every interface pointer of the snapshot and hand
+// out further references, and any other that says how its items are handed out.
 #pragma once
 
 #include <windows.h>
@@ -10,34 +10,42 @@
 #include <utility>
 #include <vector>
 
+#include "framework/com_ptr.h"
+
 namespace jk {
 
-// What an enumerator keeps and what it hands out. It holds each kept Item while it lives (Hold,
-// Drop); Next hands each out as an Out made by CopyOut, which may fail, and undone by FreeOut.
-// Interface items (the connection enumerators) are handed out as they are kept, with a further
-// reference.
-template <typename ItemType>
+// What an enumerator keeps and what it hands out. The kept Items own what they hold (a copy of the
+// snapshot, for Clone, holds it again); Next hands each out as an Out made by CopyOut, which may
+// fail, and undone by FreeOut.
+//
+// Interface items (the connection points) are handed out as they are kept, with a further reference.
+template <typename T>
 struct ReferencedItems {
-  using Item = ItemType;
-  using Out = ItemType;
-  static void Hold(const Item& item) { AddRefOf(item); }
-  static void Drop(const Item& item) { ReleaseOf(item); }
+  using Item = ComPtr<T>;
+  using Out = T*;
   static HRESULT CopyOut(const Item& item, Out* out) {
-    *out = item;
-    AddRefOf(item);
+    *out = Item(item).Detach();  // a copy's reference, now the caller's
     return S_OK;
   }
-  static void FreeOut(Out& out) { ReleaseOf(out); }
+  static void FreeOut(Out& out) { Item handedOut(std::exchange(out, nullptr)); }
+};
 
- private:
-  static void AddRefOf(IUnknown* p) {
-    if (p) p->AddRef();
+// One connection of a connection point: the sink, held for as long as it is connected, and its cookie.
+struct Connection {
+  ComPtr<IUnknown> sink;
+  DWORD cookie;
+};
+
+// Connections are handed out as CONNECTDATA, with a further reference on the sink.
+struct ConnectionItems {
+  using Item = Connection;
+  using Out = CONNECTDATA;
+  static HRESULT CopyOut(const Item& item, Out* out) {
+    out->pUnk = ComPtr<IUnknown>(item.sink).Detach();
+    out->dwCookie = item.cookie;
+    return S_OK;
   }
-  static void ReleaseOf(IUnknown* p) {
-    if (p) p->Release();
-  }
-  static void AddRefOf(const CONNECTDATA& c) { AddRefOf(c.pUnk); }
-  static void ReleaseOf(const CONNECTDATA& c) { ReleaseOf(c.pUnk); }
+  static void FreeOut(Out& out) { ComPtr<IUnknown> handedOut(std::exchange(out.pUnk, nullptr)); }
 };
 
 // A COM enumerator over a snapshot of items, described by Items (see ReferencedItems).
@@ -47,15 +55,10 @@ class ComEnum : public Enum {
   using Item = typename Items::Item;
   using Out = typename Items::Out;
 
-  // Holds each item for as long as the enumerator lives.
-  explicit ComEnum(std::vector<Item> items, size_t next = 0) : items_(std::move(items)), next_(next) {
-    for (const Item& item : items_) Items::Hold(item);
-  }
+  explicit ComEnum(std::vector<Item> items, size_t next = 0) : items_(std::move(items)), next_(next) {}
   ComEnum(const ComEnum&) = delete;
   ComEnum& operator=(const ComEnum&) = delete;
-  virtual ~ComEnum() {
-    for (const Item& item : items_) Items::Drop(item);
-  }
+  virtual ~ComEnum() = default;
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
@@ -116,7 +119,7 @@ class ComEnum : public Enum {
 };
 
 using ConnectionPointEnum =
-    ComEnum<IEnumConnectionPoints, IID_IEnumConnectionPoints, ReferencedItems<IConnectionPoint*>>;
-using ConnectionEnum = ComEnum<IEnumConnections, IID_IEnumConnections, ReferencedItems<CONNECTDATA>>;
+    ComEnum<IEnumConnectionPoints, IID_IEnumConnectionPoints, ReferencedItems<IConnectionPoint>>;
+using ConnectionEnum = ComEnum<IEnumConnections, IID_IEnumConnections, ConnectionItems>;
 
 }  // namespace jk

@@ -1,37 +1,36 @@
-// Owner of one COM interface pointer: releases it when the owner goes away. Unlike the other owners
-// it can be copied: a copy adds a reference of its own.
+// Owner of one COM interface pointer: releases it when the owner goes away. A copy adds a reference
+// of its own; the same pointer taken over twice is two references, each released in its turn.
 #pragma once
 
 #include <windows.h>
 #include <unknwn.h>
 
+#include <cstdint>
 #include <utility>
 
-#include "base/unique_any.h"
+#include "base/counted_owner.h"
 
 namespace jk {
 
 template <typename T>
-void ReleaseInterface(T* p) {
-  p->Release();
-}
+struct ComTraits {
+  using Type = T*;
+  static constexpr Type Invalid() { return nullptr; }
+  static bool IsValid(Type p) { return p != nullptr; }
+  static void AddRef(Type p) { p->AddRef(); }
+  static void Release(const Type* pointers, std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i) pointers[i]->Release();
+  }
+};
 
 template <typename T>
-class ComPtr : public UniqueAny<HandleTraits<T*, ReleaseInterface<T>>> {
-  using Base = UniqueAny<HandleTraits<T*, ReleaseInterface<T>>>;
+class ComPtr : public CountedOwner<ComTraits<T>> {
+  using Base = CountedOwner<ComTraits<T>>;
 
  public:
   ComPtr() = default;
   // Takes over a reference the caller already holds.
   explicit ComPtr(T* p) : Base(p) {}
-  ComPtr(const ComPtr& other) : Base(other.Get()) {
-    if (T* p = this->Get()) p->AddRef();
-  }
-  ComPtr(ComPtr&& other) noexcept = default;
-  ComPtr& operator=(ComPtr other) noexcept {
-    Base::operator=(std::move(other));
-    return *this;
-  }
 
   // Adds a reference of its own to p.
   static ComPtr Share(T* p) {

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "framework/com_enum.h"
+
 namespace jk {
 
 class CConnectionPoint : public IConnectionPoint {
@@ -18,7 +20,7 @@ class CConnectionPoint : public IConnectionPoint {
       : owner_(owner), container_(container), iid_(iid) {}
   CConnectionPoint(const CConnectionPoint&) = delete;
   CConnectionPoint& operator=(const CConnectionPoint&) = delete;
-  virtual ~CConnectionPoint();
+  virtual ~CConnectionPoint() = default;
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
   STDMETHODIMP_(ULONG) AddRef() override { return owner_->AddRef(); }
@@ -36,7 +38,7 @@ class CConnectionPoint : public IConnectionPoint {
   IUnknown* owner_;
   IConnectionPointContainer* container_;
   IID iid_;
-  std::vector<CONNECTDATA> sinks_;
+  std::vector<Connection> sinks_;
   DWORD nextCookie_ = 1;
 };
 

@@ -1,15 +1,12 @@
 // IConnectionPointContainer of a control, with the one connection point of its event interface.
 #include <new>
+#include <utility>
 
 #include "framework/com_enum.h"
 #include "framework/connection_point.h"
 #include "framework/ole_control.h"
 
 namespace jk {
-
-CConnectionPoint::~CConnectionPoint() {
-  for (const CONNECTDATA& c : sinks_) c.pUnk->Release();
-}
 
 STDMETHODIMP CConnectionPoint::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
@@ -39,14 +36,13 @@ STDMETHODIMP CConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
   if (!cookie) return E_POINTER;
   *cookie = 0;
   if (!sink) return E_POINTER;
-  IUnknown* held = nullptr;
-  if (FAILED(sink->QueryInterface(iid_, reinterpret_cast<void**>(&held))) &&
-      FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&held))))
+  ComPtr<IUnknown> held;
+  if (FAILED(sink->QueryInterface(iid_, held.PutVoid())) &&
+      FAILED(sink->QueryInterface(IID_IDispatch, held.PutVoid())))
     return CONNECT_E_CANNOTCONNECT;
   try {
-    sinks_.push_back(CONNECTDATA{held, nextCookie_});
+    sinks_.push_back(Connection{std::move(held), nextCookie_});
   } catch (const std::bad_alloc&) {
-    held->Release();
     return E_OUTOFMEMORY;
   }
   *cookie = nextCookie_++;
@@ -55,10 +51,10 @@ STDMETHODIMP CConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
 
 STDMETHODIMP CConnectionPoint::Unadvise(DWORD cookie) {
   for (auto it = sinks_.begin(); it != sinks_.end(); ++it) {
-    if (it->dwCookie == cookie) {
-      IUnknown* sink = it->pUnk;
+    if (it->cookie == cookie) {
+      // Out of the list before the sink goes: its release may call back into the point.
+      ComPtr<IUnknown> sink = std::move(it->sink);
       sinks_.erase(it);
-      sink->Release();
       return S_OK;
     }
   }
@@ -87,8 +83,8 @@ STDMETHODIMP COleControl::EnumConnectionPoints(IEnumConnectionPoints** points) {
   if (!points) return E_POINTER;
   *points = nullptr;
   try {
-    std::vector<IConnectionPoint*> all;
-    if (CConnectionPoint* point = EventPoint()) all.push_back(point);
+    std::vector<ComPtr<IConnectionPoint>> all;
+    if (CConnectionPoint* point = EventPoint()) all.push_back(ComPtr<IConnectionPoint>::Share(point));
     *points = new ConnectionPointEnum(std::move(all));
     return S_OK;
   } catch (const std::bad_alloc&) {

@@ -25,8 +25,6 @@ LPOLESTR TaskMemCopy(const wchar_t* text, size_t length) {
 struct VerbItems {
   using Item = OleVerbEntry;
   using Out = OLEVERB;
-  static void Hold(const Item&) {}
-  static void Drop(const Item&) {}
   static HRESULT CopyOut(const Item& entry, Out* verb) {
     verb->lVerb = entry.verb;
     verb->lpszVerbName = TaskMemCopy(entry.name, wcslen(entry.name));
@@ -60,7 +58,7 @@ DWORD COleControl::GetControlFlags() const {
 }
 
 STDMETHODIMP COleControl::SetClientSite(IOleClientSite* site) {
-  site_ = ComPtr<IOleClientSite>::Share(site);
+  AttachClientSite(site);
   return S_OK;
 }
 

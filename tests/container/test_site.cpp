@@ -14,6 +14,7 @@ STDMETHODIMP TestSite::QueryInterface(REFIID iid, void** out) {
     *out = nullptr;
     return E_NOINTERFACE;
   }
+  AddRef();
   return S_OK;
 }
 

@@ -35,11 +35,12 @@ class TestSite : public IOleClientSite, public IOleInPlaceSiteWindowless, public
   DWORD activateFlags = 0xFFFFFFFF;  // of OnInPlaceActivateEx (0 for OnInPlaceActivate)
   int activations = 0;
   int deactivations = 0;
+  LONG references = 1;  // held on the site, the test's own among them
 
-  // IUnknown: the site lives on the test's stack.
+  // IUnknown: the site lives on the test's stack; it counts, and never deletes itself.
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++references); }
+  STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(--references); }
 
   // IOleClientSite
   STDMETHODIMP SaveObject() override { return S_OK; }
