@@ -14,6 +14,7 @@
 #include "core/core_client.h"
 #include "core/node_ref.h"
 #include "base/protocol.h"
+#include "base/version.h"
 #include "framework/critical_section.h"
 #include "framework/gdi_owner.h"
 #include "framework/object_factory.h"
@@ -40,8 +41,8 @@ class CJkVariantCtrl : public COleControl {
   explicit CJkVariantCtrl(IUnknown* outer = nullptr);
 
   static constexpr std::size_t kErrorTextSize = 512;
-  // The version stamp of the saved state: the module's version 7.2.10.3.
-  static constexpr DWORD kVersionStamp = 0x07020A03;
+  // The version stamp of the saved state: the module's version word.
+  static constexpr DWORD kVersionStamp = kVersionWord;
   // OLEMISC_RECOMPOSEONRESIZE | OLEMISC_CANTLINKINSIDE | OLEMISC_INSIDEOUT | OLEMISC_INVISIBLEATRUNTIME |
   // OLEMISC_SETCLIENTSITEFIRST
   static constexpr DWORD kMiscStatus = 0x20491;

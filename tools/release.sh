@@ -1,6 +1,6 @@
 #!/bin/bash
 # Builds the modules of both bitnesses and packs the release archive
-# build/win64/JKVARIANT-7.2.10.3.zip: x64\ and x86\ with the optimised, stripped modules (the build
+# build/win64/JKVARIANT-<version>.zip: x64\ and x86\ with the optimised, stripped modules (the build
 # trees keep the unstripped ones), the samples, the README and register.cmd / unregister.cmd.
 set -euo pipefail
 cd "$(dirname "$0")/.."
