@@ -12,6 +12,8 @@ import os
 import re
 import sys
 
+import source_tree
+
 # The control's layers, from the floor up: a folder includes only itself and those before it.
 LAYERS = ["base", "framework", "core", "convert", "model", "shell"]
 
@@ -50,11 +52,10 @@ def allowed_folders():
 
 def includes_of(path):
     """(line number, included folder, include text) of each quoted include with a folder."""
-    with open(path, encoding="utf-8", errors="replace") as f:
-        for number, line in enumerate(f, 1):
-            m = INCLUDE.match(line)
-            if m:
-                yield number, m.group(1), line.strip()
+    for number, line in source_tree.lines_of(path):
+        m = INCLUDE.match(line)
+        if m:
+            yield number, m.group(1), line.strip()
 
 
 def breaks(root):
@@ -62,16 +63,12 @@ def breaks(root):
     table = allowed_folders()
     found = []
     for folder in sorted(table):
-        top = os.path.join(root, folder)
-        for directory, subdirs, files in os.walk(top):
-            subdirs.sort()
-            for name in sorted(files):
-                if not name.endswith(SOURCE_SUFFIXES):
-                    continue
-                path = os.path.join(directory, name)
-                for number, included, text in includes_of(path):
-                    if included not in table[folder]:
-                        found.append((folder, included, os.path.relpath(path, root), number, text))
+        for path in source_tree.files_under(root, [folder]):
+            if not path.endswith(SOURCE_SUFFIXES):
+                continue
+            for number, included, text in includes_of(path):
+                if included not in table[folder]:
+                    found.append((folder, included, os.path.relpath(path, root), number, text))
     return found
 
 
@@ -103,7 +100,4 @@ def check(root, out=sys.stdout):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 2:
-        sys.exit(__doc__)
-    source = sys.argv[1] if len(sys.argv) == 2 else os.path.join(os.path.dirname(__file__), "..")
-    sys.exit(check(os.path.abspath(source)))
+    source_tree.run(check, __doc__)

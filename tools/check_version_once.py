@@ -13,6 +13,8 @@ import os
 import re
 import sys
 
+import source_tree
+
 DEFINITION = os.path.join("base", "version.h")
 # What the product is made of; tests and the README state the version on purpose.
 PRODUCT = ["base", "framework", "core", "convert", "model", "shell", "jksd7", "resources", "cmake", "tools",
@@ -44,36 +46,20 @@ def spellings(numbers):
     return re.compile("|".join(forms), re.IGNORECASE)
 
 
-def files_of(root):
-    for entry in PRODUCT:
-        top = os.path.join(root, entry)
-        if os.path.isfile(top):
-            yield top
-        for directory, subdirs, files in os.walk(top):
-            subdirs.sort()
-            for name in sorted(files):
-                if not name.endswith(SKIPPED_SUFFIXES):
-                    yield os.path.join(directory, name)
-
-
 def check(root, out=sys.stdout):
     pattern = spellings(version_of(root))
     found = 0
-    for path in files_of(root):
+    for path in source_tree.files_under(root, PRODUCT):
         relative = os.path.relpath(path, root)
-        if relative == DEFINITION:
+        if relative == DEFINITION or path.endswith(SKIPPED_SUFFIXES):
             continue
-        with open(path, encoding="utf-8", errors="replace") as f:
-            for number, line in enumerate(f, 1):
-                if pattern.search(line):
-                    found += 1
-                    print(f"{relative}:{number}: spells the version: {line.strip()}", file=out)
+        for number, line in source_tree.lines_of(path):
+            if pattern.search(line):
+                found += 1
+                print(f"{relative}:{number}: spells the version: {line.strip()}", file=out)
     print("version written " + ("more than once" if found else "once, in " + DEFINITION), file=out)
     return 1 if found else 0
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 2:
-        sys.exit(__doc__)
-    source = sys.argv[1] if len(sys.argv) == 2 else os.path.join(os.path.dirname(__file__), "..")
-    sys.exit(check(os.path.abspath(source)))
+    source_tree.run(check, __doc__)
