@@ -11,7 +11,7 @@
 #include "convert/node_to_variant.h"
 #include "base/packed_time.h"
 #include "tests/model/recording_log.h"
-#include "tests/model/variant_values.h"
+#include "tests/convert/variant_values.h"
 
 namespace jk::test {
 namespace {
