@@ -86,12 +86,9 @@ bool SystemToUtf16(const char* text, std::size_t length, std::u16string& out) {
 
 bool SystemToAnsi(const char16_t* text, std::size_t length, std::string& out) {
   out.reserve(length);
-  for (std::size_t i = 0; i < length; ++i) {
-    const char16_t c = text[i];
-    // A surrogate pair is one character the code page lacks.
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) ++i;
-    out.push_back(ToWindows1252(c));
-  }
+  // Each unit on its own: the halves of a surrogate pair are two characters the code page lacks, as
+  // the system counts them.
+  for (std::size_t i = 0; i < length; ++i) out.push_back(ToWindows1252(text[i]));
   return true;
 }
 

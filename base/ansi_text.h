@@ -1,8 +1,10 @@
 // The one conversion between the system's ANSI code page, in which both modules keep narrow text,
 // and UTF-16. On Windows it is the system's own (MultiByteToWideChar and WideCharToMultiByte with
-// CP_ACP, default flags: characters the code page lacks become its default character). Off Windows
-// (the native builds of the portable parts) there is no ANSI code page; Windows-1252, what Windows
-// and Wine give with an English locale, stands in for it, built in.
+// CP_ACP, default flags: characters the code page lacks become its default character, or a near
+// one). Off Windows (the native builds of the portable parts) there is no ANSI code page;
+// Windows-1252, what Windows and Wine give with an English locale, stands in for it, built in: each
+// UTF-16 unit it lacks becomes '?' (the system maps some of them to a near character instead, such
+// as U+0100 to 'A'; the stand-in does not).
 // ASCII reads the same in every ANSI code page, so text of ASCII alone is copied unit by unit and
 // the code page is asked only for other text.
 #pragma once
