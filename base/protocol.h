@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/version.h"
+
 namespace jk {
 
 // A node handle is an opaque 64-bit value on both bitnesses; 0 means "no node".
@@ -31,7 +33,7 @@ inline constexpr const char kLiveCountName[] = "jk_live_count";
 // Versions: major, minor, release, build from the most significant byte down.
 inline constexpr std::int32_t kMinimumLibraryVersion = 0x07000000;  // 7.0.0.0
 inline constexpr std::int32_t kClientVersion = 0x07020A01;          // 7.2.10.1, announced by the control
-inline constexpr std::int32_t kLibraryVersion = 0x07020A03;         // 7.2.10.3, of our jksd7.dll
+inline constexpr std::int32_t kLibraryVersion = kVersionWord;       // of our jksd7.dll (base/version.h)
 
 // Who owns what. The library counts references per node and frees a node when its count reaches
 // 0; a list holds one reference per item and a parent one per child. Handles passed in are only

@@ -11,7 +11,7 @@
 
 #include "convert/whole_text.h"
 #include "core/core_client.h"
-#include "core/ansi_text.h"
+#include "base/ansi_text.h"
 #include "framework/bstr_text.h"
 
 namespace jk {

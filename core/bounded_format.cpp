@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/ansi_text.h"
+#include "base/ansi_text.h"
 
 namespace jk {
 namespace {

@@ -3,7 +3,7 @@
 #include <climits>
 #include <string>
 
-#include "core/ansi_text.h"
+#include "base/ansi_text.h"
 
 namespace jk {
 

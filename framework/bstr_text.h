@@ -1,4 +1,4 @@
-// BSTRs of narrow text of the ANSI code page (converted by core/ansi_text.h).
+// BSTRs of narrow text of the ANSI code page (converted by base/ansi_text.h).
 #pragma once
 
 #include <windows.h>

@@ -1,6 +1,6 @@
 #include "framework/dispatch_call.h"
 
-#include "core/ansi_text.h"
+#include "base/ansi_text.h"
 
 namespace jk {
 namespace {

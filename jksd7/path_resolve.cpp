@@ -29,35 +29,42 @@ int HexValue(char c) {
   return -1;
 }
 
-// An unsigned integer filling [p, end): decimal, or hex after "0x"/"0X" with at most 8 digits.
-// Decimal values above `decimalLimit` are refused.
-bool ParseUnsigned(const char* p, const char* end, std::uint64_t decimalLimit, std::uint64_t* out) {
+// Decimal digits filling [p, end), of a value no larger than `limit`.
+bool ParseDecimal(const char* p, const char* end, std::uint64_t limit, std::uint64_t* out) {
   if (p == end) return false;
   std::uint64_t v = 0;
-  if (end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-    p += 2;
-    if (end - p > 8) return false;
-    for (; p != end; ++p) {
-      const int h = HexValue(*p);
-      if (h < 0) return false;
-      v = v * 16 + static_cast<std::uint64_t>(h);
-    }
-    *out = v;
-    return true;
-  }
   for (; p != end; ++p) {
     if (!IsDigit(*p)) return false;
     v = v * 10 + static_cast<std::uint64_t>(*p - '0');
-    if (v > decimalLimit) return false;
+    if (v > limit) return false;
   }
   *out = v;
   return true;
 }
 
+// One to eight hexadecimal digits filling [p, end).
+bool ParseHex(const char* p, const char* end, std::uint64_t* out) {
+  if (p == end || end - p > 8) return false;
+  std::uint64_t v = 0;
+  for (; p != end; ++p) {
+    const int h = HexValue(*p);
+    if (h < 0) return false;
+    v = v * 16 + static_cast<std::uint64_t>(h);
+  }
+  *out = v;
+  return true;
+}
+
+bool HasHexPrefix(const char* p, const char* end) {
+  return end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+}
+
 bool ParseTerm(const char* p, const char* end, Segment* s) {
   if (end - p >= 2 && p[0] == 'X' && p[1] == '=') {
+    // The index qualifier is decimal only: the moves of a reference edit it as a decimal number, so
+    // every path that resolves stays one they can edit.
     std::uint64_t n;
-    if (s->hasPick || !ParseUnsigned(p + 2, end, 0x7FFFFFFF, &n) || n > 0x7FFFFFFF) return false;
+    if (s->hasPick || !ParseDecimal(p + 2, end, 0x7FFFFFFF, &n)) return false;
     s->hasPick = true;
     s->pick = static_cast<std::uint32_t>(n);
     return true;
@@ -65,10 +72,12 @@ bool ParseTerm(const char* p, const char* end, Segment* s) {
   if (s->hasId) return false;
   const bool negative = p != end && *p == '-';
   const char* digits = negative ? p + 1 : p;
-  const bool hex = end - digits > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
-  if (negative && hex) return false;
   std::uint64_t v;
-  if (!ParseUnsigned(digits, end, negative ? 0x80000000ull : 0x7FFFFFFFull, &v)) return false;
+  if (HasHexPrefix(digits, end)) {
+    if (negative || !ParseHex(digits + 2, end, &v)) return false;
+  } else if (!ParseDecimal(digits, end, negative ? 0x80000000ull : 0x7FFFFFFFull, &v)) {
+    return false;
+  }
   s->hasId = true;
   s->id = negative ? static_cast<std::int32_t>(0 - static_cast<std::uint32_t>(v))
                    : static_cast<std::int32_t>(static_cast<std::uint32_t>(v));

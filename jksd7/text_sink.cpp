@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "jksd7/code_page.h"
+#include "base/ansi_text.h"
 
 namespace jksd7 {
 
@@ -34,12 +34,14 @@ void TextSink::AppendAscii(std::string_view text) {
 void TextSink::AppendNarrow(const char* text, std::size_t length) {
   if (overflow_ || length == 0) return;
   if (wide_) {
-    const std::u16string w = AnsiToWide(text, length);
+    // Text the code page cannot convert is appended as nothing.
+    std::u16string w;
+    jk::AnsiToUtf16(text, length, w);
     AppendWide(w.data(), w.size());
     return;
   }
   for (std::size_t i = 0; i < length && !overflow_;) {
-    const std::size_t n = IsAnsiLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < length ? 2 : 1;
+    const std::size_t n = jk::IsAnsiLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < length ? 2 : 1;
     Put(text + i, n);
     i += n;
   }
@@ -48,7 +50,8 @@ void TextSink::AppendNarrow(const char* text, std::size_t length) {
 void TextSink::AppendWide(const char16_t* text, std::size_t length) {
   if (overflow_ || length == 0) return;
   if (!wide_) {
-    const std::string n = WideToAnsi(text, length);
+    std::string n;
+    jk::Utf16ToAnsi(text, length, n);
     AppendNarrow(n.data(), n.size());
     return;
   }

@@ -4,13 +4,15 @@
 
 #include <windows.h>
 
+#include "base/version.h"
+
 namespace jk {
 
-// Type library JKVARIANT_OCXLib, version 1794.2563 (the module's file version 7.2.10.3).
+// Type library JKVARIANT_OCXLib; its version is the two halves of the module's version word.
 inline constexpr GUID LIBID_JKVARIANT_OCXLib = {
     0xD46F0A09, 0x6416, 0x432D, {0xA0, 0xE8, 0xAD, 0x82, 0x1E, 0x54, 0x5D, 0x3F}};
-inline constexpr WORD kTypeLibMajor = 0x0702;
-inline constexpr WORD kTypeLibMinor = 0x0A03;
+inline constexpr WORD kTypeLibMajor = kVersionHighHalf;
+inline constexpr WORD kTypeLibMinor = kVersionLowHalf;
 
 // Dispatch interface _DJkVariantOCX.
 inline constexpr GUID DIID__DJkVariantOCX = {

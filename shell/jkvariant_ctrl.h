@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "base/version.h"
 #include "framework/gdi_owner.h"
 #include "framework/object_factory.h"
 #include "framework/ole_control.h"
@@ -35,8 +36,8 @@ class CJkVariantCtrl : public COleControl {
 
   explicit CJkVariantCtrl(IUnknown* outer = nullptr);
 
-  // The version stamp of the saved state: the module's version 7.2.10.3.
-  static constexpr DWORD kVersionStamp = 0x07020A03;
+  // The version stamp of the saved state: the module's version word.
+  static constexpr DWORD kVersionStamp = kVersionWord;
   // OLEMISC_RECOMPOSEONRESIZE | OLEMISC_CANTLINKINSIDE | OLEMISC_INSIDEOUT | OLEMISC_INVISIBLEATRUNTIME |
   // OLEMISC_SETCLIENTSITEFIRST
   static constexpr DWORD kMiscStatus = 0x20491;

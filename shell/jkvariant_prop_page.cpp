@@ -1,5 +1,6 @@
 #include "shell/jkvariant_prop_page.h"
 
+#include "base/version.h"
 #include "resources/resource_ids.h"
 #include "shell/guids.h"
 
@@ -28,7 +29,7 @@ void CJkVariantPropPage::DoDataExchange(CDataExchange* dx) {
 
 BOOL CJkVariantPropPage::OnInitDialog() {
   COlePropertyPage::OnInitDialog();
-  SetDlgItemTextW(GetSafeHwnd(), IDC_JKVARIANT_PPG_VERSION, L"ver. 7.2.10.3");
+  SetDlgItemTextW(GetSafeHwnd(), IDC_JKVARIANT_PPG_VERSION, L"ver. " JK_VERSION_TEXT);
   return TRUE;
 }
 

@@ -5,7 +5,7 @@
 # (osslsigncode, openssl). As root it runs dpkg and apt-get; otherwise it prints the commands to run.
 set -euo pipefail
 packages=(
-  cmake ninja-build clang libclang-rt-14-dev googletest
+  cmake ninja-build python3 clang libclang-rt-14-dev googletest
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   wine wine64 wine32:i386 libwine-dev xvfb xauth
   rapidjson-dev

@@ -1,9 +1,9 @@
 #!/bin/bash
 # Builds the modules of both bitnesses and makes the release in build/win64/:
-#   JKVARIANT-7.2.10.3.zip  x64\ and x86\ with the optimised, stripped modules (the build trees keep
+#   JKVARIANT-<version>.zip x64\ and x86\ with the optimised, stripped modules (the build trees keep
 #                           the unstripped ones), the samples, the README and register.cmd /
 #                           unregister.cmd;
-#   JKVARIANT-7.2.10.3.msi  the per-machine installer of both pairs (msiexec /i JKVARIANT-7.2.10.3.msi).
+#   JKVARIANT-<version>.msi the per-machine installer of both pairs (msiexec /i JKVARIANT-<version>.msi).
 # Given a certificate, both modules of each bitness and the installer are signed (SHA-256
 # Authenticode, tools/release/sign.sh); otherwise they are not:
 #   JK_SIGN_PFX=<file.pfx> JK_SIGN_PASSWORD_FILE=<file>       a PKCS#12 file and its password's file

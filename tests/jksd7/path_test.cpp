@@ -1,4 +1,4 @@
-// Paths: segments, skipped empty segments, id terms in decimal and hex, X=n picks, syntax errors
+// Paths: segments, skipped empty segments, id terms in decimal and hex, decimal X=n picks, syntax errors
 // and paths that name no node.
 #include <cstdint>
 #include <string>
@@ -60,8 +60,9 @@ TEST_F(Paths, PathsThatNameANode) {
       {"-5", "X=4"},
       {"0xFFFFFFFF", "X=5"},
       {"-1", "X=5"},
-      {"X=0x2", "X=2"},
       {"001", "X=0"},
+      {"0x1,X=1", "X=2"},  // a hexadecimal id beside a decimal index
+      {"X=1,0X2", "X=6"},
       {"1/7", "X=0/X=0"},
       {"1//7,X=1", "X=0/X=1"},
       {"1/7/8", "X=0/X=0/X=0"},
@@ -129,6 +130,15 @@ TEST_F(Paths, PathsThatAreRefused) {
       {"X=-1", jk::JK_EINVAL},
       {"X=1z", jk::JK_EINVAL},
       {"X=2147483648", jk::JK_EINVAL},
+      // The index qualifier is decimal only; ids keep their hexadecimal form.
+      {"X=0x2", jk::JK_EINVAL},
+      {"X=0x10", jk::JK_EINVAL},
+      {"X=0X10", jk::JK_EINVAL},
+      {"X=1x10", jk::JK_EINVAL},
+      {"X=0x0", jk::JK_EINVAL},
+      {"1,X=0x1", jk::JK_EINVAL},
+      {"0x1,X=0x1", jk::JK_EINVAL},
+      {"4/X=0x1", jk::JK_EINVAL},  // a syntax error, though 4 names nothing
       {"2147483648", jk::JK_EINVAL},
       {"-2147483649", jk::JK_EINVAL},
       {"0x", jk::JK_EINVAL},

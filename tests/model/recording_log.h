@@ -1,5 +1,5 @@
-// Support for the model tests that run against the call-recording jksd7.dll: the log of calls, the
-// records as they crossed, and a fixture that checks no node outlives a test.
+// Support for the model tests that run against the call-recording jksd7.dll: the log of calls (read
+// through tests/recording_core/recorded_calls.h), and a fixture that checks no node outlives a test.
 #pragma once
 
 #include <windows.h>
@@ -9,48 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/protocol.h"
 #include "tests/live_nodes.h"
+#include "tests/recording_core/recorded_calls.h"
 #include "tests/recording_core/recording_api.h"
 
 namespace jk::test {
-
-std::vector<JkRecordedCall> RecordedCalls();
-std::vector<std::uint32_t> RecordedOpcodes();
-
-template <typename R>
-R Before(const JkRecordedCall& call) {
-  static_assert(sizeof(R) <= sizeof call.before);
-  R r;
-  std::memcpy(&r, call.before, sizeof r);
-  return r;
-}
-
-template <typename R>
-R After(const JkRecordedCall& call) {
-  static_assert(sizeof(R) <= sizeof call.after);
-  R r;
-  std::memcpy(&r, call.after, sizeof r);
-  return r;
-}
-
-// A call on a run of handles (OP_ITEMS_GET, OP_ITEMS_APPEND, OP_NODES_RELEASE): the list, and the
-// handles given or, for a get, written.
-struct RunCall {
-  std::uint32_t opcode;
-  NodeHandle list;
-  std::vector<NodeHandle> handles;
-  bool operator==(const RunCall&) const = default;
-};
-void PrintTo(const RunCall& call, std::ostream* os);
-// The OP_ITEMS_APPEND and OP_NODES_RELEASE calls of the log, in order.
-std::vector<RunCall> ListAppends();
-// The OP_ITEMS_GET and OP_NODES_RELEASE calls of the log, in order.
-std::vector<RunCall> ListFetches();
 
 // A new root replaced the old one while the reference was below it: the log is the new node's
 // creation, then the release of the reference, then that of the old root.

@@ -2,13 +2,13 @@
 // holds, against the recording build of the library.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/core_client.h"
+#include "tests/recording_core/recorded_calls.h"
 #include "tests/recording_core/recording_api.h"
 
 namespace jk {
@@ -16,36 +16,10 @@ namespace {
 
 extern "C" __declspec(dllimport) std::int32_t jk_live_count(std::int32_t what);
 
-JkRecordedCall OnlyCall() {
-  EXPECT_EQ(jkrec_call_count(), 1);
-  JkRecordedCall call{};
-  jkrec_get_call(0, &call);
-  return call;
-}
-
-std::vector<std::uint32_t> Opcodes() {
-  std::vector<std::uint32_t> opcodes;
-  for (std::int32_t i = 0; i < jkrec_call_count(); ++i) {
-    JkRecordedCall call{};
-    jkrec_get_call(i, &call);
-    opcodes.push_back(call.opcode);
-  }
-  return opcodes;
-}
-
-template <typename Record>
-Record Before(const JkRecordedCall& call) {
-  Record r;
-  std::memcpy(&r, call.before, sizeof r);
-  return r;
-}
-
-template <typename Record>
-Record After(const JkRecordedCall& call) {
-  Record r;
-  std::memcpy(&r, call.after, sizeof r);
-  return r;
-}
+using test::After;
+using test::Before;
+using test::OnlyCall;
+using test::RecordedOpcodes;
 
 class CoreClient : public ::testing::Test {
  protected:
@@ -70,12 +44,12 @@ TEST_F(CoreClient, ANodeRefGivesItsOneReferenceBackOnce) {
   jkrec_reset();
   NodeRef b = std::move(a);  // moving hands the reference on, without a call
   EXPECT_FALSE(a);
-  EXPECT_TRUE(Opcodes().empty());
+  EXPECT_TRUE(RecordedOpcodes().empty());
 
   NodeRef c = NewInt(2);
   jkrec_reset();
   c = std::move(b);  // the reference c held goes first
-  EXPECT_EQ(Opcodes(), std::vector<std::uint32_t>{OP_NODE_RELEASE});
+  EXPECT_EQ(RecordedOpcodes(), std::vector<std::uint32_t>{OP_NODE_RELEASE});
   EXPECT_EQ(jk_live_count(0), 1);
 
   jkrec_reset();
@@ -88,7 +62,7 @@ TEST_F(CoreClient, ANodeRefGivesItsOneReferenceBackOnce) {
   const NodeHandle detached = c.Detach();
   EXPECT_FALSE(c);
   EXPECT_EQ(jk_live_count(0), 1);
-  EXPECT_EQ(Opcodes(), (std::vector<std::uint32_t>{OP_NODE_ADDREF, OP_NODE_RELEASE}));
+  EXPECT_EQ(RecordedOpcodes(), (std::vector<std::uint32_t>{OP_NODE_ADDREF, OP_NODE_RELEASE}));
   NodeRef adopted(detached);
 }
 

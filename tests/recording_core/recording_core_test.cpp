@@ -3,29 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/call_core.h"
+#include "tests/recording_core/recorded_calls.h"
 
 namespace jk {
 namespace {
 
 extern "C" __declspec(dllimport) std::int32_t jk_live_count(std::int32_t what);
 
-std::vector<JkRecordedCall> Log() {
-  std::vector<JkRecordedCall> log(static_cast<std::size_t>(jkrec_call_count()));
-  for (std::size_t i = 0; i < log.size(); ++i) jkrec_get_call(static_cast<std::int32_t>(i), &log[i]);
-  return log;
-}
-
-template <typename Record>
-Record As(const std::uint8_t (&bytes)[40]) {
-  Record r;
-  std::memcpy(&r, bytes, sizeof r);
-  return r;
-}
+using test::After;
+using test::Before;
+using test::RecordedCalls;
 
 NodeHandle CreateInt(std::int32_t value, std::int32_t id) {
   NodeRecord rec{};
@@ -52,17 +43,17 @@ TEST_F(RecordingCore, LogsRecordsBeforeAndAfter) {
   ASSERT_NE(h, 0u);
   CallCoreWithHandle(OP_NODE_RELEASE, h);
 
-  std::vector<JkRecordedCall> log = Log();
+  std::vector<JkRecordedCall> log = RecordedCalls();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].opcode, OP_NODE_CREATE);
   EXPECT_EQ(log[0].result, 1);
-  NodeRecord before = As<NodeRecord>(log[0].before);
+  NodeRecord before = Before<NodeRecord>(log[0]);
   EXPECT_EQ(before.handle, 0u);
   EXPECT_EQ(before.id, 3);
   EXPECT_EQ(before.type, NT_INT);
   EXPECT_EQ(before.size, 4);
   EXPECT_EQ(before.count, 1);
-  EXPECT_EQ(As<NodeRecord>(log[0].after).handle, h);
+  EXPECT_EQ(After<NodeRecord>(log[0]).handle, h);
   EXPECT_EQ(log[1].opcode, OP_NODE_RELEASE);
   EXPECT_EQ(log[1].argument, h);
 }
@@ -84,7 +75,7 @@ TEST_F(RecordingCore, InjectedFaultFailsTheNthCallOnly) {
   EXPECT_EQ(err.code, 34);
   EXPECT_STREQ(text, "jksd7: injected");
 
-  std::vector<JkRecordedCall> log = Log();
+  std::vector<JkRecordedCall> log = RecordedCalls();
   ASSERT_GE(log.size(), 4u);
   EXPECT_EQ(log[2].opcode, OP_NODE_INFO);
   EXPECT_EQ(log[2].result, 0);
@@ -115,7 +106,7 @@ TEST_F(RecordingCore, KeepsThePathText) {
   CallCoreWithHandle(OP_NODE_RELEASE, rec.target);
   rec.path = "0x10/X=2";
   EXPECT_EQ(CallCore(0, OP_PATH_RESOLVE, &rec), 0);
-  std::vector<JkRecordedCall> log = Log();
+  std::vector<JkRecordedCall> log = RecordedCalls();
   EXPECT_STREQ(log.back().path, "0x10/X=2");
   CallCoreWithHandle(OP_NODE_RELEASE, h);
 }

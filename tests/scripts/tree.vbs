@@ -3,7 +3,7 @@
 ' Run joined after harness.vbs, which gives Option Explicit, Check and Finish.
 
 ' Checks this script makes: it passes only when exactly this many ran, and all passed.
-Const PLANNED = 62
+Const PLANNED = 70
 
 Dim jk, other, code, text, ok
 Set jk = CreateObject("JKVARIANTOCX.JkVariantCtrl.1")
@@ -60,6 +60,17 @@ Check "nothing before X=0", jk.RefMovePrevious(), False
 Check "GetError", jk.GetError(code, text), True
 Check "Start index reached has code 22", code, 22
 Check "the text of the start index", text, "Start index reached"
+
+' The index qualifier is decimal, as the moves edit it: in hexadecimal it is a syntax error, which
+' the whole path is checked for before it is followed (no member has id 3).
+Check "a hexadecimal index qualifier", jk.SetRefPath("3/X=0x10"), False
+Check "is a syntax error", jk.GetErrorCode(), 22
+Check "the reference stays", jk.RefInt, 10
+Check "as is a qualifier of two numbers", jk.SetRefPath("X=1x10"), False
+Check "also a syntax error", jk.GetErrorCode(), 22
+Check "a hexadecimal id still selects", jk.SetRefPath("0xC8,X=0"), True
+Check "child 200", jk.RefId, 200
+Check "back to the first item", jk.SetRefPath("X=0"), True
 
 ' In place: the item keeps its place and id.
 jk.RefInt = 11

@@ -1,4 +1,4 @@
-#include "tests/model/variant_values.h"
+#include "tests/convert/variant_values.h"
 
 namespace jk::test {
 

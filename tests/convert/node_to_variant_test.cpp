@@ -12,7 +12,7 @@
 #include "base/packed_time.h"
 #include "tests/model/model_control.h"
 #include "tests/model/recording_log.h"
-#include "tests/model/variant_values.h"
+#include "tests/convert/variant_values.h"
 
 namespace jk::test {
 namespace {

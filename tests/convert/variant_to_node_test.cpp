@@ -9,7 +9,7 @@
 #include "core/core_client.h"
 #include "tests/model/model_control.h"
 #include "tests/model/recording_log.h"
-#include "tests/model/variant_values.h"
+#include "tests/convert/variant_values.h"
 
 namespace jk::test {
 namespace {
