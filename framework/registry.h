@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <span>
 #include <string>
 
 #include "base/unique_any.h"
@@ -25,6 +26,14 @@ inline constexpr int afxRegInsertable = 0x0001;
 BOOL AfxOleRegisterControlClass(HINSTANCE instance, REFCLSID clsid, const char* progId, UINT idTypeName,
                                 UINT idBitmap, int regFlags, DWORD miscStatus, REFGUID tlid, WORD verMajor,
                                 WORD verMinor);
+
+// Writes an automation class that is not a control: under CLSID\{clsid} typeName as default value,
+// InprocServer32 (as for a control), ProgID, an "Implemented Categories" key of each of categories,
+// TypeLib and Version; and the ProgID key with typeName and its CLSID. FALSE when a key cannot be
+// written.
+BOOL AfxOleRegisterAutomationClass(HINSTANCE instance, REFCLSID clsid, const char* progId,
+                                   const wchar_t* typeName, int regFlags, std::span<const GUID> categories,
+                                   REFGUID tlid, WORD verMajor, WORD verMinor);
 
 // Removes CLSID\{clsid} and, when progId is not null, the ProgID key, each with everything below it.
 // TRUE when neither is left (also when they were not there). The ProgID, which both views of the
