@@ -62,6 +62,9 @@ enum Opcode : std::uint32_t {
   OP_ITEMS_GET = 0x10040020,      // ItemsRecord: every handle written comes with one reference for the caller
   OP_ITEMS_APPEND = 0x10040021,   // ItemsRecord: the list takes a reference of its own on each node
   OP_NODES_RELEASE = 0x10040022,  // ItemsRecord: the caller gives one reference back on each handle
+  // A whole tree as JSON text and back, so that the text never crosses node by node.
+  OP_NODE_TO_JSON = 0x10040030,    // JsonRecord: borrows the handle; the text is the library's (below)
+  OP_NODE_FROM_JSON = 0x10040031,  // JsonRecord: borrows the text; the new handle comes with one reference
 };
 
 enum NodeType : std::int32_t {
@@ -190,6 +193,23 @@ struct ItemsRecord {
   std::int32_t unused;
 };
 
+// OP_NODE_TO_JSON and OP_NODE_FROM_JSON: a tree and its JSON text (UTF-16, `length` 16-bit units,
+// no terminator needed).
+//   OP_NODE_TO_JSON writes the text of the tree at `handle`: `indent` 0 one line with no white space,
+//   n > 0 each member on a line of its own, n spaces a level (refused below 0). `text` and `length`
+//   then point into the calling thread's JSON buffer, which the library owns: the text stays valid
+//   until the same thread's next OP_NODE_TO_JSON, and is followed by a zero unit.
+//   OP_NODE_FROM_JSON reads `length` units at `text` into a new tree and writes its handle, with one
+//   reference for the caller; `indent` is not looked at. A refused read makes no node.
+//   Texts of more than 0x3FFFFFFF units (the largest BSTR) are refused with ENOMEM both ways.
+struct JsonRecord {
+  NodeHandle handle;
+  std::int32_t indent;
+  std::int32_t length;
+  const char16_t* text;
+};
+inline constexpr std::int32_t kMaxJsonUnits = 0x3FFFFFFF;
+
 // OP_LAST_ERROR (narrow text) and OP_LAST_ERROR_W (16-bit text).
 struct ErrorRecord {
   std::int32_t code;
@@ -280,6 +300,12 @@ static_assert(offsetof(ItemFacts, children) == 16);
 static_assert(offsetof(ItemFacts, valueBytes) == 20);
 static_assert(offsetof(ItemFacts, value) == 24);
 static_assert(sizeof(ItemFacts) == 32);
+
+static_assert(offsetof(JsonRecord, handle) == 0);
+static_assert(offsetof(JsonRecord, indent) == 8);
+static_assert(offsetof(JsonRecord, length) == 12);
+static_assert(offsetof(JsonRecord, text) == 16);
+static_assert(sizeof(JsonRecord) == 24);  // 32-bit: the 4-byte pointer, then 4 bytes of padding
 
 static_assert(offsetof(ErrorRecord, code) == 0);
 static_assert(offsetof(ErrorRecord, text) == 8);

@@ -137,6 +137,25 @@ NodeRef AddRef(NodeHandle borrowed) {
   return CallCoreWithHandle(OP_NODE_ADDREF, borrowed) ? NodeRef(borrowed) : NodeRef();
 }
 
+bool NodeToJson(NodeHandle node, std::int32_t indent, std::u16string_view& text) {
+  JsonRecord r{};
+  r.handle = node;
+  r.indent = indent;
+  if (!Call(OP_NODE_TO_JSON, &r)) return false;
+  text = std::u16string_view(r.text, static_cast<std::size_t>(r.length));
+  return true;
+}
+
+NodeRef NodeFromJson(std::u16string_view text) {
+  // A longer view is refused by the library as the largest text it takes is: its length is kept
+  // past the 32-bit field rather than cut to a length that would read another text.
+  JsonRecord r{};
+  r.length = text.size() > static_cast<std::size_t>(kMaxJsonUnits) ? kMaxJsonUnits + 1
+                                                                   : static_cast<std::int32_t>(text.size());
+  r.text = text.data();
+  return Call(OP_NODE_FROM_JSON, &r) ? NodeRef(r.handle) : NodeRef();
+}
+
 std::optional<Slot> AllocSlot(std::int32_t owner) {
   SlotRecord r{};
   r.owner = owner;

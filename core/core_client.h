@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "core/node_ref.h"
 #include "base/protocol.h"
@@ -82,6 +83,13 @@ bool AppendItems(NodeHandle list, const NodeHandle* items, std::int32_t count);
 std::int32_t ReleaseNodes(const NodeHandle* handles, std::int32_t count);
 // OP_NODE_ADDREF: one more reference on a borrowed handle; empty when refused.
 NodeRef AddRef(NodeHandle borrowed);
+
+// OP_NODE_TO_JSON: the JSON text of node (indent 0: one line, no white space; n > 0: n spaces a
+// level), UTF-16, in the library's per-thread buffer: text borrows it until the calling thread's
+// next NodeToJson. False when refused (the library's last error says why).
+bool NodeToJson(NodeHandle node, std::int32_t indent, std::u16string_view& text);
+// OP_NODE_FROM_JSON: a new tree read from UTF-16 text, with one reference; empty when refused.
+NodeRef NodeFromJson(std::u16string_view text);
 
 // OP_SLOT_ALLOC under the owner tag (0: none); nullopt when refused.
 std::optional<Slot> AllocSlot(std::int32_t owner);

@@ -51,6 +51,9 @@ std::size_t RecordSize(std::uint32_t opcode) {
       return sizeof(IdRecord);
     case OP_PATH_EPOCH:
       return sizeof(std::uint64_t);
+    case OP_NODE_TO_JSON:
+    case OP_NODE_FROM_JSON:
+      return sizeof(JsonRecord);
     case OP_CLIENT_VERSION:
       return sizeof(VersionRecord);
     default:
