@@ -1,12 +1,23 @@
-' Run by the side-by-side test in each script host: creates the control and reports the host's
-' processor architecture and what the control read back, on one line.
+' Run by the side-by-side test in each script host: creates the control and the text object and
+' reports the host's processor architecture, what the control read back, and the text object's JSON
+' of the control's value, on one line.
 On Error Resume Next
-Dim arch, jk
+Dim arch, jk, text, line
 arch = CreateObject("WScript.Shell").Environment("PROCESS")("PROCESSOR_ARCHITECTURE")
 Set jk = CreateObject("JKVARIANTOCX.JkVariantCtrl.1")
 If Err.Number <> 0 Then
-  WScript.Echo arch & ": no control (error " & Err.Number & ")"
+  line = arch & ": no control (error " & Err.Number & ")"
 Else
   jk.Int = 42
-  WScript.Echo arch & ": control read back " & jk.Int & ", error " & jk.GetErrorCode
+  line = arch & ": control read back " & jk.Int & ", error " & jk.GetErrorCode
 End If
+Err.Clear
+Set text = CreateObject("JKVARIANTOCX.JkVariantText.1")
+If Err.Number <> 0 Then
+  line = line & "; no text object (error " & Err.Number & ")"
+ElseIf IsObject(jk) Then
+  line = line & "; text " & text.ToJson(jk.jkvar) & ", error " & text.GetErrorCode
+Else
+  line = line & "; text object without a control"
+End If
+WScript.Echo line
