@@ -147,7 +147,7 @@ inline const char* DispatchCall::Get<const char*>(std::size_t i) {
 template <>
 inline std::u16string_view DispatchCall::Get<std::u16string_view>(std::size_t i) {
   const BSTR s = args_[i].wide;
-  if (!s) return {};
+  if (!s) return u"";  // empty text, never a null pointer
   return {reinterpret_cast<const char16_t*>(s), SysStringLen(s)};
 }
 template <>
