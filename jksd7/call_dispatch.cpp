@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/protocol.h"
+#include "jksd7/json_text.h"
 #include "jksd7/last_error.h"
 #include "jksd7/library.h"
 #include "jksd7/members.h"
@@ -45,7 +46,8 @@ constexpr Operation kOperations[] = {
     {jk::OP_LAST_ERROR, LastErrorNarrow},  {jk::OP_LAST_ERROR_W, LastErrorWide},
     {jk::OP_SLOT_ALLOC, SlotAlloc},        {jk::OP_SLOT_OPEN, SlotOpen},
     {jk::OP_SLOT_CLOSE, SlotClose},        {jk::OP_CLIENT_VERSION, ClientVersion},
-    {jk::OP_SLOT_END_OWNER, SlotEndOwner},
+    {jk::OP_SLOT_END_OWNER, SlotEndOwner}, {jk::OP_NODE_TO_JSON, NodeToJson},
+    {jk::OP_NODE_FROM_JSON, NodeFromJson},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build clang libclang-rt-14-dev googletest
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   wine wine64 wine32:i386 libwine-dev xvfb xauth
+  rapidjson-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,46 @@
+// The pieces of the JSON text form that the writer and the reader share: the type names, the text of
+// times, and the checks that decide when a text value must be spelled as its code units.
+//
+// A node object names its type, and numeric types their width: "I1" "I2" "I4" "I8", "U1" ... "U8",
+// "R4" "R8", "DATE", the arrays "I1[]" ... "DATE[]", "BYTES", "STRING" (narrow), "WSTRING", "LIST",
+// "EMPTY".
+//
+// Times. A packed word that is a date and time of the calendar is written as ISO 8601 text:
+// "2012-04-27T01:02:03.000045" (the fraction only when the microseconds are not zero), the date alone
+// ("2000-01-01") when it has no time, the time alone ("12:00:00") when it has no date, "" for the
+// unset word. Every other word (a create may store any 64 bits in a time) is written as its unsigned
+// 64-bit integer, so that every word reads back as itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/packed_time.h"
+
+namespace jksd7 {
+
+struct JsonTypeName {
+  std::u16string_view name;
+  std::int32_t type;
+  std::int32_t width;  // numeric types: the element size; 0 for the others
+};
+
+// The name of a node's type and width; null for none (no node has such a type).
+const JsonTypeName* JsonTypeOf(std::int32_t type, std::int32_t width);
+// The type a name names; null for none.
+const JsonTypeName* JsonTypeNamed(std::u16string_view name);
+
+// The ISO 8601 text of a time into `out` (ASCII, at most 26 characters); false when the word is not a
+// time of the calendar that its text reads back to, and is to be written as its integer.
+bool IsoTimeText(jk::PackedTime t, char* out, std::size_t* length);
+// A time from its ISO 8601 text as IsoTimeText writes it ("" is the unset word); false for any other
+// text.
+bool ParseIsoTime(std::u16string_view text, jk::PackedTime* out);
+
+// Whether 16-bit text is well-formed UTF-16: every surrogate in a pair. Text that is not is written
+// as an array of its code units, since JSON text cannot carry a lone surrogate.
+bool IsWellFormedUtf16(const char16_t* text, std::size_t length);
+
+}  // namespace jksd7
