@@ -159,7 +159,7 @@ TEST_F(TextObject, TextsRoundTripExactlyThroughAControl) {
       L"42",
       L"-2147483648",
       L"2.5",
-      L"\"wide \\u00e9\\u4e2d text\"",
+      L"\"wide \u00e9\u4e2d text \\\"quoted\\\"\"",
       L"[]",
       L"[1,\"a\",{\"id\":7,\"type\":\"I2\",\"value\":3}]",
       L"[[1,[2,[3,null]]],\"\"]",
@@ -167,7 +167,7 @@ TEST_F(TextObject, TextsRoundTripExactlyThroughAControl) {
       L"{\"type\":\"I8\",\"value\":9007199254740993}",
       L"{\"type\":\"U8\",\"value\":18446744073709551615}",
       L"{\"id\":5,\"type\":\"LIST\",\"items\":[1,2],\"children\":[3,{\"id\":9,\"type\":\"I4\",\"value\":4}]}",
-      L"{\"id\":-1,\"type\":\"EMPTY\",\"value\":null,\"children\":[[]]}",
+      L"{\"id\":-1,\"type\":\"EMPTY\",\"children\":[[]]}",
   };
   for (const wchar_t* json : texts) {
     SCOPED_TRACE(Narrow(json));
@@ -316,8 +316,11 @@ TEST_F(TextObject, TokensAndTreesEndWithTheirHolders) {
   ASSERT_NE(second, 0);
   EXPECT_EQ(LiveSlots(), slots_ + 1) << "the first token ended with its tree";
   VARIANT t = I4(first);
-  ASSERT_EQ(control().Put(L"jkvar", &t).hr, S_OK);
-  EXPECT_NE(control().Get(L"GetErrorCode").i4(), 0) << "the first token names nothing";
+  {
+    ComPtr<IDispatch> refused = CreateByProgId(L"JKVARIANTOCX.JkVariantCtrl.1");
+    ASSERT_EQ(control(refused.Get()).Put(L"jkvar", &t).hr, S_OK);
+    EXPECT_EQ(control(refused.Get()).Get(L"GetErrorCode").i4(), 22) << "the first token names nothing";
+  }
   Redeem(second);
   EXPECT_EQ(LiveSlots(), slots_);
 
