@@ -116,7 +116,7 @@ var saved = text.ToJson(jk.jkvar);
 show("text.ToJson(jk.jkvar)", saved);
 var restored = new ActiveXObject("JKVARIANTOCX.JkVariantCtrl.1");
 restored.jkvar = text.FromJson(saved);
-show("restored.jkvar = text.FromJson(saved)", restored.NItems + " items, " + restored.NChildren + " children");
+show("restored.jkvar = text.FromJson(saved)", "NItems " + restored.NItems + ", NChildren " + restored.NChildren);
 show("text.ToJson(restored.jkvar) == saved", text.ToJson(restored.jkvar) == saved);
 show("text.FromJson('{\"id\":1}')", text.FromJson('{"id":1}'));
 show("text.GetErrorString()", text.GetErrorString());

@@ -148,7 +148,7 @@ Set restored = CreateObject("JKVARIANTOCX.JkVariantCtrl.1")
 restored.jkvar = text.FromJson(file.ReadAll)
 file.Close
 fso.DeleteFile path
-Show "restored.jkvar = text.FromJson(...)", restored.NItems & " items, " & restored.NChildren & " children"
+Show "restored.jkvar = text.FromJson(...)", "NItems " & restored.NItems & ", NChildren " & restored.NChildren
 Show "text.ToJson(restored.jkvar) = saved", text.ToJson(restored.jkvar) = saved
 Show "text.FromJson(""[1, 2"")", text.FromJson("[1, 2")
 Show "text.GetErrorString()", text.GetErrorString()
