@@ -175,7 +175,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     const std::wstring json = write(first);
     const Variant arg(Text(json));
-    std::printf("a tree of %d nodes: %.2f MB of JSON text (%zu characters), %.2f MB of XML\n", kNodes,
+    std::printf("11. A tree of %d nodes: %.2f MB of JSON text (%zu characters), %.2f MB of XML\n", kNodes,
                 json.size() * 2 / 1e6, json.size(), tree.Xml().size() * 2 / 1e6);
 
     double fromJsonTime = 1e100, toJsonTime = 1e100;

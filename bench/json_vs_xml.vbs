@@ -61,7 +61,7 @@ For run = 1 To kRuns
   If t < xmlOut Then xmlOut = t
 Next
 
-WScript.Echo "from VBScript, " & FormatNumber(Len(json) * 2 / 1E+6, 2) & " MB of JSON, " & _
+WScript.Echo "12. From VBScript, " & FormatNumber(Len(json) * 2 / 1E+6, 2) & " MB of JSON, " & _
              FormatNumber(Len(xml) * 2 / 1E+6, 2) & " MB of XML, " & _
              doc.getElementsByTagName("n").length & " XML elements"
 Report "FromJson + jkvar put", fromJson
