@@ -54,14 +54,17 @@ class TreeText {
   // One node and, below it, its items and children while the budget lasts.
   void Node(int depth) {
     --remaining_;
-    static constexpr const wchar_t* kTypes[] = {L"I4", L"R8", L"WSTRING", L"LIST", L"I2", L"I8", L"STRING", L"EMPTY"};
+    static constexpr const wchar_t* kTypes[] = {L"I4", L"R8", L"WSTRING", L"LIST",
+                                                L"I2", L"I8", L"STRING",  L"EMPTY"};
     const unsigned kind = Next() % (depth < 8 ? 8 : 3);
     const std::uint32_t id = Next() % 3 == 0 ? Next() % 1000000 + 1 : 0;
     const int items = kind == 3 && depth < 8 ? static_cast<int>(Next() % 8) : 0;
     const int children = depth < 8 && Next() % 5 == 0 ? static_cast<int>(Next() % 6 + 1) : 0;
     std::wstring value;
     switch (kind) {
-      case 0: value = std::to_wstring(static_cast<std::int32_t>(Next())); break;
+      case 0:
+        value = std::to_wstring(static_cast<std::int32_t>(Next()));
+        break;
       case 1: {
         wchar_t text[40];
         // Never a whole number: a real keeps its type in plain JSON.
@@ -69,11 +72,20 @@ class TreeText {
         value = text;
         break;
       }
-      case 2: value = L"w\u00e9" + std::to_wstring(Next() % 100000); break;
-      case 4: value = std::to_wstring(static_cast<std::int16_t>(Next())); break;
-      case 5: value = std::to_wstring(static_cast<std::int64_t>(Next()) << 20); break;
-      case 6: value = L"narrow" + std::to_wstring(Next() % 1000); break;
-      default: break;
+      case 2:
+        value = L"w\u00e9" + std::to_wstring(Next() % 100000);
+        break;
+      case 4:
+        value = std::to_wstring(static_cast<std::int16_t>(Next()));
+        break;
+      case 5:
+        value = std::to_wstring(static_cast<std::int64_t>(Next()) << 20);
+        break;
+      case 6:
+        value = L"narrow" + std::to_wstring(Next() % 1000);
+        break;
+      default:
+        break;
     }
     const bool text = kind == 2 || kind == 6;
     const bool natural = kind <= 3 || kind == 7;
@@ -119,12 +131,14 @@ class TreeText {
 };
 
 std::wstring Result(Variant& r) {
-  return V_VT(r.get()) == VT_BSTR && V_BSTR(r.get()) ? std::wstring(V_BSTR(r.get()), SysStringLen(V_BSTR(r.get())))
-                                                     : std::wstring();
+  return V_VT(r.get()) == VT_BSTR && V_BSTR(r.get())
+             ? std::wstring(V_BSTR(r.get()), SysStringLen(V_BSTR(r.get())))
+             : std::wstring();
 }
 
 bool WriteUtf16(const std::wstring& path, const std::wstring& text) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE f =
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
   const wchar_t bom = 0xFEFF;
   DWORD written = 0;
@@ -164,7 +178,8 @@ int wmain(int argc, wchar_t** argv) {
     };
     auto write = [&](const Client& from) {
       Variant r;
-      text.Call(toJson, DISPATCH_METHOD, {I4(IntResult(from, from.Id(L"jkvar"), DISPATCH_PROPERTYGET))}, r.get());
+      text.Call(toJson, DISPATCH_METHOD, {I4(IntResult(from, from.Id(L"jkvar"), DISPATCH_PROPERTYGET))},
+                r.get());
       return Result(r);
     };
     Client first(Create(kControlProgId));
