@@ -348,7 +348,7 @@ class TreeReader {
   }
 
   void Keep(Token& t, const Ch* text) {
-    if (t.kind == Token::kString) pool_.append(text, t.length);
+    if (text) pool_.append(text, t.length);  // only strings come with their text
     tokens_.push_back(t);
   }
 

@@ -3,12 +3,12 @@
 // between guard bytes: nothing may be written around it, past the capacity it states, or at all by
 // a refused call, and a refused call sets a documented error. Text nodes carry times and numbers
 // near their forms and limits, paths run to thousands of segments, and chains thousands of levels
-// deep are built, walked, printed and closed into cycles. An insert or removal that leaves the
-// reshape epoch where it was leaves every member where the paths of one segment found it. Every
-// reference the sequence obtains is counted and given back at the end; then the library holds as
-// many nodes and slots as before. Forged handles are never ones the library could have issued, and
-// forged tokens are 0 or closed ones, so a given input makes the same calls with the same results
-// in any process.
+// deep are built, walked, printed and closed into cycles. Trees are written as JSON text and read
+// back to the same text, and JSON-like texts are read: a refused one leaves no node. An insert or removal
+// that leaves the reshape epoch where it was leaves every member where the paths of one segment found it.
+// Every reference the sequence obtains is counted and given back at the end; then the library holds as many
+// nodes and slots as before. Forged handles are never ones the library could have issued, and forged tokens
+// are 0 or closed ones, so a given input makes the same calls with the same results in any process.
 #include <algorithm>
 #include <array>
 #include <cstdarg>
@@ -63,7 +63,8 @@ constexpr std::uint32_t kOpcodes[] = {
     jk::OP_NODE_RELEASE,   jk::OP_NODE_CREATE,  jk::OP_NODE_ASSIGN,    jk::OP_NODE_INFO,
     jk::OP_NODE_READ,      jk::OP_ITEM_GET,     jk::OP_ITEM_INSERT,    jk::OP_ITEM_REMOVE,
     jk::OP_CHILD_INSERT,   jk::OP_PATH_RESOLVE, jk::OP_NODE_SET_ID,    jk::OP_PATH_EPOCH,
-    jk::OP_ITEMS_GET,      jk::OP_ITEMS_APPEND, jk::OP_NODES_RELEASE};
+    jk::OP_ITEMS_GET,      jk::OP_ITEMS_APPEND, jk::OP_NODES_RELEASE,  jk::OP_NODE_TO_JSON,
+    jk::OP_NODE_FROM_JSON};
 // Owner tags of slots: 0 is nobody's.
 constexpr std::int32_t kOwners[] = {0, 0, 1, 2, 0x7FFFFFFF, -1};
 
@@ -565,9 +566,65 @@ void ItemRun(State& s, FuzzInput& in) {
          {{&given, 0}});
 }
 
+// The JSON text of a tree, read back: a tree whose text is the same. The text is copied, as the
+// library's buffer holds it only until the thread's next write.
+std::u16string JsonOf(State& s, jk::NodeHandle h, std::int32_t indent, bool* written) {
+  jk::JsonRecord r{h, indent, 0, nullptr};
+  GuardedBlock record(&r, sizeof r);
+  *written = Invoke(s.flags, jk::OP_NODE_TO_JSON, &record, nullptr,
+                    {{offsetof(jk::JsonRecord, length), 4}, {offsetof(jk::JsonRecord, text), sizeof(void*)}},
+                    {}) == 1;
+  if (!*written) return {};
+  const jk::JsonRecord done = Read<jk::JsonRecord>(record);
+  if (done.length < 0 || done.text[done.length] != 0) Fault("a JSON text without its length or terminator");
+  return std::u16string(done.text, static_cast<std::size_t>(done.length));
+}
+
+// Reads text into a new tree, whose reference the run then holds; 0 when refused.
+jk::NodeHandle TreeOf(State& s, const std::u16string& text) {
+  GuardedBlock given(text.data(), 2 * text.size());
+  jk::JsonRecord r{0, 0, static_cast<std::int32_t>(text.size()),
+                   reinterpret_cast<const char16_t*>(given.data())};
+  GuardedBlock record(&r, sizeof r);
+  const std::int32_t nodes = jksd7::LiveCount(0);
+  if (Invoke(s.flags, jk::OP_NODE_FROM_JSON, &record, nullptr, {{0, 8}}, {{&given, 0}}) != 1) {
+    if (jksd7::LiveCount(0) != nodes) Fault("a refused JSON text left nodes behind");
+    return 0;
+  }
+  const jk::NodeHandle h = Read<jk::JsonRecord>(record).handle;
+  Remember(s, h);
+  return h;
+}
+
+// A tree read from text writes that text again once it has been written once.
+void ExpectJsonRoundTrip(State& s, const std::u16string& text, std::int32_t indent) {
+  const jk::NodeHandle back = TreeOf(s, text);
+  if (!back) Fault("the library's own JSON text was refused");
+  bool written;
+  if (JsonOf(s, back, indent, &written) != text || !written)
+    Fault("a tree read from JSON wrote another text");
+}
+
+void JsonStep(State& s, FuzzInput& in) {
+  const std::int32_t indent = in.Small(4) == 0 ? in.Small(5) - 1 : 0;
+  if (in.Small(2)) {
+    bool written;
+    const std::u16string text = JsonOf(s, PickHandle(s, in), indent, &written);
+    if (written) ExpectJsonRoundTrip(s, text, indent);
+    return;
+  }
+  const jk::NodeHandle h = TreeOf(s, jksd7test::FuzzJsonText(in));
+  if (!h) return;
+  bool written;
+  const std::u16string text = JsonOf(s, h, indent, &written);
+  if (written != (indent >= 0)) Fault("a tree read from JSON was written, or refused, wrongly");
+  if (!written) return;
+  ExpectJsonRoundTrip(s, text, indent);
+}
+
 void Step(State& s, FuzzInput& in) {
   s.flags = in.Small(8) == 0 ? in.U32() : 0;
-  switch (in.Small(22)) {
+  switch (in.Small(24)) {
     case 0: {
       Value v = RandomValue(in);
       const jk::NodeHandle h = PutValue(s, jk::OP_NODE_CREATE, v);
@@ -804,6 +861,10 @@ void Step(State& s, FuzzInput& in) {
       break;
     case 21:
       ItemRun(s, in);
+      break;
+    case 22:
+    case 23:
+      JsonStep(s, in);
       break;
     case 6:
     case 19: {

@@ -1,5 +1,6 @@
 // Narrow text under a double-byte ANSI code page (932, run with a Japanese locale): wide text becomes
-// Shift-JIS, Shift-JIS becomes wide text, and cuts never split a two-byte character.
+// Shift-JIS, Shift-JIS becomes wide text, cuts never split a two-byte character, and JSON carries
+// narrow text through the code page.
 #include <windows.h>
 
 #include <string>
@@ -53,6 +54,35 @@ TEST_F(CodePage932, ShiftJisTextReadsAsWideText) {
   r.capacity = sizeof buf;
   ASSERT_EQ(Call(jk::OP_NODE_READ, &r), 1);
   EXPECT_EQ(std::u16string(buf), u"\u65e5\u672c!");
+}
+
+// JSON text of one node, and the node read back from it.
+std::u16string JsonOf(NodeHandle h) {
+  jk::JsonRecord r{h, 0, 0, nullptr};
+  EXPECT_EQ(Call(jk::OP_NODE_TO_JSON, &r), 1);
+  return r.text ? std::u16string(r.text, static_cast<std::size_t>(r.length)) : std::u16string();
+}
+
+TEST_F(CodePage932, JsonCarriesShiftJisTextThroughTheCodePage) {
+  struct Case {
+    const char* narrow;
+    std::u16string json;
+  };
+  const Case cases[] = {
+      {"a\x93\xfa\x96\x7b", u"{\"type\":\"STRING\",\"value\":\"a\u65e5\u672c\"}"},
+      // A lead byte without its trail byte does not come back through the code page: its bytes.
+      {"a\x93", u"{\"type\":\"STRING\",\"value\":[97,147]}"},
+  };
+  for (const Case& c : cases) {
+    Owned node = MakeText(c.narrow);
+    const std::u16string json = JsonOf(node.get());
+    EXPECT_EQ(json, c.json);
+    jk::JsonRecord r{0, 0, static_cast<std::int32_t>(json.size()), json.data()};
+    ASSERT_EQ(Call(jk::OP_NODE_FROM_JSON, &r), 1);
+    Owned back(r.handle);
+    EXPECT_EQ(ReadNarrow(back.get(), 16), c.narrow);
+    EXPECT_EQ(JsonOf(back.get()), json);
+  }
 }
 
 }  // namespace

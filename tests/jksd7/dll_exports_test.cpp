@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "base/protocol.h"
 
@@ -142,6 +143,28 @@ TEST_F(Dll, CallsAndLiveCountsThroughTheExports) {
   EXPECT_EQ(call_(0, jk::OP_LAST_ERROR, &e), 1);
   EXPECT_EQ(e.code, jk::JK_EINVAL);
   EXPECT_STREQ(message, "jksd7: invalid or stale node handle");
+}
+
+// The JSON text lent to each thread lives in the module: threads that end and the module's unloading
+// (TearDown) give it back without touching a module that is gone.
+TEST_F(Dll, JsonTextsOfEndingThreadsAndOfTheUnloadedModule) {
+  const std::u16string json = u"[1,{\"id\":7,\"type\":\"I2\",\"value\":3},\"\u00e9\"]";
+  jk::JsonRecord read{0, 0, static_cast<std::int32_t>(json.size()), json.data()};
+  ASSERT_EQ(call_(0, jk::OP_NODE_FROM_JSON, &read), 1);
+  EXPECT_EQ(live_(0), 4);
+  for (int i = 0; i < 4; ++i) {
+    std::u16string theirs;
+    std::thread worker([&] {
+      jk::JsonRecord r{read.handle, 1 + i, 0, nullptr};
+      if (call_(0, jk::OP_NODE_TO_JSON, &r) == 1) theirs.assign(r.text, static_cast<std::size_t>(r.length));
+    });
+    worker.join();
+    EXPECT_EQ(theirs.substr(0, 3 + i), u"[\n" + std::u16string(1 + i, u' '));
+  }
+  jk::JsonRecord mine{read.handle, 0, 0, nullptr};
+  ASSERT_EQ(call_(0, jk::OP_NODE_TO_JSON, &mine), 1);
+  EXPECT_EQ(std::u16string(mine.text, static_cast<std::size_t>(mine.length)), json);
+  EXPECT_EQ(call_(0, jk::OP_NODE_RELEASE, jk::HandleArgument(read.handle)), 1);
 }
 
 }  // namespace

@@ -183,4 +183,93 @@ std::string FuzzPathText(FuzzInput& in) {
   return path;
 }
 
+std::u16string FuzzJsonText(FuzzInput& in) {
+  static const char* const kTokens[] = {"{",
+                                        "}",
+                                        "[",
+                                        "]",
+                                        ",",
+                                        ":",
+                                        " ",
+                                        "\n",
+                                        "\"id\"",
+                                        "\"type\"",
+                                        "\"value\"",
+                                        "\"items\"",
+                                        "\"children\"",
+                                        "\"I1\"",
+                                        "\"I2\"",
+                                        "\"I4\"",
+                                        "\"I8\"",
+                                        "\"U1\"",
+                                        "\"U8\"",
+                                        "\"R4\"",
+                                        "\"R8\"",
+                                        "\"DATE\"",
+                                        "\"I2[]\"",
+                                        "\"U8[]\"",
+                                        "\"R4[]\"",
+                                        "\"DATE[]\"",
+                                        "\"BYTES\"",
+                                        "\"STRING\"",
+                                        "\"WSTRING\"",
+                                        "\"LIST\"",
+                                        "\"EMPTY\"",
+                                        "0",
+                                        "-1",
+                                        "127",
+                                        "128",
+                                        "-129",
+                                        "255",
+                                        "65535",
+                                        "65536",
+                                        "2147483647",
+                                        "2147483648",
+                                        "-2147483649",
+                                        "4294967296",
+                                        "9223372036854775807",
+                                        "9223372036854775808",
+                                        "18446744073709551616",
+                                        "1.5",
+                                        "-0.0",
+                                        "1e400",
+                                        "3.4028235e38",
+                                        "3.5e38",
+                                        "5e-324",
+                                        "\"NaN\"",
+                                        "\"Infinity\"",
+                                        "\"-Infinity\"",
+                                        "\"2000-01-01\"",
+                                        "\"2012-04-27T01:02:03.000045\"",
+                                        "\"12:00:00\"",
+                                        "\"\"",
+                                        "\"00ab\"",
+                                        "\"abc\"",
+                                        "\"\\u00e9\\n\\\"\"",
+                                        "\"\\uD83D\\uDE00\"",
+                                        "\"\\uD800\"",
+                                        "\"\\uDC00\"",
+                                        "true",
+                                        "false",
+                                        "null",
+                                        "\"x",
+                                        "1.",
+                                        "01"};
+  Xorshift noise = FuzzNoise(in);
+  const std::uint32_t count = 1 + noise.Below(in.Small(4) == 0 ? 3000 : 60);
+  std::u16string text;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t k = noise.Below(100);
+    if (k < 3) {
+      text.push_back(static_cast<char16_t>(noise.Next()));  // any unit, a lone surrogate or zero too
+    } else if (k < 8) {
+      text.append(1 + noise.Below(64), noise.Below(2) ? u'[' : u'{');  // deep nesting
+    } else {
+      const char* token = kTokens[noise.Below(std::size(kTokens))];
+      while (*token) text.push_back(static_cast<unsigned char>(*token++));
+    }
+  }
+  return text;
+}
+
 }  // namespace jksd7test

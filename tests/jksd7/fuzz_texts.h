@@ -18,4 +18,9 @@ std::string FuzzNumberText(FuzzInput& in);
 // picks, hex, signs, lists of terms) with separators and spaces between them.
 std::string FuzzPathText(FuzzInput& in);
 
+// JSON text of trees: tokens of the node object form (keys, type names, numbers at the limits of
+// every width, times, hex, escapes and lone surrogates, nesting to a few thousand levels), now and then
+// a stray 16-bit unit.
+std::u16string FuzzJsonText(FuzzInput& in);
+
 }  // namespace jksd7test

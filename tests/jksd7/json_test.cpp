@@ -314,6 +314,24 @@ TEST_F(Json, IndentPutsEachMemberOnALineOfItsOwn) {
   EXPECT_EQ(GetLastError().text, "jksd7: JSON: negative indent");
 }
 
+TEST_F(Json, TheWorkedExampleReadsAndWritesAsDocumented) {
+  const char* const text = R"([1,{"id":7,"type":"I2","value":3,"children":[2.5,null]},"abc"])";
+  Owned tree = FromJson(text);
+  ASSERT_TRUE(tree) << GetLastError().text;
+  EXPECT_EQ(JsonOf(tree.get()), text);
+  EXPECT_EQ(JsonOf(tree.get(), 2),
+            "[\n  1,\n  {\n    \"id\": 7,\n    \"type\": \"I2\",\n    \"value\": 3,\n    \"children\": [\n"
+            "      2.5,\n      null\n    ]\n  },\n  \"abc\"\n]");
+  Owned second = Member(tree.get(), 1);
+  const jk::NodeRecord info = Info(second.get());
+  EXPECT_EQ(info.id, 7);
+  EXPECT_EQ(info.type, jk::NT_INT);
+  EXPECT_EQ(info.size, 2);
+  EXPECT_EQ(info.children, 2);
+  Owned real = Resolve(tree.get(), "X=1/X=0");
+  EXPECT_EQ(ReadText(real.get()), "2.5");
+}
+
 TEST_F(Json, ReadsPlainJsonValuesAsTheirNaturalTypes) {
   struct Plain {
     const char* json;
@@ -488,8 +506,6 @@ TEST_F(Json, RefusesBadRecordsAndTextsBeyondTheLargestText) {
   r.length = 0;
   EXPECT_EQ(Call(jk::OP_NODE_FROM_JSON, &r), 0);
   EXPECT_EQ(GetLastError().text, "jksd7: JSON: no value at line 1, column 1");
-  EXPECT_EQ(Call(jk::OP_NODE_TO_JSON, nullptr), 0);
-  EXPECT_EQ(Call(jk::OP_NODE_FROM_JSON, nullptr), 0);
   r = {};
   r.handle = 12345;
   EXPECT_EQ(Call(jk::OP_NODE_TO_JSON, &r), 0);

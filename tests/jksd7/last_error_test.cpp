@@ -122,10 +122,11 @@ TEST_F(LastErrors, SetLastErrorActsLikeAFailingCall) {
 
 TEST_F(LastErrors, EveryOpcodeRefusesANullRecord) {
   const std::uint32_t opcodes[] = {
-      jk::OP_CLIENT_VERSION, jk::OP_LAST_ERROR_W, jk::OP_LAST_ERROR,   jk::OP_SLOT_ALLOC,
-      jk::OP_SLOT_OPEN,      jk::OP_SLOT_CLOSE,   jk::OP_NODE_CREATE,  jk::OP_NODE_ASSIGN,
-      jk::OP_NODE_INFO,      jk::OP_NODE_READ,    jk::OP_ITEM_GET,     jk::OP_ITEM_INSERT,
-      jk::OP_ITEM_REMOVE,    jk::OP_CHILD_INSERT, jk::OP_PATH_RESOLVE, jk::OP_NODE_SET_ID,
+      jk::OP_CLIENT_VERSION, jk::OP_LAST_ERROR_W,   jk::OP_LAST_ERROR,   jk::OP_SLOT_ALLOC,
+      jk::OP_SLOT_OPEN,      jk::OP_SLOT_CLOSE,     jk::OP_NODE_CREATE,  jk::OP_NODE_ASSIGN,
+      jk::OP_NODE_INFO,      jk::OP_NODE_READ,      jk::OP_ITEM_GET,     jk::OP_ITEM_INSERT,
+      jk::OP_ITEM_REMOVE,    jk::OP_CHILD_INSERT,   jk::OP_PATH_RESOLVE, jk::OP_NODE_SET_ID,
+      jk::OP_NODE_TO_JSON,   jk::OP_NODE_FROM_JSON,
   };
   for (std::uint32_t op : opcodes) {
     SCOPED_TRACE(op);

@@ -101,6 +101,8 @@ TEST_F(CoreClient, FillsEachRecordAsTheProtocolSays) {
   const char path[] = "3";
   NodeRef held;  // what a case gets with a reference, given back after its check
   std::optional<std::uint64_t> epoch;
+  std::u16string_view json;
+  const std::u16string_view jsonText = u"[7]";
   struct Case {
     const char* name;
     std::function<void()> call;
@@ -179,6 +181,21 @@ TEST_F(CoreClient, FillsEachRecordAsTheProtocolSays) {
        }},
       {"Info", [&] { core::Info(list.Get()); }, OP_NODE_INFO,
        [&](const JkRecordedCall& c) { EXPECT_EQ(Before<NodeRecord>(c).handle, list.Get()); }},
+      {"NodeToJson", [&] { core::NodeToJson(item.Get(), 2, json); }, OP_NODE_TO_JSON,
+       [&](const JkRecordedCall& c) {
+         EXPECT_EQ(Before<JsonRecord>(c).handle, item.Get());
+         EXPECT_EQ(Before<JsonRecord>(c).indent, 2);
+         const auto r = After<JsonRecord>(c);
+         EXPECT_EQ(json.data(), r.text);
+         EXPECT_EQ(json.size(), static_cast<std::size_t>(r.length));
+       }},
+      {"NodeFromJson", [&] { held = core::NodeFromJson(jsonText); }, OP_NODE_FROM_JSON,
+       [&](const JkRecordedCall& c) {
+         const auto r = Before<JsonRecord>(c);
+         EXPECT_EQ(r.text, jsonText.data());
+         EXPECT_EQ(r.length, 3);
+         EXPECT_EQ(held.Get(), After<JsonRecord>(c).handle);
+       }},
       {"LastError", [&] { core::LastError(text, sizeof text); }, OP_LAST_ERROR,
        [&](const JkRecordedCall& c) {
          EXPECT_EQ(Before<ErrorRecord>(c).text, text);
@@ -258,6 +275,26 @@ TEST_F(CoreClient, RefusalsGiveNothing) {
   EXPECT_FALSE(NewInt(1));
   EXPECT_EQ(core::LastError(text, sizeof text), 12);
   EXPECT_STREQ(text, "jksd7: injected");
+
+  std::u16string_view json = u"kept";
+  EXPECT_FALSE(core::NodeToJson(0, 0, json));
+  EXPECT_EQ(json, u"kept");
+  EXPECT_FALSE(core::NodeFromJson(u"[1,\n2"));
+  EXPECT_EQ(core::LastError(text, sizeof text), 22);
+  EXPECT_STREQ(text, "jksd7: JSON: expected ',' or ']' at line 2, column 2");
+}
+
+TEST_F(CoreClient, HandsATreeOverAsJsonAndBack) {
+  NodeRef tree = core::NodeFromJson(u"[1,{\"id\":7,\"type\":\"I2\",\"value\":3},\"\u00e9\"]");
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(jk_live_count(0), 4);
+  std::u16string_view text;
+  ASSERT_TRUE(core::NodeToJson(tree.Get(), 0, text));
+  EXPECT_EQ(text, u"[1,{\"id\":7,\"type\":\"I2\",\"value\":3},\"\u00e9\"]");
+  // A view longer than the largest text is refused, not cut to another text.
+  EXPECT_FALSE(core::NodeFromJson(std::u16string_view(text.data(), std::size_t{kMaxJsonUnits} + 1)));
+  char error[64] = {};
+  EXPECT_EQ(core::LastError(error, sizeof error), 12);
 }
 
 }  // namespace
