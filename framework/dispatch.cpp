@@ -1,8 +1,7 @@
 #include "framework/dispatch.h"
 
 #include <cstring>
-
-#include "framework/ole_control.h"
+#include <new>
 
 namespace jk {
 namespace {
@@ -47,7 +46,10 @@ HRESULT SelectHandler(const DispatchEntry& entry, WORD flags, const DISPPARAMS& 
     *codes = entry.params;
     *codeCount = std::strlen(entry.params);
   }
-  if (params.cArgs != *codeCount) return DISP_E_BADPARAMCOUNT;
+  // Optional parameters come last: the call may leave them out.
+  std::size_t required = *codeCount;
+  while (required && (static_cast<unsigned char>((*codes)[required - 1]) & kParamOptional)) --required;
+  if (params.cArgs < required || params.cArgs > *codeCount) return DISP_E_BADPARAMCOUNT;
   *handler = entry.get;
   return S_OK;
 }
@@ -89,7 +91,7 @@ HRESULT DispatchGetIDsOfNames(DispatchTable table, LPOLESTR* names, UINT count, 
   return hr;
 }
 
-HRESULT DispatchInvoke(DispatchTable table, COleControl& object, const wchar_t* source, DISPID id, WORD flags,
+HRESULT DispatchInvoke(DispatchTable table, CCmdTarget& object, const wchar_t* source, DISPID id, WORD flags,
                        DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception, UINT* argError) {
   const DispatchEntry* entry = FindDispatchEntry(table, id);
   if (!entry) return DISP_E_MEMBERNOTFOUND;
@@ -113,7 +115,17 @@ HRESULT DispatchInvoke(DispatchTable table, COleControl& object, const wchar_t* 
       return hr;
     }
   }
+  VARIANT missing;
+  VariantInit(&missing);
+  V_VT(&missing) = VT_ERROR;
+  V_ERROR(&missing) = DISP_E_PARAMNOTFOUND;
   for (std::size_t i = 0; i < codeCount; ++i) {
+    if (i >= params->cArgs) {
+      // A trailing optional parameter the call left out.
+      hr = call.AddArgument(static_cast<unsigned char>(codes[i]), &missing);
+      if (FAILED(hr)) return hr;
+      continue;
+    }
     const UINT position = params->cArgs - 1 - static_cast<UINT>(i);
     hr = call.AddArgument(static_cast<unsigned char>(codes[i]), &params->rgvarg[position]);
     if (FAILED(hr)) {
@@ -133,6 +145,18 @@ HRESULT DispatchInvoke(DispatchTable table, COleControl& object, const wchar_t* 
   call.WriteBack();
   call.TakeResult(result);
   return S_OK;
+}
+
+HRESULT DispatchInvokeGuarded(DispatchTable table, CCmdTarget& object, const wchar_t* source, DISPID id,
+                              WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                              UINT* argError) {
+  try {
+    return DispatchInvoke(table, object, source, id, flags, params, result, exception, argError);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
 }
 
 }  // namespace jk

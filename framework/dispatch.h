@@ -9,16 +9,15 @@
 #include <array>
 #include <span>
 
+#include "framework/cmd_target.h"
 #include "framework/dispatch_call.h"
 
 namespace jk {
 
-class COleControl;
-
 enum class DispatchKind : unsigned char { kProperty, kMethod };
 
 // Runs one handler of the table for object. Entries get their handlers from dispatch_map.h.
-using DispatchHandler = HRESULT (*)(COleControl& object, DispatchCall& call);
+using DispatchHandler = HRESULT (*)(CCmdTarget& object, DispatchCall& call);
 
 // A table entry with a null name reserves its DISPID: no member answers to it.
 struct DispatchEntry {
@@ -46,7 +45,13 @@ HRESULT DispatchGetIDsOfNames(DispatchTable table, LPOLESTR* names, UINT count, 
 // IDispatch::Invoke over a table, for object. A failure raised by the handler ends the Invoke with
 // DISP_E_EXCEPTION and exception information from source, or with the failure's own code when the
 // caller passes no EXCEPINFO.
-HRESULT DispatchInvoke(DispatchTable table, COleControl& object, const wchar_t* source, DISPID id, WORD flags,
+HRESULT DispatchInvoke(DispatchTable table, CCmdTarget& object, const wchar_t* source, DISPID id, WORD flags,
                        DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception, UINT* argError);
+
+// DispatchInvoke for IDispatch::Invoke itself: nothing is thrown out of it (lack of memory answers
+// E_OUTOFMEMORY, anything else E_UNEXPECTED).
+HRESULT DispatchInvokeGuarded(DispatchTable table, CCmdTarget& object, const wchar_t* source, DISPID id,
+                              WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                              UINT* argError);
 
 }  // namespace jk

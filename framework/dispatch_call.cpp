@@ -28,8 +28,17 @@ HRESULT DispatchCall::AddArgument(unsigned char code, VARIANT* source) {
   Argument& arg = args_[count_];
   arg.Clear();
   arg.code = code;
-  const VARTYPE type = code & ~kParamByRef;
-  const HRESULT hr = (code & kParamByRef) ? AddByReference(arg, type, source) : AddByValue(arg, type, source);
+  const VARTYPE type = code & kParamTypeMask;
+  HRESULT hr;
+  if ((code & kParamOptional) && IsMissing(source)) {
+    VARIANT zero;
+    VariantInit(&zero);
+    V_VT(&zero) = VT_I4;
+    V_I4(&zero) = 0;
+    hr = Coerce(&zero, type, arg.value.Get());
+  } else {
+    hr = (code & kParamByRef) ? AddByReference(arg, type, source) : AddByValue(arg, type, source);
+  }
   if (FAILED(hr)) {
     arg.Clear();
     return hr;
@@ -43,6 +52,7 @@ void DispatchCall::Argument::Clear() {
   value.Put();
   text.clear();
   textIsNull = false;
+  wide = nullptr;
   i4 = 0;
   bstr.Reset();
   i4Ref = nullptr;
@@ -60,9 +70,9 @@ HRESULT DispatchCall::AddByValue(Argument& arg, VARTYPE type, const VARIANT* sou
     arg.variant = source;
     return S_OK;
   }
-  if (type == kParamAnsiText) {
-    // A BSTR is narrowed as it is (copying it would turn a null BSTR into an empty one); anything
-    // else is coerced to a BSTR first.
+  if (type == kParamAnsiText || type == kParamText) {
+    // A BSTR is used as it is (copying it would turn a null BSTR into an empty one, and cost a copy
+    // of text that may be megabytes long); anything else is coerced to a BSTR first.
     const VARIANT* plain = V_VT(source) == kByRefVariant ? V_VARIANTREF(source) : source;
     if (!plain) return E_INVALIDARG;
     BSTR s = nullptr;
@@ -74,6 +84,10 @@ HRESULT DispatchCall::AddByValue(Argument& arg, VARTYPE type, const VARIANT* sou
       HRESULT hr = Coerce(plain, VT_BSTR, arg.value.Get());
       if (FAILED(hr)) return hr;
       s = V_BSTR(arg.value.Get());
+    }
+    if (type == kParamText) {
+      arg.wide = s;
+      return S_OK;
     }
     arg.textIsNull = s == nullptr;
     if (s && !Utf16ToAnsi(reinterpret_cast<const char16_t*>(s), SysStringLen(s), arg.text))
@@ -130,7 +144,7 @@ void DispatchCall::WriteBack() {
     Argument& arg = args_[i];
     if (!arg.writeBack) continue;
     VariantClear(arg.writeBack);
-    if ((arg.code & ~kParamByRef) == VT_I4) {
+    if ((arg.code & kParamTypeMask) == VT_I4) {
       V_VT(arg.writeBack) = VT_I4;
       V_I4(arg.writeBack) = arg.i4;
     } else {

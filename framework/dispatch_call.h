@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "framework/bstr_owner.h"
@@ -17,19 +18,25 @@
 namespace jk {
 
 // Parameter codes of the dispatch table. The low six bits name the automation type, kParamByRef
-// marks a parameter passed by reference. kParamAnsiText arrives as a BSTR and reaches the handler as
-// narrow text of the ANSI code page (a null BSTR as a null pointer).
+// marks a parameter passed by reference, kParamOptional a number the caller may leave out (at the
+// end, or as a missing argument), which the handler then receives as 0. kParamAnsiText arrives as a
+// BSTR and reaches the handler as narrow text of the ANSI code page (a null BSTR as a null pointer);
+// kParamText reaches it as the caller's own UTF-16 text, not copied (a null BSTR as empty text).
 enum ParamCode : unsigned char {
   kParamNone = 0x00,
   kParamI4 = 0x03,
   kParamR8 = 0x05,
   kParamDate = 0x07,
+  kParamText = 0x08,
   kParamVariant = 0x0C,
   kParamAnsiText = 0x0E,
   kParamI8 = 0x14,
+  kParamTypeMask = 0x3F,
   kParamByRef = 0x40,
+  kParamOptional = 0x80,
   kParamI4Ref = kParamByRef | kParamI4,
   kParamBstrRef = kParamByRef | VT_BSTR,
+  kParamOptI4 = kParamOptional | kParamI4,
 };
 
 // A member's parameter codes in the order it declares them, zero-terminated, as the dispatch table
@@ -94,6 +101,7 @@ class DispatchCall {
     unsigned char code = kParamNone;
     VariantOwner value;       // by-value argument, coerced to the parameter's type
     std::string text;         // kParamAnsiText
+    BSTR wide = nullptr;      // kParamText: the caller's BSTR, or the coerced value's
     bool textIsNull = false;  // the BSTR was null
     std::int32_t i4 = 0;      // storage for a by-reference I4 that is not the caller's own
     BstrOwner bstr;           // storage for a by-reference BSTR that is not the caller's own
@@ -135,6 +143,12 @@ inline double DispatchCall::Get<double>(std::size_t i) {
 template <>
 inline const char* DispatchCall::Get<const char*>(std::size_t i) {
   return args_[i].textIsNull ? nullptr : args_[i].text.c_str();
+}
+template <>
+inline std::u16string_view DispatchCall::Get<std::u16string_view>(std::size_t i) {
+  const BSTR s = args_[i].wide;
+  if (!s) return u"";  // empty text, never a null pointer
+  return {reinterpret_cast<const char16_t*>(s), SysStringLen(s)};
 }
 template <>
 inline const VARIANT& DispatchCall::Get<const VARIANT&>(std::size_t i) {

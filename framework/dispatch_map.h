@@ -6,6 +6,8 @@
 //   VT_I8 / kParamI8       std::int64_t          VT_R8, VT_DATE      double
 //   VT_BSTR (results)      BSTR (owned by the client afterwards)
 //   kParamAnsiText         const char* (narrow text, null for a null BSTR)
+//   kParamText             std::u16string_view (the caller's text, borrowed for the call)
+//   kParamOptional | code  as code (numbers only; 0 when left out)
 //   kParamVariant          const VARIANT&        kParamI4Ref / kParamBstrRef   std::int32_t* / BSTR*
 //   VT_VARIANT (results)   HRESULT (VARIANT* result): the handler fills the result in place; a failure
 //                          (lack of memory) ends the Invoke with that HRESULT
@@ -14,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -35,6 +38,11 @@ struct Member<R (C::*)(A...)> {
 
 template <typename T>
 consteval bool ParamFits(unsigned char code) {
+  // Only numbers may be left out: the handler receives 0 for them.
+  if (code & kParamOptional) {
+    code &= static_cast<unsigned char>(~kParamOptional);
+    if (code != kParamI4 && code != kParamI8 && code != kParamR8) return false;
+  }
   switch (code) {
     case kParamI4:
       return std::is_same_v<T, std::int32_t>;
@@ -45,6 +53,8 @@ consteval bool ParamFits(unsigned char code) {
       return std::is_same_v<T, double>;
     case kParamAnsiText:
       return std::is_same_v<T, const char*>;
+    case kParamText:
+      return std::is_same_v<T, std::u16string_view>;
     case kParamVariant:
       return std::is_same_v<T, const VARIANT&>;
     case kParamI4Ref:
@@ -92,7 +102,7 @@ inline constexpr bool kFillsVariant =
     std::is_same_v<typename M::Result, HRESULT>&& std::is_same_v<typename M::Args, std::tuple<VARIANT*>>;
 
 template <auto Fn>
-HRESULT Thunk(COleControl& object, DispatchCall& call) {
+HRESULT Thunk(CCmdTarget& object, DispatchCall& call) {
   using M = Member<decltype(Fn)>;
   auto& self = static_cast<typename M::Class&>(object);
   if constexpr (kFillsVariant<M>) {
@@ -187,6 +197,10 @@ consteval DispatchEntry DispMethod(const char* name, const char* params,
     throw "parameter codes do not fit the method's handler";
   }
   if (paramNames.size() != M::kArity) throw "every parameter needs its name";
+  for (std::size_t i = 1; i < M::kArity; ++i) {
+    if ((params[i - 1] & kParamOptional) && !(params[i] & kParamOptional))
+      throw "only the last parameters may be optional";
+  }
   DispatchEntry entry{
       name, DispatchKind::kMethod, Type, params, kParamNone, &dispatch_detail::Thunk<Fn>, nullptr, {}, false};
   std::size_t i = 0;

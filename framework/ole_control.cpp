@@ -1,7 +1,5 @@
 #include "framework/ole_control.h"
 
-#include <new>
-
 #include "framework/control_module.h"
 #include "framework/variant_owner.h"
 
@@ -66,14 +64,8 @@ STDMETHODIMP COleControl::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count,
 STDMETHODIMP COleControl::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                  EXCEPINFO* exception, UINT* argError) {
   if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-  try {
-    return DispatchInvoke(GetDispatchMap(), *this, GetExceptionSource(), id, flags, params, result, exception,
-                          argError);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_UNEXPECTED;
-  }
+  return DispatchInvokeGuarded(GetDispatchMap(), *this, GetExceptionSource(), id, flags, params, result,
+                               exception, argError);
 }
 
 BOOL COleControl::AmbientUserMode() {

@@ -27,6 +27,7 @@
 #include "framework/critical_section.h"
 #include "framework/dispatch.h"
 #include "framework/prop_exchange.h"
+#include "framework/type_lib_cache.h"
 
 namespace jk {
 
@@ -44,23 +45,6 @@ struct OleVerbEntry {
 };
 using OleVerbTable = std::span<const OleVerbEntry>;
 
-// The loaded type library of one LIBID, shared by every object of the module that uses it.
-class CTypeLibCache {
- public:
-  CTypeLibCache(REFGUID libid, WORD major, WORD minor);
-  ~CTypeLibCache();
-  // The registered library for locale (LoadRegTypeLib), loaded once per locale asked.
-  HRESULT Lookup(LCID locale, ITypeLib** out);
-
- private:
-  GUID libid_;
-  WORD major_;
-  WORD minor_;
-  CriticalSection lock_;
-  ComPtr<ITypeLib> lib_;
-  LCID locale_ = 0;
-};
-
 class COleControl : public IDispatch,
                     public IProvideClassInfo2,
                     public IOleObject,
@@ -73,6 +57,7 @@ class COleControl : public IDispatch,
                     public IPersistStorage,
                     public ISpecifyPropertyPages,
                     public IConnectionPointContainer,
+                    public CCmdTarget,
                     public CAggregatable {
  public:
   COleControl(const COleControl&) = delete;

@@ -247,32 +247,29 @@ bool UnregisterTypeLibForUser(REFGUID tlid, WORD verMajor, WORD verMinor, LCID l
   return ok;
 }
 
-}  // namespace
-
-BOOL AfxOleRegisterControlClass(HINSTANCE instance, REFCLSID clsid, const char* progId, UINT idTypeName,
-                                UINT idBitmap, int regFlags, DWORD miscStatus, REFGUID tlid, WORD verMajor,
-                                WORD verMinor) {
-  const std::wstring path = ModulePath(instance);
-  if (path.empty()) return FALSE;
-  const std::wstring typeName = LoadText(instance, idTypeName);
+// The keys of a class that every class of the module has: below key its user type name and
+// InprocServer32 (with ThreadingModel "Apartment" for afxRegApartmentThreading), the class's own keys
+// that extra writes, then TypeLib and Version; and its ProgIDs (RegisterProgIds).
+template <typename Extra>
+bool WriteClassKeys(const std::wstring& path, REFCLSID clsid, const std::wstring& typeName,
+                    const char* progId, int regFlags, REFGUID tlid, WORD verMajor, WORD verMinor,
+                    Extra extra) {
   const std::wstring key = ClassKey(GuidText(clsid));
-
   bool ok = SetValue(key, nullptr, typeName);
-  ok = ok && SetValue(key + L"\\InprocServer32", nullptr, path);
+  ok = ok && SetValue(key + L"\InprocServer32", nullptr, path);
   if (regFlags & afxRegApartmentThreading) {
-    ok = ok && SetValue(key + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
+    ok = ok && SetValue(key + L"\InprocServer32", L"ThreadingModel", L"Apartment");
   }
-  if (regFlags & afxRegInsertable) ok = ok && CreateKey(key + L"\\Insertable");
-  ok = ok && CreateKey(key + L"\\Control");
-  ok = ok && SetValue(key + L"\\MiscStatus", nullptr, L"0");
-  ok = ok && SetValue(key + L"\\MiscStatus\\1", nullptr, std::to_wstring(miscStatus));
-  ok = ok && SetValue(key + L"\\ToolboxBitmap32", nullptr, path + L", " + std::to_wstring(idBitmap));
-  ok = ok && SetValue(key + L"\\TypeLib", nullptr, GuidText(tlid));
+  if (regFlags & afxRegInsertable) ok = ok && CreateKey(key + L"\Insertable");
+  ok = ok && extra(key);
+  ok = ok && SetValue(key + L"\TypeLib", nullptr, GuidText(tlid));
   ok = ok &&
-       SetValue(key + L"\\Version", nullptr, std::to_wstring(verMajor) + L"." + std::to_wstring(verMinor));
+       SetValue(key + L"\Version", nullptr, std::to_wstring(verMajor) + L"." + std::to_wstring(verMinor));
   ok = ok && RegisterProgIds(clsid, progId, typeName, regFlags);
-  return ok ? TRUE : FALSE;
+  return ok;
 }
+
+}  // namespace
 
 std::wstring VersionIndependentProgId(const char* progId) {
   const std::wstring prog = Widen(progId);
@@ -301,6 +298,37 @@ BOOL RegisterProgIds(REFCLSID clsid, const char* progId, const std::wstring& typ
     if (regFlags & afxRegInsertable) ok = ok && CreateKey(name + L"\\Insertable");
   }
   if (!independent.empty()) ok = ok && SetValue(independent + L"\\CurVer", nullptr, prog);
+  return ok ? TRUE : FALSE;
+}
+
+BOOL AfxOleRegisterControlClass(HINSTANCE instance, REFCLSID clsid, const char* progId, UINT idTypeName,
+                                UINT idBitmap, int regFlags, DWORD miscStatus, REFGUID tlid, WORD verMajor,
+                                WORD verMinor) {
+  const std::wstring path = ModulePath(instance);
+  if (path.empty()) return FALSE;
+  const bool ok = WriteClassKeys(
+      path, clsid, LoadText(instance, idTypeName), progId, regFlags, tlid, verMajor, verMinor,
+      [&](const std::wstring& key) {
+        return CreateKey(key + L"\\Control") && SetValue(key + L"\\MiscStatus", nullptr, L"0") &&
+               SetValue(key + L"\\MiscStatus\\1", nullptr, std::to_wstring(miscStatus)) &&
+               SetValue(key + L"\\ToolboxBitmap32", nullptr, path + L", " + std::to_wstring(idBitmap));
+      });
+  return ok ? TRUE : FALSE;
+}
+
+BOOL AfxOleRegisterAutomationClass(HINSTANCE instance, REFCLSID clsid, const char* progId,
+                                   const wchar_t* typeName, int regFlags, std::span<const GUID> categories,
+                                   REFGUID tlid, WORD verMajor, WORD verMinor) {
+  const std::wstring path = ModulePath(instance);
+  if (path.empty()) return FALSE;
+  const bool ok = WriteClassKeys(
+      path, clsid, typeName, progId, regFlags, tlid, verMajor, verMinor, [&](const std::wstring& key) {
+        bool written = true;
+        for (const GUID& category : categories) {
+          written = written && CreateKey(key + L"\\Implemented Categories\\" + GuidText(category));
+        }
+        return written;
+      });
   return ok ? TRUE : FALSE;
 }
 

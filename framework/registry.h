@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <span>
 #include <string>
 
 #include "base/unique_any.h"
@@ -35,6 +36,14 @@ std::wstring VersionIndependentProgId(const char* progId);
 // with CurVer naming progId. Every class that has a ProgID registers it through here. FALSE when a
 // key cannot be written.
 BOOL RegisterProgIds(REFCLSID clsid, const char* progId, const std::wstring& typeName, int regFlags);
+
+// Writes an automation class that is not a control: under CLSID\{clsid} typeName as default value,
+// InprocServer32 (as for a control), an "Implemented Categories" key of each of categories, TypeLib
+// and Version; and its ProgIDs, as RegisterProgIds writes them. FALSE when a key cannot be
+// written.
+BOOL AfxOleRegisterAutomationClass(HINSTANCE instance, REFCLSID clsid, const char* progId,
+                                   const wchar_t* typeName, int regFlags, std::span<const GUID> categories,
+                                   REFGUID tlid, WORD verMajor, WORD verMinor);
 
 // Removes CLSID\{clsid} and, when progId is not null, the ProgID key and its version-independent
 // one, each with everything below it. TRUE when none is left (also when they were not there). The

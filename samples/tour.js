@@ -110,6 +110,17 @@ other.SetRefPath("X=0");
 other.RefInt = 12;
 show("other.RefInt = 12 -> jk.RefInt", jk.RefInt + "  (one node, two controls)");
 
+title("The value as JSON text, and back into another control:");
+var text = new ActiveXObject("JKVARIANTOCX.JkVariantText.1");
+var saved = text.ToJson(jk.jkvar);
+show("text.ToJson(jk.jkvar)", saved);
+var restored = new ActiveXObject("JKVARIANTOCX.JkVariantCtrl.1");
+restored.jkvar = text.FromJson(saved);
+show("restored.jkvar = text.FromJson(saved)", "NItems " + restored.NItems + ", NChildren " + restored.NChildren);
+show("text.ToJson(restored.jkvar) == saved", text.ToJson(restored.jkvar) == saved);
+show("text.FromJson('{\"id\":1}')", text.FromJson('{"id":1}'));
+show("text.GetErrorString()", text.GetErrorString());
+
 title("Arrays: a JScript array is an object, not a SAFEARRAY, so the array members refuse it");
 WScript.Echo("(the VBScript tour passes arrays):");
 show("jk.SetArray(\"I4\", [1, 2])", jk.SetArray("I4", [1, 2]));

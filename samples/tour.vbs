@@ -133,6 +133,26 @@ other.SetRefPath "X=0"
 other.RefString = "changed by other"
 Show "other.RefString = ... -> jk.RefString", jk.RefString
 
+Title "The value as JSON text: saved to a file and restored, ids and children with it:"
+Dim text, fso, path, file, saved, restored
+Set text = CreateObject("JKVARIANTOCX.JkVariantText.1")
+saved = text.ToJson(jk.jkvar)
+Show "text.ToJson(jk.jkvar)", saved
+Set fso = CreateObject("Scripting.FileSystemObject")
+path = fso.BuildPath(fso.GetSpecialFolder(2), "tour.json")
+Set file = fso.CreateTextFile(path, True, True)  ' the script writes the file, as Unicode
+file.Write text.ToJson(jk.jkvar, 2)
+file.Close
+Set file = fso.OpenTextFile(path, 1, False, -1)
+Set restored = CreateObject("JKVARIANTOCX.JkVariantCtrl.1")
+restored.jkvar = text.FromJson(file.ReadAll)
+file.Close
+fso.DeleteFile path
+Show "restored.jkvar = text.FromJson(...)", "NItems " & restored.NItems & ", NChildren " & restored.NChildren
+Show "text.ToJson(restored.jkvar) = saved", text.ToJson(restored.jkvar) = saved
+Show "text.FromJson(""[1, 2"")", text.FromJson("[1, 2")
+Show "text.GetErrorString()", text.GetErrorString()
+
 Title "Errors of the reference: no such node, and no index before the first:"
 Show "jk.SetRefPath(""300"")", jk.SetRefPath("300")
 Show "jk.GetErrorCode(), jk.GetErrorString()", jk.GetErrorCode() & ", " & jk.GetErrorString()

@@ -27,7 +27,20 @@ inline constexpr GUID CLSID_JkVariantCtrl = {
 inline constexpr GUID CLSID_JkVariantPropPage = {
     0x58E62C85, 0xCFCA, 0x478D, {0x9E, 0xF6, 0xA6, 0x97, 0x2C, 0x35, 0xAF, 0xE7}};
 
+// Dispatch interface _DJkVariantText and coclass JkVariantText: the value as JSON text.
+inline constexpr GUID DIID__DJkVariantText = {
+    0x3D3E58AD, 0x7DC9, 0x4D64, {0x98, 0xED, 0xAF, 0x3C, 0xF0, 0x91, 0x7D, 0x12}};
+inline constexpr GUID CLSID_JkVariantText = {
+    0xC39337B8, 0x9BEC, 0x4E83, {0x9B, 0x42, 0x77, 0x8A, 0x21, 0x5D, 0xFD, 0x30}};
+
+// The component categories of objects safe for scripting and safe for initialising.
+inline constexpr GUID kCatidSafeForScripting = {
+    0x7DD95801, 0x9882, 0x11CF, {0x9F, 0xA9, 0x00, 0xAA, 0x00, 0x6C, 0x42, 0xC4}};
+inline constexpr GUID kCatidSafeForInitializing = {
+    0x7DD95802, 0x9882, 0x11CF, {0x9F, 0xA9, 0x00, 0xAA, 0x00, 0x6C, 0x42, 0xC4}};
+
 inline constexpr char kControlProgId[] = "JKVARIANTOCX.JkVariantCtrl.1";
 inline constexpr char kPropPageProgId[] = "JKVARIANTOCX.JkVariantPropPage.1";
+inline constexpr char kTextProgId[] = "JKVARIANTOCX.JkVariantText.1";
 
 }  // namespace jk

@@ -1,5 +1,6 @@
 // XObjSafe: the control's answer to containers that ask whether it is safe for scripting
-// (IObjectSafety). It is a part of every control object and shares the control's identity.
+// (IObjectSafety). It is a part of every control object, and of every text object, and shares the
+// identity of the object it is a part of.
 #pragma once
 
 #include <windows.h>

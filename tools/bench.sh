@@ -1,7 +1,8 @@
 #!/bin/bash
 # Builds the modules and the benchmarks, registers the control in the build's Wine prefix, and runs
-# the benchmarks through IDispatch as clients call: the C++ ones (bench/*.cpp) and the VBScript one
-# (bench/keep_values.vbs). Figures are ratios against baselines measured in the same run.
+# the benchmarks through IDispatch as clients call: the C++ ones (bench/*.cpp) and the VBScript ones
+# (bench/keep_values.vbs, bench/json_vs_xml.vbs). Figures are ratios against baselines measured in the
+# same run.
 #   JK_JOBS=<n>  parallel build jobs (default: the number of processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +10,7 @@ tools/install-deps.sh
 jobs=${JK_JOBS:-$(nproc)}
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j "$jobs" --target JKVARIANT jksd7 variant_bench scale_bench
+cmake --build --preset win64 -j "$jobs" --target JKVARIANT jksd7 variant_bench scale_bench json_bench
 run=build/win64/wine-run.sh
 bin=$(pwd)/build/win64/bin
 bench=$(pwd)/bench
@@ -20,3 +21,9 @@ trap '"$run" --stop' EXIT
 "$run" "$bin/scale_bench.exe"
 # cscript finds jksd7.dll on the search path.
 WINEPATH="Z:${bin//\//\\}" "$run" cscript //nologo "Z:${bench//\//\\}\\keep_values.vbs"
+# The JSON text against RapidJSON in one process, then against the XML DOM from VBScript, on the
+# texts json_bench leaves in the build tree.
+texts=$(pwd)/build/win64/bench-texts
+mkdir -p "$texts"
+"$run" "$bin/json_bench.exe" "Z:${texts//\//\\}"
+WINEPATH="Z:${bin//\//\\}" "$run" cscript //nologo "Z:${bench//\//\\}\\json_vs_xml.vbs" "Z:${texts//\//\\}"

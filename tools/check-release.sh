@@ -61,16 +61,16 @@ cd "$check"
 out=$("$run64" cmd /c "$folder\\register.cmd" | tr -d '\r')
 echo "$out"
 expect_lines "$out" "Registered $folder\\x64\\JKVARIANT.OCX." "Registered $folder\\x86\\JKVARIANT.OCX."
-expect_lines "$("$run64" cscript //nologo "$probe" | tr -d '\r')" "AMD64: control read back 42, error 0"
-expect_lines "$("$run32" cscript //nologo "$probe" | tr -d '\r')" "x86: control read back 42, error 0"
+expect_lines "$("$run64" cscript //nologo "$probe" | tr -d '\r')" "AMD64: control read back 42, error 0; text 42, error 0"
+expect_lines "$("$run32" cscript //nologo "$probe" | tr -d '\r')" "x86: control read back 42, error 0; text 42, error 0"
 for run in "$run64" "$run32"; do
   "$source/tools/check-output.sh" "$source/tests/scripts/expected/tour.vbs.txt" "$run" cscript //nologo "$tour"
 done
 out=$("$run64" cmd /c "$folder\\unregister.cmd" | tr -d '\r')
 echo "$out"
 expect_lines "$out" "Unregistered $folder\\x64\\JKVARIANT.OCX." "Unregistered $folder\\x86\\JKVARIANT.OCX."
-expect_lines "$("$run64" cscript //nologo "$probe" | tr -d '\r')" "AMD64: no control (error 429)"
-expect_lines "$("$run32" cscript //nologo "$probe" | tr -d '\r')" "x86: no control (error 429)"
+expect_lines "$("$run64" cscript //nologo "$probe" | tr -d '\r')" "AMD64: no control (error 429); no text object (error 429)"
+expect_lines "$("$run32" cscript //nologo "$probe" | tr -d '\r')" "x86: no control (error 429); no text object (error 429)"
 
 # Per user, from the 32-bit command prompt (which reaches the 64-bit regsvr32 as Sysnative).
 user_key() { echo "HKCU\\Software\\Classes\\$1CLSID\\$clsid\\InprocServer32"; }

@@ -57,7 +57,7 @@ probes() {  # <expected 64-bit line> <expected 32-bit line>, for both ProgIDs
 }
 
 # Neither host has a control; their first run writes the platform's keys of first use.
-probes "AMD64: no control (error 429)" "x86: no control (error 429)"
+probes "AMD64: no control (error 429); no text object (error 429)" "x86: no control (error 429); no text object (error 429)"
 listing "$work/clean.txt"
 
 # regsvr32 of both modules, installed as the package installs them.
@@ -88,7 +88,7 @@ for arch in x64:"$unix64" x86:"$unix32"; do
     [ "$found" = "$version" ] || fail "${arch%%:*}/$module is version $found, the package $version"
   done
 done
-probes "AMD64: control read back 42, error 0" "x86: control read back 42, error 0"
+probes "AMD64: control read back 42, error 0; text 42, error 0" "x86: control read back 42, error 0; text 42, error 0"
 for run in "$run64" "$run32"; do
   "$source/tools/check-output.sh" "$source/tests/scripts/expected/tour.vbs.txt" "$run" cscript //nologo "$tour"
 done
@@ -103,7 +103,7 @@ cmp -s "$stage/x86/jksd7.dll" "$unix32/jksd7.dll" || fail "the repair did not br
 listing "$work/repaired.txt"
 class_changes "$work/before.txt" "$work/repaired.txt" >"$work/repaired.changes"
 diff -u "$work/installed.changes" "$work/repaired.changes" || fail "the repair did not restore the keys"
-probes "AMD64: control read back 42, error 0" "x86: control read back 42, error 0"
+probes "AMD64: control read back 42, error 0; text 42, error 0" "x86: control read back 42, error 0; text 42, error 0"
 
 # Uninstall: nothing is left but the empty folders in which Windows Installer keeps its records of
 # every product, which it makes on its first install (every Windows machine has them).
@@ -122,7 +122,7 @@ printf 'K\t%s\n' "${installer_folders[@]}" | grep -vxFf "$work/before.txt" >"$wo
 grep -vxFf "$work/installer-folders.txt" "$work/uninstalled.txt" >"$work/uninstalled-own.txt"
 same_hives "$work/before.txt" "$work/uninstalled-own.txt" "the uninstall left the registry changed"
 [ ! -e "$unix64" ] && [ ! -e "$unix32" ] || fail "the uninstall left the install folders"
-probes "AMD64: no control (error 429)" "x86: no control (error 429)"
+probes "AMD64: no control (error 429); no text object (error 429)" "x86: no control (error 429); no text object (error 429)"
 
 # Upgrades: a package of an older version (this one's rows and modules) is replaced by this one, and
 # cannot be installed over it.

@@ -102,15 +102,15 @@ ocx64=$(windows "$work/pfx/x64/JKVARIANT.OCX")
 ocx32=$(windows "$work/pfx/x86/JKVARIANT.OCX")
 "$run64" regsvr32 /s "$ocx64" || fail "the signed 64-bit control does not register"
 "$run32" regsvr32 /s "$ocx32" || fail "the signed 32-bit control does not register"
-expect_probes "control read back 42, error 0"
+expect_probes "control read back 42, error 0; text 42, error 0"
 for run in "$run64" "$run32"; do
   "$source/tools/check-output.sh" "$source/tests/scripts/expected/tour.vbs.txt" "$run" cscript //nologo "$tour"
 done
 "$run64" regsvr32 /s /u "$ocx64"
 "$run32" regsvr32 /s /u "$ocx32"
-expect_probes "no control (error 429)"
+expect_probes "no control (error 429); no text object (error 429)"
 "$run64" msiexec /i "$(windows "$work/pem/$name.msi")" /qn || fail "the signed installer does not install"
-expect_probes "control read back 42, error 0"
+expect_probes "control read back 42, error 0; text 42, error 0"
 "$run64" msiexec /x "$(windows "$work/pem/$name.msi")" /qn || fail "the signed installer does not uninstall"
-expect_probes "no control (error 429)"
+expect_probes "no control (error 429); no text object (error 429)"
 echo "signed release checked"

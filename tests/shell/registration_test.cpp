@@ -2,7 +2,9 @@
 // that DllRegisterServer writes and DllUnregisterServer removes. Ends with the control registered.
 #include <windows.h>
 #include <objbase.h>
+#include <objsafe.h>
 #include <olectl.h>
+#include <ole2.h>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,62 @@ TEST_F(Module, RegistrationWritesTheControlClassAndUnregistrationRemovesIt) {
   EXPECT_EQ(unregisterServer(), S_OK) << "nothing left to remove";
 
   // Leave the control registered for the tests that create it.
+  EXPECT_EQ(registerServer(), S_OK);
+}
+
+std::wstring GuidText(REFGUID guid) {
+  wchar_t text[40];
+  StringFromGUID2(guid, text, 40);
+  return text;
+}
+
+// The text object's class beside the control: its class object makes text objects (which keep the
+// module loaded while they live), and registration writes its class, ProgID and categories.
+TEST_F(Module, TheTextClassIsServedAndRegisteredBesideTheControl) {
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  auto getClassObject = Export<GetClassObjectFn>("DllGetClassObject");
+  auto canUnloadNow = Export<Fn>("DllCanUnloadNow");
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(getClassObject(jk::CLSID_JkVariantText, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+            S_OK);
+  IDispatch* text = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, jk::DIID__DJkVariantText, reinterpret_cast<void**>(&text)),
+            S_OK);
+  factory->Release();
+  IUnknown* safety = nullptr;
+  EXPECT_EQ(text->QueryInterface(IID_IObjectSafety, reinterpret_cast<void**>(&safety)), S_OK);
+  if (safety) safety->Release();
+  void* control = nullptr;
+  EXPECT_EQ(text->QueryInterface(IID_IOleObject, &control), E_NOINTERFACE) << "no control";
+  EXPECT_EQ(canUnloadNow(), S_FALSE) << "a text object is alive";
+  text->Release();
+  EXPECT_EQ(canUnloadNow(), S_OK);
+  CoUninitialize();
+
+  auto registerServer = Export<Fn>("DllRegisterServer");
+  auto unregisterServer = Export<Fn>("DllUnregisterServer");
+  const std::wstring key = L"CLSID\\" + GuidText(jk::CLSID_JkVariantText);
+  const std::wstring progId = L"JKVARIANTOCX.JkVariantText.1";
+  ASSERT_EQ(registerServer(), S_OK);
+  EXPECT_EQ(Value(key), L"JkVariant Text Object");
+  EXPECT_EQ(Value(key + L"\\InprocServer32"), ModulePath());
+  EXPECT_EQ(Value(key + L"\\InprocServer32", L"ThreadingModel"), L"Apartment");
+  EXPECT_EQ(Value(key + L"\\ProgID"), progId);
+  EXPECT_EQ(Value(key + L"\\TypeLib"), Libid());
+  EXPECT_EQ(Value(key + L"\\Version"), L"1794.2563");
+  for (const wchar_t* absent : {L"\\Control", L"\\MiscStatus", L"\\ToolboxBitmap32", L"\\Insertable"})
+    EXPECT_FALSE(KeyExists(key + absent));
+  for (const GUID& category : {jk::kCatidSafeForScripting, jk::kCatidSafeForInitializing})
+    EXPECT_TRUE(KeyExists(key + L"\\Implemented Categories\\" + GuidText(category)));
+  EXPECT_EQ(Value(progId + L"\\CLSID"), GuidText(jk::CLSID_JkVariantText));
+  CLSID clsid;
+  ASSERT_EQ(CLSIDFromProgID(progId.c_str(), &clsid), S_OK);
+  EXPECT_TRUE(IsEqualCLSID(clsid, jk::CLSID_JkVariantText));
+
+  ASSERT_EQ(unregisterServer(), S_OK);
+  EXPECT_FALSE(KeyExists(key));
+  EXPECT_FALSE(KeyExists(progId));
+  EXPECT_NE(CLSIDFromProgID(progId.c_str(), &clsid), S_OK);
   EXPECT_EQ(registerServer(), S_OK);
 }
 

@@ -1,6 +1,7 @@
-// What regsvr32 leaves in the registry: every fact of the control's registration after
-// "regsvr32 JKVARIANT.OCX", the registry exactly as it was after "regsvr32 /u", the same facts for the
-// current user only with "/n /i:user", and nothing at all when the type library cannot be registered.
+// What regsvr32 leaves in the registry: every fact of the registration of the control and of the
+// text object beside it after "regsvr32 JKVARIANT.OCX", the registry exactly as it was after
+// "regsvr32 /u", the same facts for the current user only with "/n /i:user", and nothing at all when
+// the type library cannot be registered.
 // The registry is read in its 64-bit view, where keys have their physical names: the classes of this
 // build's bitness are in its own view (Wow6432Node for the 32-bit module) and nowhere else.
 #include <windows.h>
@@ -64,6 +65,8 @@ void ExpectRegistered(const Classes& c) {
   const std::wstring progId = c.Key(L"JKVARIANTOCX.JkVariantCtrl.1");
   const std::wstring independent = c.Key(L"JKVARIANTOCX.JkVariantCtrl");
   const std::wstring lib = c.Key(L"TypeLib\\" + libid + L"\\702.a03");
+  const std::wstring text = c.OwnKey(L"CLSID\\" + GuidText(CLSID_JkVariantText));
+  const std::wstring textProgId = c.Key(L"JKVARIANTOCX.JkVariantText.1");
 
   const struct {
     std::wstring key;
@@ -101,6 +104,22 @@ void ExpectRegistered(const Classes& c) {
       {independent, nullptr, L"JkVariant Control"},
       {independent + L"\\CLSID", nullptr, clsid},
       {independent + L"\\CurVer", nullptr, L"JKVARIANTOCX.JkVariantCtrl.1"},
+      // The text object's dispatch interface, and its class: no control, but safe for scripting.
+      {c.OwnKey(L"Interface\\" + GuidText(DIID__DJkVariantText)), nullptr, L"_DJkVariantText"},
+      {c.OwnKey(L"Interface\\" + GuidText(DIID__DJkVariantText) + L"\\TypeLib"), nullptr, libid},
+      {c.OtherKey(L"Interface\\" + GuidText(DIID__DJkVariantText) + L"\\TypeLib"), nullptr, libid},
+      {text, nullptr, L"JkVariant Text Object"},
+      {text + L"\\InprocServer32", nullptr, path},
+      {text + L"\\InprocServer32", L"ThreadingModel", L"Apartment"},
+      {text + L"\\ProgID", nullptr, L"JKVARIANTOCX.JkVariantText.1"},
+      {text + L"\\VersionIndependentProgID", nullptr, L"JKVARIANTOCX.JkVariantText"},
+      {text + L"\\TypeLib", nullptr, libid},
+      {text + L"\\Version", nullptr, L"1794.2563"},
+      {textProgId, nullptr, L"JkVariant Text Object"},
+      {textProgId + L"\\CLSID", nullptr, GuidText(CLSID_JkVariantText)},
+      {c.Key(L"JKVARIANTOCX.JkVariantText"), nullptr, L"JkVariant Text Object"},
+      {c.Key(L"JKVARIANTOCX.JkVariantText\\CLSID"), nullptr, GuidText(CLSID_JkVariantText)},
+      {c.Key(L"JKVARIANTOCX.JkVariantText\\CurVer"), nullptr, L"JKVARIANTOCX.JkVariantText.1"},
   };
   for (const auto& f : facts) {
     EXPECT_EQ(Value(c.root, f.key, f.name), f.value) << Narrow(f.key) << " " << Narrow(f.name ? f.name : L"");
@@ -116,6 +135,14 @@ void ExpectRegistered(const Classes& c) {
   EXPECT_FALSE(KeyExists(c.root, independent + L"\\Insertable"));
   // The page has no ProgID, so none without a version either.
   EXPECT_FALSE(KeyExists(c.root, c.Key(L"JKVARIANTOCX.JkVariantPropPage")));
+  // The text class: in this bitness's view alone, no control, and in both categories of safety.
+  EXPECT_FALSE(KeyExists(c.root, c.OtherKey(L"CLSID\\" + GuidText(CLSID_JkVariantText))));
+  for (const wchar_t* absent : {L"\\Control", L"\\MiscStatus", L"\\ToolboxBitmap32", L"\\Insertable"})
+    EXPECT_FALSE(KeyExists(c.root, text + absent)) << Narrow(absent);
+  for (const GUID& category : {kCatidSafeForScripting, kCatidSafeForInitializing}) {
+    EXPECT_TRUE(KeyExists(c.root, text + L"\\Implemented Categories\\" + GuidText(category)))
+        << Narrow(GuidText(category));
+  }
   // The library's flags as the platform writes them (decimal here) carry LIBFLAG_FCONTROL.
   const std::optional<std::wstring> flags = Value(c.root, lib + L"\\FLAGS");
   ASSERT_TRUE(flags);
@@ -123,14 +150,16 @@ void ExpectRegistered(const Classes& c) {
 }
 
 void ExpectNotRegistered(const Classes& c) {
-  for (const GUID& cls : {CLSID_JkVariantCtrl, CLSID_JkVariantPropPage}) {
+  for (const GUID& cls : {CLSID_JkVariantCtrl, CLSID_JkVariantPropPage, CLSID_JkVariantText}) {
     EXPECT_FALSE(KeyExists(c.root, c.OwnKey(L"CLSID\\" + GuidText(cls))));
     EXPECT_FALSE(KeyExists(c.root, c.OtherKey(L"CLSID\\" + GuidText(cls))));
   }
   EXPECT_FALSE(KeyExists(c.root, c.Key(L"JKVARIANTOCX.JkVariantCtrl.1")));
   EXPECT_FALSE(KeyExists(c.root, c.Key(L"JKVARIANTOCX.JkVariantCtrl")));
+  EXPECT_FALSE(KeyExists(c.root, c.Key(L"JKVARIANTOCX.JkVariantText.1")));
+  EXPECT_FALSE(KeyExists(c.root, c.Key(L"JKVARIANTOCX.JkVariantText")));
   EXPECT_FALSE(KeyExists(c.root, c.Key(L"TypeLib\\" + GuidText(LIBID_JKVARIANT_OCXLib))));
-  for (const GUID& itf : {DIID__DJkVariantOCX, DIID__DJkVariantOCXEvents}) {
+  for (const GUID& itf : {DIID__DJkVariantOCX, DIID__DJkVariantOCXEvents, DIID__DJkVariantText}) {
     EXPECT_FALSE(KeyExists(c.root, c.OwnKey(L"Interface\\" + GuidText(itf))));
     EXPECT_FALSE(KeyExists(c.root, c.OtherKey(L"Interface\\" + GuidText(itf))));
   }
@@ -164,6 +193,12 @@ TEST_F(RegistryFacts, Regsvr32WritesEveryFactAndRegsvr32UndoLeavesTheRegistryAsI
   clsid = GUID_NULL;
   ASSERT_EQ(CLSIDFromProgID(L"JKVARIANTOCX.JkVariantCtrl", &clsid), S_OK);
   EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_JkVariantCtrl));
+  clsid = GUID_NULL;
+  ASSERT_EQ(CLSIDFromProgID(L"JKVARIANTOCX.JkVariantText.1", &clsid), S_OK);
+  EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_JkVariantText));
+  clsid = GUID_NULL;
+  ASSERT_EQ(CLSIDFromProgID(L"JKVARIANTOCX.JkVariantText", &clsid), S_OK);
+  EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_JkVariantText));
   ASSERT_EQ(Regsvr32(L""), 0u) << "registering again";
 
   ASSERT_EQ(Regsvr32(L"/u"), 0u);

@@ -1,7 +1,7 @@
 // Both bitnesses registered side by side in one prefix: the 64-bit control of this build and the
 // 32-bit one of the win32 build (JK_WIN32_BIN). Each script host (the 64-bit cscript and the 32-bit
-// one in SysWOW64) creates its own control; unregistering either keeps the other working and the keys
-// both share (ProgID, type library, interfaces); unregistering both leaves the registry as it was.
+// one in SysWOW64) creates its own control and text object; unregistering either keeps the other working and
+// the keys both share (ProgID, type library, interfaces); unregistering both leaves the registry as it was.
 // Per user the same, read back from the keys (Wine does not create classes registered per user).
 #include <windows.h>
 
@@ -51,11 +51,11 @@ std::string Probe(Bitness b, const wchar_t* progId = L"JKVARIANTOCX.JkVariantCtr
 
 constexpr wchar_t kIndependentProgId[] = L"JKVARIANTOCX.JkVariantCtrl";
 
-const char* ProbeWorks(Bitness b) {
-  return b == k64 ? "AMD64: control read back 42, error 0" : "x86: control read back 42, error 0";
+std::string ProbeWorks(Bitness b) {
+  return std::string(b == k64 ? "AMD64" : "x86") + ": control read back 42, error 0; text 42, error 0";
 }
-const char* ProbeFails(Bitness b) {
-  return b == k64 ? "AMD64: no control (error 429)" : "x86: no control (error 429)";
+std::string ProbeFails(Bitness b) {
+  return std::string(b == k64 ? "AMD64" : "x86") + ": no control (error 429); no text object (error 429)";
 }
 
 // Where the classes of each bitness and the shared keys are, in the 64-bit view.
@@ -80,15 +80,17 @@ DWORD Unregister(const Scope& s, Bitness b) {
   return test::Regsvr32(std::wstring(L"/u ") + s.arguments, Module(b));
 }
 
-// The control and the page of b are registered in b's view, naming b's module.
+constexpr GUID kClasses[] = {CLSID_JkVariantCtrl, CLSID_JkVariantPropPage, CLSID_JkVariantText};
+
+// The control, the page and the text object of b are registered in b's view, naming b's module.
 void ExpectClassesOf(const Scope& s, Bitness b) {
-  for (const GUID& cls : {CLSID_JkVariantCtrl, CLSID_JkVariantPropPage}) {
+  for (const GUID& cls : kClasses) {
     EXPECT_EQ(Value(s.root, s.ClassKey(b, cls) + L"\\InprocServer32"), Module(b))
         << test::Narrow(s.ClassKey(b, cls));
   }
 }
 void ExpectNoClassesOf(const Scope& s, Bitness b) {
-  for (const GUID& cls : {CLSID_JkVariantCtrl, CLSID_JkVariantPropPage}) {
+  for (const GUID& cls : kClasses) {
     EXPECT_FALSE(KeyExists(s.root, s.ClassKey(b, cls))) << test::Narrow(s.ClassKey(b, cls));
   }
 }
@@ -98,9 +100,10 @@ void ExpectSharedKeys(const Scope& s, Bitness owner) {
   EXPECT_EQ(Value(s.root, s.Key(L"JKVARIANTOCX.JkVariantCtrl.1\\CLSID")), GuidText(CLSID_JkVariantCtrl));
   EXPECT_EQ(Value(s.root, s.Key(L"JKVARIANTOCX.JkVariantCtrl\\CLSID")), GuidText(CLSID_JkVariantCtrl));
   EXPECT_EQ(Value(s.root, s.Key(L"JKVARIANTOCX.JkVariantCtrl\\CurVer")), L"JKVARIANTOCX.JkVariantCtrl.1");
+  EXPECT_EQ(Value(s.root, s.Key(L"JKVARIANTOCX.JkVariantText.1\\CLSID")), GuidText(CLSID_JkVariantText));
   EXPECT_EQ(Value(s.root, s.TypeLibFile()), Module(owner));
   for (const wchar_t* view : {L"", L"Wow6432Node\\"}) {
-    for (const GUID& itf : {DIID__DJkVariantOCX, DIID__DJkVariantOCXEvents}) {
+    for (const GUID& itf : {DIID__DJkVariantOCX, DIID__DJkVariantOCXEvents, DIID__DJkVariantText}) {
       const std::wstring key = s.Key(view + (L"Interface\\" + GuidText(itf))) + L"\\TypeLib";
       EXPECT_EQ(Value(s.root, key), GuidText(LIBID_JKVARIANT_OCXLib)) << test::Narrow(key);
     }

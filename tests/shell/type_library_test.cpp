@@ -27,6 +27,7 @@ struct Param {
   const wchar_t* name;
   VARTYPE vt;  // VT_PTR for by-reference parameters, whose target is pointee
   VARTYPE pointee = VT_EMPTY;
+  bool optional = false;  // optional with the default value 0
 };
 
 struct Method {
@@ -66,6 +67,17 @@ const std::vector<Method>& Methods() {
       {40, L"GetErrorCode", VT_I4, {}},
       {41, L"SetRefArray", VT_BOOL, {{L"Type", VT_BSTR}, {L"newValue", VT_VARIANT}}},
       {42, L"SetArray", VT_BOOL, {{L"Type", VT_BSTR}, {L"newValue", VT_VARIANT}}},
+  };
+  return methods;
+}
+
+// The text object's interface _DJkVariantText: methods only.
+const std::vector<Method>& TextMethods() {
+  static const std::vector<Method> methods = {
+      {1, L"ToJson", VT_BSTR, {{L"token", VT_I4}, {L"indent", VT_I4, VT_EMPTY, true}}},
+      {2, L"FromJson", VT_I4, {{L"text", VT_BSTR}}},
+      {3, L"GetErrorCode", VT_I4, {}},
+      {4, L"GetErrorString", VT_BSTR, {}},
   };
   return methods;
 }
@@ -193,8 +205,8 @@ void ExpectPublishedLibrary(ITypeLib* lib) {
   ASSERT_GE(help.size(), 17u);
   EXPECT_EQ(help.substr(help.size() - 17), L"jkvariant_ocx.hlp");
 
-  // Three type descriptions, in order.
-  ASSERT_EQ(lib->GetTypeInfoCount(), 3u);
+  // Five type descriptions, in order: the control's three, then the text object's two.
+  ASSERT_EQ(lib->GetTypeInfoCount(), 5u);
   const struct {
     const wchar_t* name;
     TYPEKIND kind;
@@ -208,8 +220,12 @@ void ExpectPublishedLibrary(ITypeLib* lib) {
        L"Event interface for JkVariant Control"},
       {L"JkVariantOCX", TKIND_COCLASS, CLSID_JkVariantCtrl, TYPEFLAG_FCANCREATE | TYPEFLAG_FCONTROL,
        L"JkVariant Control"},
+      {L"_DJkVariantText", TKIND_DISPATCH, DIID__DJkVariantText, TYPEFLAG_FDISPATCHABLE | TYPEFLAG_FHIDDEN,
+       L"Dispatch interface for JkVariant Text"},
+      {L"JkVariantText", TKIND_COCLASS, CLSID_JkVariantText, TYPEFLAG_FCANCREATE,
+       L"JkVariant Text: the value as JSON text"},
   };
-  for (UINT i = 0; i < 3; ++i) {
+  for (UINT i = 0; i < 5; ++i) {
     SCOPED_TRACE(Narrow(types[i].name));
     TYPEKIND kind;
     ASSERT_EQ(lib->GetTypeInfoType(i, &kind), S_OK);
@@ -230,8 +246,8 @@ void ExpectPublishedLibrary(ITypeLib* lib) {
     EXPECT_EQ(lib->GetTypeInfoOfGuid(types[i].guid, byGuid.Put()), S_OK);
   }
 
-  // Both dispinterfaces derive from IDispatch of the imported standard library.
-  for (UINT i = 0; i < 2; ++i) {
+  // Every dispinterface derives from IDispatch of the imported standard library.
+  for (UINT i : {0u, 1u, 3u}) {
     ComPtr<ITypeInfo> base = ImplementedType(TypeAt(lib, i).Get(), 0);
     ASSERT_TRUE(base);
     EXPECT_EQ(NameOf(base.Get()), L"IDispatch");
@@ -262,6 +278,16 @@ void ExpectPublishedLibrary(ITypeLib* lib) {
     EXPECT_EQ(flags, impls[i].flags) << i;
     EXPECT_EQ(NameOf(ImplementedType(coclass.Get(), i).Get()), impls[i].name);
   }
+  // The text coclass: _DJkVariantText its one, default interface, and no events.
+  ComPtr<ITypeInfo> textClass = TypeAt(lib, 4);
+  {
+    Attributes a(textClass.Get());
+    EXPECT_EQ(a->cImplTypes, 1);
+  }
+  INT textFlags = -1;
+  EXPECT_EQ(textClass->GetImplTypeFlags(0, &textFlags), S_OK);
+  EXPECT_EQ(textFlags, IMPLTYPEFLAG_FDEFAULT);
+  EXPECT_EQ(NameOf(ImplementedType(textClass.Get(), 0).Get()), L"_DJkVariantText");
 
   // Each dispinterface lists exactly its own members, as compiled IDL has it: the reader shows no
   // IUnknown or IDispatch method among them, and reports IDispatch's vtable as theirs.
@@ -270,7 +296,7 @@ void ExpectPublishedLibrary(ITypeLib* lib) {
     SHORT functions;
     SHORT variables;
     MEMBERID firstFunction;
-  } dispinterfaces[] = {{0, 20, 24, 23}, {1, 0, 0, MEMBERID_NIL}};
+  } dispinterfaces[] = {{0, 20, 24, 23}, {1, 0, 0, MEMBERID_NIL}, {3, 4, 0, 1}};
   for (const auto& expected : dispinterfaces) {
     SCOPED_TRACE(Narrow(types[expected.index].name));
     ComPtr<ITypeInfo> info = TypeAt(lib, expected.index);
@@ -308,15 +334,9 @@ void ExpectPublishedLibrary(ITypeLib* lib) {
   }
 }
 
-// The members of _DJkVariantOCX, row by row.
-void ExpectPublishedMembers(ITypeLib* lib) {
-  ComPtr<ITypeInfo> info = TypeAt(lib, 0);
-  ASSERT_TRUE(info);
-  {
-    Attributes a(info.Get());
-    EXPECT_EQ(a->cVars, 24);
-  }
-  // Functions: the 20 methods in order (a dispinterface may list IDispatch's own first).
+// The methods of a dispinterface, row by row (a dispinterface may list IDispatch's own first, which
+// it must not).
+void ExpectMethods(ITypeInfo* info, const std::vector<Method>& methods) {
   std::vector<std::pair<FUNCDESC*, std::vector<std::wstring>>> functions;
   FUNCDESC* f = nullptr;
   int inherited = 0;
@@ -337,9 +357,9 @@ void ExpectPublishedMembers(ITypeLib* lib) {
     functions.emplace_back(f, std::move(texts));
   }
   EXPECT_EQ(inherited, 0) << "IUnknown's and IDispatch's methods are no members of the interface";
-  ASSERT_EQ(functions.size(), Methods().size());
+  ASSERT_EQ(functions.size(), methods.size());
   for (std::size_t i = 0; i < functions.size(); ++i) {
-    const Method& m = Methods()[i];
+    const Method& m = methods[i];
     const FUNCDESC* d = functions[i].first;
     const auto& names = functions[i].second;
     SCOPED_TRACE(Narrow(m.name));
@@ -359,9 +379,17 @@ void ExpectPublishedMembers(ITypeLib* lib) {
         ASSERT_NE(e.tdesc.lptdesc, nullptr);
         EXPECT_EQ(e.tdesc.lptdesc->vt, m.params[p].pointee);
       }
-      EXPECT_EQ(e.paramdesc.wParamFlags, PARAMFLAG_NONE) << "no in, out, optional or default";
+      if (!m.params[p].optional) {
+        EXPECT_EQ(e.paramdesc.wParamFlags, PARAMFLAG_NONE) << "no in, out, optional or default";
+        continue;
+      }
+      EXPECT_EQ(e.paramdesc.wParamFlags, PARAMFLAG_FOPT | PARAMFLAG_FHASDEFAULT) << p;
+      ASSERT_NE(e.paramdesc.pparamdescex, nullptr);
+      const VARIANT& value = e.paramdesc.pparamdescex->varDefaultValue;
+      EXPECT_EQ(V_VT(&value), VT_I4);
+      EXPECT_EQ(V_I4(&value), 0);
     }
-    const Documentation doc = Document(info.Get(), m.id);
+    const Documentation doc = Document(info, m.id);
     EXPECT_EQ(doc.name, m.name);
     EXPECT_FALSE(doc.hasDoc) << "no member has a help string";
     EXPECT_EQ(doc.context, 0u);
@@ -372,6 +400,24 @@ void ExpectPublishedMembers(ITypeLib* lib) {
     EXPECT_EQ(id, m.id);
   }
   for (auto& [desc, names] : functions) info->ReleaseFuncDesc(desc);
+}
+
+// The members of _DJkVariantOCX and _DJkVariantText, row by row.
+void ExpectPublishedMembers(ITypeLib* lib) {
+  ComPtr<ITypeInfo> text = TypeAt(lib, 3);
+  ASSERT_TRUE(text);
+  {
+    SCOPED_TRACE("_DJkVariantText");
+    ExpectMethods(text.Get(), TextMethods());
+  }
+  ComPtr<ITypeInfo> info = TypeAt(lib, 0);
+  ASSERT_TRUE(info);
+  {
+    Attributes a(info.Get());
+    EXPECT_EQ(a->cVars, 24);
+  }
+  // Functions: the 20 methods in order.
+  ExpectMethods(info.Get(), Methods());
 
   // Variables: the 24 properties in order.
   for (UINT i = 0; i < Properties().size(); ++i) {

@@ -1,5 +1,5 @@
 // Build tool: writes JKVARIANT.tlb, the type library that JKVARIANT.OCX carries as resource
-// TYPELIB 1, from the dispatch table the control itself is built with.
+// TYPELIB 1, from the dispatch tables the module's classes themselves are built with.
 //   make_typelib <output file>
 #include <windows.h>
 #include <objbase.h>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shell/dispatch_table.h"
+#include "shell/text_dispatch_table.h"
 #include "tools/typelib/dispinterface_records.h"
 #include "tools/typelib/typelib_writer.h"
 
@@ -18,7 +19,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
   const char* step = "";
-  const HRESULT hr = jk::WriteTypeLibrary(argv[1], jk::JkVariantDispatchTable(), &step);
+  const HRESULT hr =
+      jk::WriteTypeLibrary(argv[1], jk::JkVariantDispatchTable(), jk::JkVariantTextDispatchTable(), &step);
   CoUninitialize();
   if (FAILED(hr)) {
     std::fprintf(stderr, "make_typelib: %s failed with 0x%08lX\n", step, static_cast<unsigned long>(hr));

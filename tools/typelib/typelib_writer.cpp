@@ -23,6 +23,10 @@ constexpr wchar_t kEventsName[] = L"_DJkVariantOCXEvents";
 constexpr wchar_t kEventsHelp[] = L"Event interface for JkVariant Control";
 constexpr wchar_t kCoclassName[] = L"JkVariantOCX";
 constexpr wchar_t kCoclassHelp[] = L"JkVariant Control";
+constexpr wchar_t kTextDispatchName[] = L"_DJkVariantText";
+constexpr wchar_t kTextDispatchHelp[] = L"Dispatch interface for JkVariant Text";
+constexpr wchar_t kTextCoclassName[] = L"JkVariantText";
+constexpr wchar_t kTextCoclassHelp[] = L"JkVariant Text: the value as JSON text";
 
 std::wstring Widen(const char* ascii) {
   std::wstring out;
@@ -49,14 +53,16 @@ class Steps {
   HRESULT hr_ = S_OK;
 };
 
-// The type description of one parameter code: by-reference codes are pointers to their type.
+// The type description of one parameter code: by-reference codes are pointers to their type, and
+// optional ones have the default value 0.
 struct ParamType {
   TYPEDESC outer{};
   TYPEDESC inner{};
+  PARAMDESCEX defaultValue{};
 };
 
-void DescribeParam(unsigned char code, ParamType& type) {
-  const VARTYPE base = code & ~kParamByRef;
+void DescribeParam(unsigned char code, ParamType& type, ELEMDESC& param) {
+  const VARTYPE base = code & kParamTypeMask;
   const VARTYPE vt = base == kParamAnsiText ? static_cast<VARTYPE>(VT_BSTR) : base;
   if (code & kParamByRef) {
     type.inner.vt = vt;
@@ -64,6 +70,16 @@ void DescribeParam(unsigned char code, ParamType& type) {
     type.outer.lptdesc = &type.inner;
   } else {
     type.outer.vt = vt;
+  }
+  param.tdesc = type.outer;
+  param.paramdesc.wParamFlags = PARAMFLAG_NONE;
+  if (code & kParamOptional) {
+    type.defaultValue.cBytes = sizeof type.defaultValue;
+    VariantInit(&type.defaultValue.varDefaultValue);
+    V_VT(&type.defaultValue.varDefaultValue) = VT_I4;
+    V_I4(&type.defaultValue.varDefaultValue) = 0;
+    param.paramdesc.wParamFlags |= PARAMFLAG_FOPT | PARAMFLAG_FHASDEFAULT;
+    param.paramdesc.pparamdescex = &type.defaultValue;
   }
 }
 
@@ -81,9 +97,7 @@ HRESULT AddMethod(ICreateTypeInfo* info, UINT index, DISPID id, const DispatchEn
   std::array<ParamType, kMaxDispatchParams> types;
   std::array<ELEMDESC, kMaxDispatchParams> params{};
   for (std::size_t i = 0; i < count; ++i) {
-    DescribeParam(static_cast<unsigned char>(entry.params[i]), types[i]);
-    params[i].tdesc = types[i].outer;
-    params[i].paramdesc.wParamFlags = PARAMFLAG_NONE;
+    DescribeParam(static_cast<unsigned char>(entry.params[i]), types[i], params[i]);
   }
   FUNCDESC desc{};
   desc.memid = id;
@@ -156,7 +170,8 @@ HRESULT Implement(ICreateTypeInfo* coclass, UINT index, ICreateTypeInfo* iface, 
 
 }  // namespace
 
-HRESULT WriteTypeLibrary(const wchar_t* path, DispatchTable table, const char** stepName) {
+HRESULT WriteTypeLibrary(const wchar_t* path, DispatchTable table, DispatchTable textTable,
+                         const char** stepName) {
   Steps step(stepName);
   ComPtr<ICreateTypeLib2> lib;
   ComPtr<ITypeInfo> dispatch;
@@ -195,11 +210,30 @@ HRESULT WriteTypeLibrary(const wchar_t* path, DispatchTable table, const char** 
       FAILED(Implement(coclass.Get(), 1, events.Get(), IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE, step))) {
     return step.Result();
   }
+  // The text object: its dispatch interface and its coclass, after the control's.
+  ComPtr<ICreateTypeInfo> text;
+  ComPtr<ICreateTypeInfo> textClass;
+  std::wstring textClassName = kTextCoclassName;
+  std::wstring textClassHelp = kTextCoclassHelp;
+  if (FAILED(CreateDispinterface(lib.Get(), kTextDispatchName, DIID__DJkVariantText,
+                                 TYPEFLAG_FDISPATCHABLE | TYPEFLAG_FHIDDEN, kTextDispatchHelp, dispatch.Get(),
+                                 text, step)) ||
+      FAILED(AddMembers(text.Get(), textTable, step)) ||
+      !step(lib->CreateTypeInfo(textClassName.data(), TKIND_COCLASS, textClass.Put()),
+            "CreateTypeInfo (text coclass)") ||
+      !step(textClass->SetGuid(CLSID_JkVariantText), "SetGuid (text coclass)") ||
+      !step(textClass->SetTypeFlags(TYPEFLAG_FCANCREATE), "SetTypeFlags (text coclass)") ||
+      !step(textClass->SetDocString(textClassHelp.data()), "SetDocString (text coclass)") ||
+      FAILED(Implement(textClass.Get(), 0, text.Get(), IMPLTYPEFLAG_FDEFAULT, step))) {
+    return step.Result();
+  }
   step(primary->LayOut(), "LayOut (_DJkVariantOCX)") &&
       step(events->LayOut(), "LayOut (_DJkVariantOCXEvents)") &&
-      step(coclass->LayOut(), "LayOut (JkVariantOCX)") &&
-      // Laying out a coclass may mark it dispatchable; a coclass is creatable and a control only.
+      step(coclass->LayOut(), "LayOut (JkVariantOCX)") && step(text->LayOut(), "LayOut (_DJkVariantText)") &&
+      step(textClass->LayOut(), "LayOut (JkVariantText)") &&
+      // Laying out a coclass may mark it dispatchable; a coclass is creatable (and a control) only.
       step(coclass->SetTypeFlags(TYPEFLAG_FCANCREATE | TYPEFLAG_FCONTROL), "SetTypeFlags (coclass, again)") &&
+      step(textClass->SetTypeFlags(TYPEFLAG_FCANCREATE), "SetTypeFlags (text coclass, again)") &&
       step(lib->SaveAllChanges(), "SaveAllChanges");
   return step.Result();
 }

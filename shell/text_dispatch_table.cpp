@@ -1,0 +1,25 @@
+#include "shell/text_dispatch_table.h"
+
+#include "framework/dispatch_map.h"
+#include "shell/jkvariant_text.h"
+
+namespace jk {
+namespace {
+
+using T = CJkVariantText;
+
+// Position n is DISPID n.
+constexpr DispatchEntry kEntries[] = {
+    DispMethod<VT_BSTR, &T::ToJson>("ToJson", Params<kParamI4, kParamOptI4>, {"token", "indent"}),  // 1
+    DispMethod<VT_I4, &T::FromJson>("FromJson", Params<kParamText>, {"text"}),                      // 2
+    DispMethod<VT_I4, &T::GetErrorCode>("GetErrorCode", Params<>),                                  // 3
+    DispMethod<VT_BSTR, &T::GetErrorString>("GetErrorString", Params<>),                            // 4
+};
+
+}  // namespace
+
+DispatchTable JkVariantTextDispatchTable() {
+  return kEntries;
+}
+
+}  // namespace jk
