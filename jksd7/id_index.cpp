@@ -219,10 +219,11 @@ bool IdIndex::ChangeId(NodeIndex node, std::int32_t from, std::int32_t to) {
   const Slot* s = Lookup(from);
   if (!s) return false;
   std::vector<std::uint32_t> moving;  // the node's cells, in member order
-  for (std::uint32_t k = 0; k < s->count; ++k) {
-    const std::uint32_t cell = CellOf(*s, k);
+  auto consider = [&](std::uint32_t cell) {
     if (cells_[cell].node == node) moving.push_back(cell);
-  }
+  };
+  if (s->count != 0) consider(s->first);
+  if (s->count > 1) more_[s->more].ForEach(consider);
   for (std::uint32_t cell : moving) {
     Slot& source = slots_[Probe(from)];
     EraseAt(source, RankOf(source, PositionOf(cell)));

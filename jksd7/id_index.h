@@ -87,6 +87,14 @@ class IdIndex final : public TreeObserver<MemberEntry> {
     void Insert(std::size_t i, std::uint32_t cell);  // throws std::bad_alloc as it was
     void Erase(std::size_t i);
     void Clear();
+    template <typename Fn>
+    void ForEach(Fn fn) const {
+      if (!tree_) {
+        for (std::uint32_t cell : flat_) fn(cell);
+        return;
+      }
+      for (auto c = tree_->Begin(); !c.Done(); c.Next()) fn(*c);
+    }
 
    private:
     std::vector<std::uint32_t> flat_;
