@@ -1,13 +1,15 @@
-// The list items or the children of one node, in order: a flat array while they are few (as small as
-// a node's members ever were), a counted B-tree (members_tree.h) once they are many or once an id
-// index follows where they are. In the tree each member carries its cell, its place in the id index
-// (0 for none), which the index finds again by the member's leaf.
+// The list items or the children of one node, in order: a flat array while they are few, in 16
+// bytes and the array itself (12 and the array in a 32-bit process), and a counted B-tree
+// (members_tree.h) once they are many or once an id index follows where they are. In the tree each
+// member carries its cell, its place in the id index (0 for none), which the index finds again by
+// the member's leaf.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
-#include <vector>
+#include <utility>
 
 #include "jksd7/members_tree.h"
 
@@ -25,67 +27,72 @@ class MemberSeq {
  public:
   using Tree = CountedTree<MemberEntry>;
   // Past this many members the flat array becomes a tree: below it, moving the array costs less.
-  static constexpr std::size_t kFlatLimit = 64;
+  static constexpr std::uint32_t kFlatLimit = 64;
 
   MemberSeq() = default;
+  ~MemberSeq() {
+    if (IsTree()) {
+      delete tree_;
+    } else {
+      delete[] flat_;
+    }
+  }
   MemberSeq(const MemberSeq&) = delete;
   MemberSeq& operator=(const MemberSeq&) = delete;
   void swap(MemberSeq& other) noexcept {
-    flat_.swap(other.flat_);
-    tree_.swap(other.tree_);
+    std::swap(flat_, other.flat_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
   }
 
-  std::size_t size() const { return tree_ ? tree_->Size() : flat_.size(); }
+  std::size_t size() const { return IsTree() ? tree_->Size() : size_; }
   bool empty() const { return size() == 0; }
   NodeIndex operator[](std::size_t position) const {
-    return tree_ ? tree_->At(position).node : flat_[position];
+    return IsTree() ? tree_->At(position).node : flat_[position];
   }
-  std::uint32_t CellAt(std::size_t position) const { return tree_ ? tree_->At(position).cell : 0; }
+  std::uint32_t CellAt(std::size_t position) const { return IsTree() ? tree_->At(position).cell : 0; }
 
   // Both throw std::bad_alloc with the members as they were. `cell` is 0 unless the sequence is
   // tracked.
   void Insert(std::size_t position, NodeIndex node, std::uint32_t cell) {
-    if (!tree_ && flat_.size() < kFlatLimit) {
-      flat_.insert(flat_.begin() + static_cast<std::ptrdiff_t>(position), node);
+    if (!IsTree() && size_ < kFlatLimit) {
+      if (size_ == capacity_) Grow();
+      std::memmove(flat_ + position + 1, flat_ + position, (size_ - position) * sizeof *flat_);
+      flat_[position] = node;
+      ++size_;
       return;
     }
-    if (!tree_) MakeTree();
+    if (!IsTree()) MakeTree();
     tree_->Insert(position, MemberEntry{node, cell});
   }
-  void PushBack(NodeIndex node, std::uint32_t cell) {
-    if (!tree_ && flat_.size() < kFlatLimit) {
-      flat_.push_back(node);
-      return;
-    }
-    if (!tree_) MakeTree();
-    tree_->PushBack(MemberEntry{node, cell});
-  }
+  void PushBack(NodeIndex node, std::uint32_t cell) { Insert(size(), node, cell); }
   // Never throw.
   void Erase(std::size_t position) {
-    if (tree_) {
+    if (IsTree()) {
       tree_->Erase(position);
-    } else {
-      flat_.erase(flat_.begin() + static_cast<std::ptrdiff_t>(position));
+      return;
     }
+    std::memmove(flat_ + position, flat_ + position + 1, (size_ - position - 1) * sizeof *flat_);
+    --size_;
   }
   void PopBack() {
-    if (tree_) {
+    if (IsTree()) {
       tree_->PopBack();
     } else {
-      flat_.pop_back();
+      --size_;
     }
   }
 
   // An id index follows the members from here on: they move to a tree, whose moves it is told.
   // Throws std::bad_alloc with the members as they were.
   void Track(TreeObserver<MemberEntry>* observer) {
-    if (!tree_) MakeTree();
+    if (!IsTree()) MakeTree();
     tree_->SetObserver(observer);
   }
   void Untrack() {
-    if (tree_) tree_->SetObserver(nullptr);
+    if (IsTree()) tree_->SetObserver(nullptr);
   }
-  Tree* tree() { return tree_.get(); }
+  Tree* tree() { return IsTree() ? tree_ : nullptr; }
 
   // With the sequence tracked: the position of the member whose cell lies in `leaf`.
   std::size_t PositionOfCell(const void* leaf, std::uint32_t cell) const {
@@ -119,31 +126,51 @@ class MemberSeq {
   };
   const_iterator begin() const {
     const_iterator i;
-    i.tree_ = tree_ != nullptr;
-    if (tree_) {
+    i.tree_ = IsTree();
+    if (i.tree_) {
       i.cursor_ = tree_->Begin();
     } else {
-      i.flat_ = flat_.data();
+      i.flat_ = flat_;
     }
     return i;
   }
   const_iterator end() const {
     const_iterator i;
-    i.tree_ = tree_ != nullptr;
-    i.flat_ = flat_.data() + flat_.size();
+    i.tree_ = IsTree();
+    if (!i.tree_) i.flat_ = flat_ + size_;
     return i;
   }
 
  private:
+  static constexpr std::uint32_t kTree = 0xFFFFFFFFu;  // capacity_ of a tree
+
+  bool IsTree() const { return capacity_ == kTree; }
+  // Doubles the flat array, from 2 entries up to kFlatLimit.
+  void Grow() {
+    const std::uint32_t capacity = capacity_ == 0               ? 2
+                                   : capacity_ * 2 < kFlatLimit ? capacity_ * 2
+                                                                : kFlatLimit;
+    NodeIndex* grown = new NodeIndex[capacity];
+    if (size_ != 0) std::memcpy(grown, flat_, size_ * sizeof *flat_);
+    delete[] flat_;
+    flat_ = grown;
+    capacity_ = capacity;
+  }
   void MakeTree() {
     auto tree = std::make_unique<Tree>();
-    for (NodeIndex n : flat_) tree->PushBack(MemberEntry{n, 0});
-    tree_ = std::move(tree);
-    std::vector<NodeIndex>().swap(flat_);
+    for (std::uint32_t i = 0; i < size_; ++i) tree->PushBack(MemberEntry{flat_[i], 0});
+    delete[] flat_;
+    tree_ = tree.release();
+    size_ = 0;
+    capacity_ = kTree;
   }
 
-  std::vector<NodeIndex> flat_;  // while tree_ is null
-  std::unique_ptr<Tree> tree_;
+  union {
+    NodeIndex* flat_ = nullptr;  // capacity_ entries, size_ of them members
+    Tree* tree_;                 // when capacity_ is kTree
+  };
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = 0;
 };
 
 }  // namespace jksd7

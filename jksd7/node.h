@@ -63,7 +63,7 @@ struct Node {
 };
 static_assert(sizeof(Node) <= 40, "a node's entry stays within 40 bytes");
 
-inline const MemberSeq kNoMembers;
+inline const MemberSeq kNoMembers{};
 inline const MemberSeq& Items(const Node& n) {
   return n.members ? n.members->items : kNoMembers;
 }

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "jksd7/members_sequence.h"
 #include "jksd7/members_tree.h"
 #include "tests/jksd7/xorshift.h"
 
@@ -143,6 +144,55 @@ TEST(CountedTree, EditsBackAndForthAtTheEndAndTheFront) {
       if (HasFatalFailure()) return;
     }
   }
+}
+
+// A node's members around the size where the flat array becomes a tree: the same members in the
+// same order either way, through edits that cross it both ways, and after a swap.
+TEST(MemberSeq, AgreesWithAnArrayAcrossTheFlatLimit) {
+  jksd7::MemberSeq seq;
+  std::vector<std::uint32_t> model;
+  jksd7test::Xorshift rng{0x5851F42D4C957F2Dull};
+  auto expectAgrees = [&](const jksd7::MemberSeq& s, const std::string& where) {
+    SCOPED_TRACE(where);
+    ASSERT_EQ(s.size(), model.size());
+    std::size_t p = 0;
+    for (std::uint32_t node : s) {
+      ASSERT_LT(p, model.size());
+      ASSERT_EQ(node, model[p++]);
+    }
+    ASSERT_EQ(p, model.size());
+    for (std::size_t i = 0; i < model.size(); ++i) ASSERT_EQ(s[i], model[i]) << "at " << i;
+  };
+  const std::uint32_t limit = jksd7::MemberSeq::kFlatLimit;
+  for (int step = 0; step < 3000; ++step) {
+    const std::uint32_t n = static_cast<std::uint32_t>(model.size());
+    // Drift towards the limit from either side.
+    const bool grow = n < limit - 8 || (n < limit + 8 && rng.Below(2));
+    if (grow) {
+      const std::uint32_t at = rng.Below(2) ? n : rng.Below(n + 1);
+      if (at == n && rng.Below(2)) {
+        seq.PushBack(static_cast<std::uint32_t>(step), 0);
+      } else {
+        seq.Insert(at, static_cast<std::uint32_t>(step), 0);
+      }
+      model.insert(model.begin() + at, static_cast<std::uint32_t>(step));
+    } else {
+      const std::uint32_t at = rng.Below(2) ? n - 1 : rng.Below(n);
+      if (at == n - 1 && rng.Below(2)) {
+        seq.PopBack();
+      } else {
+        seq.Erase(at);
+      }
+      model.erase(model.begin() + at);
+    }
+    expectAgrees(seq, "step " + std::to_string(step));
+    if (HasFatalFailure()) return;
+  }
+  jksd7::MemberSeq other;
+  other.swap(seq);
+  expectAgrees(other, "swapped");
+  EXPECT_EQ(seq.size(), 0u);
+  EXPECT_FALSE(seq.begin() != seq.end());
 }
 
 }  // namespace
