@@ -143,8 +143,11 @@ std::size_t IdIndex::PositionOf(std::uint32_t cell) const {
                       : items_.PositionOfCell(c.leaf, cell);
 }
 
-std::uint32_t IdIndex::RankOf(const Slot& s, std::size_t position) const {
-  if (s.count == 0 || PositionOf(s.first) >= position) return 0;
+std::uint32_t IdIndex::RankOf(const Slot& s, std::uint32_t cell) const {
+  // Without another cell of the id, or before its first, no position is needed.
+  if (s.count == 0 || s.first == cell) return 0;
+  const std::size_t position = PositionOf(cell);
+  if (PositionOf(s.first) >= position) return 0;
   if (s.count == 1) return 1;
   const CellList& more = more_[s.more];
   std::uint32_t low = 0, high = s.count - 1;  // the first of more's cells at or after `position`
@@ -206,12 +209,12 @@ void IdIndex::Append(std::int32_t id, std::uint32_t cell) {
 void IdIndex::Add(std::uint32_t cell, std::int32_t id) {
   cells_[cell].id = id;
   Slot& s = Claim(id);
-  InsertAt(s, RankOf(s, PositionOf(cell)), cell);
+  InsertAt(s, RankOf(s, cell), cell);
 }
 
 void IdIndex::Remove(std::uint32_t cell) {
   Slot& s = slots_[Probe(cells_[cell].id)];
-  EraseAt(s, RankOf(s, PositionOf(cell)));
+  EraseAt(s, RankOf(s, cell));
   FreeCell(cell);
 }
 
@@ -226,7 +229,7 @@ bool IdIndex::ChangeId(NodeIndex node, std::int32_t from, std::int32_t to) {
   if (s->count > 1) more_[s->more].ForEach(consider);
   for (std::uint32_t cell : moving) {
     Slot& source = slots_[Probe(from)];
-    EraseAt(source, RankOf(source, PositionOf(cell)));
+    EraseAt(source, RankOf(source, cell));
     Add(cell, to);
   }
   return !moving.empty();
