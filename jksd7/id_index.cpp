@@ -143,9 +143,17 @@ std::size_t IdIndex::PositionOf(std::uint32_t cell) const {
                       : items_.PositionOfCell(c.leaf, cell);
 }
 
+bool IdIndex::IsLastMember(std::uint32_t cell) const {
+  const MemberSeq& last = children_.empty() ? items_ : children_;
+  return cells_[cell].inChildren == (&last == &children_) && !last.empty() &&
+         last.CellAt(last.size() - 1) == cell;
+}
+
 std::uint32_t IdIndex::RankOf(const Slot& s, std::uint32_t cell) const {
-  // Without another cell of the id, or before its first, no position is needed.
+  // Without another cell of the id, before its first or after every other member (an append, a
+  // removal of the last), no position is needed.
   if (s.count == 0 || s.first == cell) return 0;
+  if (IsLastMember(cell)) return s.count - (CellOf(s, s.count - 1) == cell ? 1 : 0);
   const std::size_t position = PositionOf(cell);
   if (PositionOf(s.first) >= position) return 0;
   if (s.count == 1) return 1;

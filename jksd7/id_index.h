@@ -119,6 +119,7 @@ class IdIndex final : public TreeObserver<MemberEntry> {
     return k == 0 ? s.first : more_[s.more].At(k - 1);
   }
   std::size_t PositionOf(std::uint32_t cell) const;
+  bool IsLastMember(std::uint32_t cell) const;                    // in O(1)
   std::uint32_t RankOf(const Slot& s, std::uint32_t cell) const;  // its cells before the cell's member
   void Append(std::int32_t id, std::uint32_t cell);               // after every cell of the id
   void InsertAt(Slot& s, std::uint32_t rank, std::uint32_t cell);
