@@ -205,9 +205,11 @@ std::int32_t ItemsAppend(void* record) {
         if (reached) return Fail(err::kCycle);
       }
     }
+    // Each item's cell in the list's id index, when it has one (kept for NoteInserted below).
+    const bool indexed = p.members && p.members->index;
+    std::vector<std::uint32_t> cells(indexed ? count : 0);
     if (!p.members) p.members = new Members;
     MemberSeq& items = p.members->items;
-    std::vector<std::uint32_t> cells(count);  // each item's cell in the list's id index
     for (std::size_t i = 0; i < count; ++i) {
       if (const ErrorKind* e = table.AddRef(run[i])) {
         while (i-- > 0) table.DropRef(run[i]);  // never the last: the caller still holds each
@@ -215,16 +217,18 @@ std::int32_t ItemsAppend(void* record) {
       }
     }
     std::size_t appended = 0;
+    std::uint32_t cell = 0;
     try {
       for (; appended < count; ++appended) {
-        cells[appended] = CellFor(p, run[appended], false);
-        items.PushBack(run[appended], cells[appended]);
+        cell = CellFor(p, run[appended], false);
+        items.PushBack(run[appended], cell);
+        if (indexed) cells[appended] = cell;
       }
     } catch (...) {
       // The list as it was: the appended items go again, and every reference taken.
-      ForgetCell(p, cells[appended]);
+      ForgetCell(p, cell);
       while (appended-- > 0) {
-        ForgetCell(p, cells[appended]);
+        ForgetCell(p, items.CellAt(items.size() - 1));
         items.PopBack();
       }
       for (NodeIndex item : run) table.DropRef(item);
@@ -234,7 +238,7 @@ std::int32_t ItemsAppend(void* record) {
     if (count != 0 && !Children(p).empty()) table.NoteReshape(parentShard);
     for (std::size_t i = 0; i < count; ++i) {
       ++table.At(run[i]).holders;
-      NoteInserted(table, parent, cells[i], run[i]);
+      NoteInserted(table, parent, indexed ? cells[i] : 0, run[i]);
     }
     r->done = r->count;
     return 1;

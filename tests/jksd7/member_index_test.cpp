@@ -48,6 +48,17 @@ const std::vector<Change>& Changes() {
       {"an item appended ahead of the children",
        [](NodeHandle c) { EXPECT_EQ(InsertItem(c, MakeEmpty(3).get()), 1); }},
       {"a child appended at the end", [](NodeHandle c) { EXPECT_EQ(InsertChild(c, MakeEmpty(3).get()), 1); }},
+      {"a run of items appended ahead of the children, past one leaf",
+       [](NodeHandle c) {
+         std::vector<Owned> nodes;
+         std::vector<NodeHandle> handles;
+         for (int i = 0; i < 90; ++i) handles.push_back(nodes.emplace_back(MakeEmpty(i % 5)).get());
+         jk::ItemsRecord r{};
+         r.list = c;
+         r.count = static_cast<std::int32_t>(handles.size());
+         r.items = handles.data();
+         EXPECT_EQ(Call(jk::OP_ITEMS_APPEND, &r), 1);
+       }},
       {"an item inserted at the front",
        [](NodeHandle c) { EXPECT_EQ(InsertItem(c, MakeEmpty(3).get(), 0), 1); }},
       {"an item inserted in the middle",
