@@ -151,21 +151,22 @@ std::int32_t ItemsGet(void* record) {
     if (r->first < 0 || static_cast<std::size_t>(r->first) > items.size()) return Fail(err::kPositionRange);
     const std::size_t first = static_cast<std::size_t>(r->first);
     const std::size_t length = std::min(static_cast<std::size_t>(r->count), items.size() - first);
-    auto run = [&](std::size_t i) { return items[first + i]; };
     // Every lock first, so that a run made again has counted nothing the first time.
-    for (std::size_t i = 0; i < length; ++i)
-      if (!locks.TakeSharedOf(run(i))) return kRetry;
-    for (std::size_t i = 0; i < length; ++i) {
-      if (const ErrorKind* e = table.AddRef(run(i))) {
+    auto at = items.From(first);
+    for (std::size_t i = 0; i < length; ++i, ++at)
+      if (!locks.TakeSharedOf(*at)) return kRetry;
+    at = items.From(first);
+    for (std::size_t i = 0; i < length; ++i, ++at) {
+      if (const ErrorKind* e = table.AddRef(*at)) {
         // The list still holds each of them: none of these is a last reference.
-        while (i-- > 0) table.DropCallerRefShared(run(i));
+        for (auto back = items.From(first); i-- > 0; ++back) table.DropCallerRefShared(*back);
         return Fail(*e);
       }
     }
-    for (std::size_t i = 0; i < length; ++i) {
-      const NodeIndex item = run(i);
-      r->items[i] = table.HandleOf(item);
-      if (r->facts) r->facts[i] = FactsOf(table.At(item));
+    at = items.From(first);
+    for (std::size_t i = 0; i < length; ++i, ++at) {
+      r->items[i] = table.HandleOf(*at);
+      if (r->facts) r->facts[i] = FactsOf(table.At(*at));
     }
     r->done = static_cast<std::int32_t>(length);
     return 1;

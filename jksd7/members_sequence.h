@@ -124,13 +124,15 @@ class MemberSeq {
     const NodeIndex* flat_ = nullptr;
     Tree::Cursor cursor_;
   };
-  const_iterator begin() const {
+  const_iterator begin() const { return From(0); }
+  // At the member at `position` (at most size()): one descent, then each next member in O(1).
+  const_iterator From(std::size_t position) const {
     const_iterator i;
     i.tree_ = IsTree();
     if (i.tree_) {
-      i.cursor_ = tree_->Begin();
+      i.cursor_ = tree_->CursorAt(position);
     } else {
-      i.flat_ = flat_;
+      i.flat_ = flat_ + position;
     }
     return i;
   }

@@ -176,10 +176,15 @@ class CountedTree {
     const Leaf* leaf_ = nullptr;
     std::uint32_t slot_ = 0;
   };
-  Cursor Begin() const {
+  Cursor Begin() const { return CursorAt(0); }
+  // At the entry at `position`, or done when that is the size.
+  Cursor CursorAt(std::size_t position) const {
     Cursor c;
-    c.leaf_ = const_cast<CountedTree*>(this)->First();
-    if (c.leaf_->size == 0) c.leaf_ = nullptr;  // only a root leaf is ever empty
+    if (position >= size_) return c;
+    const Base* n = root_;
+    while (!n->leaf) n = ChildFor(static_cast<const Inner*>(n), &position);
+    c.leaf_ = static_cast<const Leaf*>(n);
+    c.slot_ = static_cast<std::uint32_t>(position);
     return c;
   }
 
@@ -229,7 +234,8 @@ class CountedTree {
     delete in;
   }
 
-  static Base* ChildFor(Inner* in, std::size_t* position) {
+  template <typename InnerT>
+  static auto ChildFor(InnerT* in, std::size_t* position) {
     std::uint32_t i = 0;
     while (i + 1 < in->size && *position >= in->counts[i]) *position -= in->counts[i++];
     return in->children[i];

@@ -34,6 +34,13 @@ void ExpectAgrees(const Tree& tree, const std::vector<std::uint32_t>& model, con
     ASSERT_EQ(*c, model[p]) << "walked to " << p;
   }
   ASSERT_EQ(p, model.size());
+  // Walks that start anywhere, across leaves, to the end.
+  for (std::size_t from = 0; from <= model.size(); from += 1 + model.size() / 7) {
+    std::size_t q = from;
+    for (auto c = tree.CursorAt(from); !c.Done(); c.Next(), ++q) ASSERT_EQ(*c, model[q]) << "from " << from;
+    ASSERT_EQ(q, model.size()) << "from " << from;
+  }
+  EXPECT_TRUE(tree.CursorAt(model.size()).Done());
   for (std::size_t i = 0; i < model.size(); ++i) {
     ASSERT_EQ(tree.At(i), model[i]) << "at " << i;
     const auto found = places.leafOf.find(model[i]);
