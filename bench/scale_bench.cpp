@@ -160,6 +160,54 @@ void FanOut() {
   }
 }
 
+// 7 (continued). Edits anywhere in a node of 100, 10,000 and 100,000 children: AddChild(ix) and
+// RemoveChild(ix) at the front before any id lookup, then, once a path has looked up an id (the
+// node's id index follows every edit from then on), at the front and in the middle; and the first
+// id lookup, which makes the index, per member.
+void WideEdits() {
+  Client jk(Create(kControlProgId));
+  if (!jk.get()) return;
+  const Members m(jk);
+  constexpr LONG kSizes[] = {100, 10000, 100000};
+  constexpr int kRows = 4;
+  const char* const kNames[kRows] = {"AddChild(0)+RemoveChild(0), before any id lookup",
+                                     "AddChild(0)+RemoveChild(0), after an id lookup",
+                                     "AddChild(n/2)+RemoveChild(n/2), after an id lookup",
+                                     "the first id lookup (makes the index), per member"};
+  const bool targeted[kRows] = {false, true, true, false};
+  double us[kRows][3] = {};
+  for (int s = 0; s < 3; ++s) {
+    const LONG n = kSizes[s];
+    FillChildren(jk, m, n);
+    auto pairs = [&](LONG at) {
+      constexpr int kPairs = 200;
+      return Best(5,
+                  [&] {
+                    for (int i = 0; i < kPairs; ++i) {
+                      Method(jk, m.addChild, {I4(at)});
+                      Method(jk, m.removeChild, {I4(at)});
+                    }
+                  }) /
+             kPairs * 1e6;
+    };
+    us[0][s] = pairs(0);
+    {
+      TextArg byId(std::to_wstring(n));
+      const double start = Now();
+      Method(jk, m.setRefPath, {byId.get()});
+      us[3][s] = (Now() - start) / n * 1e6;
+    }
+    us[1][s] = pairs(0);
+    us[2][s] = pairs(n / 2);
+  }
+  std::printf("%-58s %8s %8s %8s %10s\n", "7. Edits of one node, us per call", "100", "10,000", "100,000",
+              "100,000/100");
+  for (int r = 0; r < kRows; ++r) {
+    std::printf("   %-55s %8.3f %8.3f %8.3f %8.2f x%s\n", kNames[r], us[r][0], us[r][1], us[r][2],
+                us[r][2] / us[r][0], targeted[r] ? " (target <= 3.0)" : "");
+  }
+}
+
 // 8. Building a chain of levels with RefAddChild and RefMoveDown, per level, and the growth from
 // 1,000 to 10,000 levels; then RefMoveUp back to the top.
 void Depth() {
@@ -301,6 +349,7 @@ int main() {
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
   BytesPerNode();
   FanOut();
+  WideEdits();
   Depth();
   Threads();
   CoUninitialize();

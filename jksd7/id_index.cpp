@@ -1,6 +1,7 @@
 #include "jksd7/id_index.h"
 
 #include <algorithm>
+#include <new>
 
 namespace jksd7 {
 namespace {
@@ -13,7 +14,7 @@ std::uint32_t Hash(std::int32_t id) {
 }
 
 // The smallest power of two of at least kMinSlots slots that keeps `ids` at most half the table.
-std::uint32_t SlotsFor(std::uint32_t ids) {
+std::uint32_t SlotsFor(std::size_t ids) {
   std::uint64_t n = kMinSlots;
   while (n < 2 * static_cast<std::uint64_t>(ids) + 2) n *= 2;
   return static_cast<std::uint32_t>(n);
@@ -27,13 +28,44 @@ std::uint32_t Log2(std::uint32_t powerOfTwo) {
 
 }  // namespace
 
-void IdIndex::Reset(std::uint32_t members) {
+void IdIndex::CellList::Insert(std::size_t i, std::uint32_t cell) {
+  if (!tree_ && flat_.size() < MemberSeq::kFlatLimit) {
+    flat_.insert(flat_.begin() + static_cast<std::ptrdiff_t>(i), cell);
+    return;
+  }
+  if (!tree_) {
+    auto tree = std::make_unique<CountedTree<std::uint32_t>>();
+    for (std::uint32_t c : flat_) tree->PushBack(c);
+    tree_ = std::move(tree);
+    std::vector<std::uint32_t>().swap(flat_);
+  }
+  tree_->Insert(i, cell);
+}
+
+void IdIndex::CellList::Erase(std::size_t i) {
+  if (tree_) {
+    tree_->Erase(i);
+  } else {
+    flat_.erase(flat_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+void IdIndex::CellList::Clear() {
+  flat_.clear();
+  tree_.reset();
+}
+
+void IdIndex::Reset(std::size_t members) {
   slots_.assign(SlotsFor(members), Slot{0, 0, 0, kUnused});
   shift_ = 32 - Log2(static_cast<std::uint32_t>(slots_.size()));
   more_.clear();
   spareLists_.clear();
   occupied_ = 0;
-  members_ = members;
+  cells_.clear();
+  freeCells_.clear();
+  cells_.reserve(members + 1);
+  freeCells_.reserve(members + 1);
+  cells_.push_back(Cell{nullptr, kNoIndex, 0, false});
 }
 
 std::uint32_t IdIndex::Probe(std::int32_t id) const {
@@ -50,7 +82,6 @@ const IdIndex::Slot* IdIndex::Lookup(std::int32_t id) const {
 }
 
 IdIndex::Slot& IdIndex::Claim(std::int32_t id) {
-  if (slots_.empty()) Reset(members_);
   std::uint32_t i = Probe(id);
   if (slots_[i].more != kUnused) return slots_[i];
   // Three quarters full, counting ids whose count fell to 0: rebuild without those.
@@ -82,10 +113,66 @@ void IdIndex::Grow() {
   }
 }
 
-void IdIndex::AddPosition(std::int32_t id, std::uint32_t position) {
-  Slot& s = Claim(id);
+std::uint32_t IdIndex::NewCell(NodeIndex node, bool inChildren) {
+  std::uint32_t cell;
+  if (!freeCells_.empty()) {
+    cell = freeCells_.back();
+    freeCells_.pop_back();
+  } else {
+    if (cells_.size() >= 0xFFFFFFFFu) throw std::bad_alloc();
+    cells_.push_back(Cell{});
+    try {
+      freeCells_.reserve(cells_.capacity());
+    } catch (...) {
+      cells_.pop_back();
+      throw;
+    }
+    cell = static_cast<std::uint32_t>(cells_.size() - 1);
+  }
+  cells_[cell] = Cell{nullptr, node, 0, inChildren};
+  return cell;
+}
+
+void IdIndex::FreeCell(std::uint32_t cell) {
+  if (cell != 0) freeCells_.push_back(cell);  // within the room reserved for every cell
+}
+
+std::size_t IdIndex::PositionOf(std::uint32_t cell) const {
+  const Cell& c = cells_[cell];
+  return c.inChildren ? items_.size() + children_.PositionOfCell(c.leaf, cell)
+                      : items_.PositionOfCell(c.leaf, cell);
+}
+
+bool IdIndex::IsLastMember(std::uint32_t cell) const {
+  const MemberSeq& last = children_.empty() ? items_ : children_;
+  return cells_[cell].inChildren == (&last == &children_) && !last.empty() &&
+         last.CellAt(last.size() - 1) == cell;
+}
+
+std::uint32_t IdIndex::RankOf(const Slot& s, std::uint32_t cell) const {
+  // Without another cell of the id, before its first or after every other member (an append, a
+  // removal of the last), no position is needed.
+  if (s.count == 0 || s.first == cell) return 0;
+  if (IsLastMember(cell)) return s.count - (CellOf(s, s.count - 1) == cell ? 1 : 0);
+  const std::size_t position = PositionOf(cell);
+  if (PositionOf(s.first) >= position) return 0;
+  if (s.count == 1) return 1;
+  const CellList& more = more_[s.more];
+  std::uint32_t low = 0, high = s.count - 1;  // the first of more's cells at or after `position`
+  while (low < high) {
+    const std::uint32_t mid = low + (high - low) / 2;
+    if (PositionOf(more.At(mid)) < position) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return 1 + low;
+}
+
+void IdIndex::InsertAt(Slot& s, std::uint32_t rank, std::uint32_t cell) {
   if (s.count == 0) {
-    s.first = position;
+    s.first = cell;
     s.count = 1;
     return;
   }
@@ -93,83 +180,79 @@ void IdIndex::AddPosition(std::int32_t id, std::uint32_t position) {
     if (!spareLists_.empty()) {
       s.more = spareLists_.back();
       spareLists_.pop_back();
-      more_[s.more].clear();
+      more_[s.more].Clear();
     } else {
       more_.emplace_back();
       s.more = static_cast<std::uint32_t>(more_.size() - 1);
     }
   }
-  std::vector<std::uint32_t>& list = more_[s.more];
-  if (position < s.first) {
-    list.insert(list.begin(), s.first);
-    s.first = position;
+  CellList& list = more_[s.more];
+  if (rank == 0) {
+    list.Insert(0, s.first);
+    s.first = cell;
   } else {
-    list.insert(std::upper_bound(list.begin(), list.end(), position), position);
+    list.Insert(rank - 1, cell);
   }
   ++s.count;
 }
 
-void IdIndex::RemovePosition(std::int32_t id, std::uint32_t position) {
-  if (slots_.empty()) return;
-  Slot& s = slots_[Probe(id)];
-  if (s.more == kUnused || s.count == 0) return;
-  if (s.first == position) {
+void IdIndex::EraseAt(Slot& s, std::uint32_t rank) {
+  if (rank == 0) {
     if (s.count > 1) {
-      std::vector<std::uint32_t>& list = more_[s.more];
-      s.first = list.front();
-      list.erase(list.begin());
+      CellList& list = more_[s.more];
+      s.first = list.At(0);
+      list.Erase(0);
     }
   } else {
-    if (s.more == kNoList) return;
-    std::vector<std::uint32_t>& list = more_[s.more];
-    auto at = std::lower_bound(list.begin(), list.end(), position);
-    if (at == list.end() || *at != position) return;
-    list.erase(at);
+    more_[s.more].Erase(rank - 1);
   }
-  --s.count;  // a list the slot keeps waits for the id's next position
+  --s.count;  // a list the slot keeps waits for the id's next cell
 }
 
-void IdIndex::Shift(std::uint32_t from, bool up) {
-  for (Slot& s : slots_) {
-    if (s.more == kUnused || s.count == 0) continue;
-    if (s.first >= from) up ? ++s.first : --s.first;
-    if (s.more == kNoList) continue;
-    std::vector<std::uint32_t>& list = more_[s.more];
-    for (auto p = std::lower_bound(list.begin(), list.end(), from); p != list.end(); ++p) up ? ++*p : --*p;
-  }
+void IdIndex::Append(std::int32_t id, std::uint32_t cell) {
+  Slot& s = Claim(id);
+  InsertAt(s, s.count, cell);
 }
 
-bool IdIndex::Find(std::int32_t id, std::uint32_t k, std::uint32_t* position) const {
-  if (k >= CountOf(id)) return false;
-  *position = PositionOf(id, k);
+void IdIndex::Add(std::uint32_t cell, std::int32_t id) {
+  cells_[cell].id = id;
+  Slot& s = Claim(id);
+  InsertAt(s, RankOf(s, cell), cell);
+}
+
+void IdIndex::Remove(std::uint32_t cell) {
+  Slot& s = slots_[Probe(cells_[cell].id)];
+  EraseAt(s, RankOf(s, cell));
+  FreeCell(cell);
+}
+
+bool IdIndex::ChangeId(NodeIndex node, std::int32_t from, std::int32_t to) {
+  const Slot* s = Lookup(from);
+  if (!s) return false;
+  std::vector<std::uint32_t> moving;  // the node's cells, in member order
+  auto consider = [&](std::uint32_t cell) {
+    if (cells_[cell].node == node) moving.push_back(cell);
+  };
+  if (s->count != 0) consider(s->first);
+  if (s->count > 1) more_[s->more].ForEach(consider);
+  for (std::uint32_t cell : moving) {
+    Slot& source = slots_[Probe(from)];
+    EraseAt(source, RankOf(source, cell));
+    Add(cell, to);
+  }
+  return !moving.empty();
+}
+
+bool IdIndex::Find(std::int32_t id, std::uint32_t k, NodeIndex* member) const {
+  const Slot* s = Lookup(id);
+  if (!s || k >= s->count) return false;
+  *member = cells_[CellOf(*s, k)].node;
   return true;
 }
 
 std::uint32_t IdIndex::CountOf(std::int32_t id) const {
   const Slot* s = Lookup(id);
   return s ? s->count : 0;
-}
-
-std::uint32_t IdIndex::PositionOf(std::int32_t id, std::uint32_t i) const {
-  const Slot& s = *Lookup(id);
-  return i == 0 ? s.first : more_[s.more][i - 1];
-}
-
-void IdIndex::Insert(std::int32_t id, std::uint32_t position) {
-  if (position < members_) Shift(position, true);
-  ++members_;
-  AddPosition(id, position);
-}
-
-void IdIndex::Erase(std::int32_t id, std::uint32_t position) {
-  RemovePosition(id, position);
-  --members_;
-  if (position < members_) Shift(position + 1, false);
-}
-
-void IdIndex::ChangeId(std::int32_t from, std::int32_t to, std::uint32_t position) {
-  RemovePosition(from, position);
-  AddPosition(to, position);
 }
 
 }  // namespace jksd7

@@ -1,54 +1,108 @@
-// The positions of a node's members by id, in member order: what an id term of a path looks up in
-// a node with many members, instead of reading the id of every member. Positions count the list
-// items first, then the children, as paths do. The index holds positions only; whoever changes the
-// members or their ids tells it (member_lookup.h), so it stays exactly what a scan would find.
+// A node's members by id, in member order: what an id term of a path looks up in a node with many
+// members, instead of reading the id of every member. Members count the list items first, then the
+// children, as paths do. The index holds members, not positions: each member it lists has a cell
+// (its entry in the member tree carries the cell's number, and the cell knows the tree's leaf that
+// holds it), so no insert or removal anywhere renumbers anything, and the position of a member,
+// where the order of two members with one id must be told, comes from the tree's counts.
+// Whoever changes the members or their ids tells it (member_lookup.h), so it stays exactly what a
+// scan would find.
 //
-// An open-addressing table from id to the first position with that id; further positions of an id
-// that several members carry are kept in an ascending list of their own, so the k-th member with an
-// id is found at once. Appending and removing the last member cost O(1); a change in the middle
-// moves every later position, O(members), as moving the member array itself does.
+// An open-addressing table from id to the first cell with that id; further cells of an id that
+// several members carry follow in member order in a list of their own (a flat array, a counted
+// tree once long), so the k-th member with an id is found in O(log k). A member entering or leaving
+// finds its place among the c members of its id with O(log c) comparisons of positions, each
+// O(log n); with distinct ids, the usual case, that is one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "jksd7/members_sequence.h"
 
 namespace jksd7 {
 
-class IdIndex {
+class IdIndex final : public TreeObserver<MemberEntry> {
  public:
-  // Builds the index of `count` members; idOf(position) gives the id of each. Throws std::bad_alloc.
+  // The index of the members of two tracked sequences (MemberSeq::Track with this index).
+  IdIndex(const MemberSeq& items, const MemberSeq& children) : items_(items), children_(children) {}
+  IdIndex(const IdIndex&) = delete;
+  IdIndex& operator=(const IdIndex&) = delete;
+
+  // Gives every member its cell; idOf(node) gives the id of each. Throws std::bad_alloc.
   template <typename IdOf>
-  void Build(std::uint32_t count, IdOf idOf) {
-    Reset(count);
-    for (std::uint32_t p = 0; p < count; ++p) AddPosition(idOf(p), p);
+  void Build(MemberSeq& items, MemberSeq& children, IdOf idOf) {
+    Reset(items.size() + children.size());
+    for (MemberSeq* seq : {&items, &children}) {
+      const bool inChildren = seq == &children;
+      seq->tree()->ForEachPlaced([&](MemberEntry& e, const void* leaf) {
+        e.cell = NewCell(e.node, inChildren);
+        cells_[e.cell].leaf = leaf;
+        cells_[e.cell].id = idOf(e.node);
+        Append(cells_[e.cell].id, e.cell);
+      });
+    }
   }
 
-  // The position of the k-th (0-based) member with `id`, if there is one.
-  bool Find(std::int32_t id, std::uint32_t k, std::uint32_t* position) const;
-
-  // How many members have `id`, and the i-th of their positions (i below that number).
+  // The k-th (0-based) member with `id`, if there is one.
+  bool Find(std::int32_t id, std::uint32_t k, NodeIndex* member) const;
+  // How many members have `id`.
   std::uint32_t CountOf(std::int32_t id) const;
-  std::uint32_t PositionOf(std::int32_t id, std::uint32_t i) const;
 
-  // A member with `id` enters at `position` (at most the number of members); the members from there
-  // on move up one place.
-  void Insert(std::int32_t id, std::uint32_t position);
-  // The member at `position`, whose id is `id`, leaves; the members after it move down one place.
-  void Erase(std::int32_t id, std::uint32_t position);
-  // The member at `position` now has the id `to` instead of `from`.
-  void ChangeId(std::int32_t from, std::int32_t to, std::uint32_t position);
+  // A member is about to enter one of the two sequences: its cell, to go with it. Throws
+  // std::bad_alloc (the index is then as it was).
+  std::uint32_t NewCell(NodeIndex node, bool inChildren);
+  // A cell whose member did not enter after all. Never throws.
+  void FreeCell(std::uint32_t cell);
+  // The cell's member, whose id is `id`, is in its sequence now. Throws std::bad_alloc, after which
+  // the index is no longer right and must be dropped.
+  void Add(std::uint32_t cell, std::int32_t id);
+  // The cell's member is about to leave its sequence: the cell goes. Never throws.
+  void Remove(std::uint32_t cell);
+  // Every cell of `node` moves from id `from` to `to`; false when none was listed under `from`.
+  // Throws std::bad_alloc, after which the index must be dropped.
+  bool ChangeId(NodeIndex node, std::int32_t from, std::int32_t to);
 
-  std::uint32_t Members() const { return members_; }
-
-  // The three changes throw std::bad_alloc when the index cannot grow; it is then no longer right
-  // and must be dropped.
+  void Placed(const MemberEntry& entry, const void* leaf) override {
+    if (entry.cell != 0) cells_[entry.cell].leaf = leaf;
+  }
 
  private:
   static constexpr std::uint32_t kUnused = 0xFFFFFFFFu;  // `more` of a slot that never held an id
-  static constexpr std::uint32_t kNoList = 0xFFFFFFFEu;  // `more` of an id with no further positions
+  static constexpr std::uint32_t kNoList = 0xFFFFFFFEu;  // `more` of an id with no further cells
 
-  // An id and its positions: `first`, then the ascending list more_[more]. A slot whose count fell
-  // to 0 keeps its id until the table is rebuilt, so probe sequences stay whole.
+  struct Cell {
+    const void* leaf;  // the member tree's leaf that holds the member
+    NodeIndex node;
+    std::int32_t id;
+    bool inChildren;
+  };
+
+  // The cells of an id after its first, in member order.
+  class CellList {
+   public:
+    std::size_t Size() const { return tree_ ? tree_->Size() : flat_.size(); }
+    std::uint32_t At(std::size_t i) const { return tree_ ? tree_->At(i) : flat_[i]; }
+    void Insert(std::size_t i, std::uint32_t cell);  // throws std::bad_alloc as it was
+    void Erase(std::size_t i);
+    void Clear();
+    template <typename Fn>
+    void ForEach(Fn fn) const {
+      if (!tree_) {
+        for (std::uint32_t cell : flat_) fn(cell);
+        return;
+      }
+      for (auto c = tree_->Begin(); !c.Done(); c.Next()) fn(*c);
+    }
+
+   private:
+    std::vector<std::uint32_t> flat_;
+    std::unique_ptr<CountedTree<std::uint32_t>> tree_;
+  };
+
+  // An id and its cells: `first`, then the list more_[more]. A slot whose count fell to 0 keeps its
+  // id until the table is rebuilt, so probe sequences stay whole.
   struct Slot {
     std::int32_t id;
     std::uint32_t count;
@@ -56,21 +110,30 @@ class IdIndex {
     std::uint32_t more;
   };
 
-  void Reset(std::uint32_t members);
+  void Reset(std::size_t members);
   std::uint32_t Probe(std::int32_t id) const;  // the slot of id, or the free slot where it would go
   const Slot* Lookup(std::int32_t id) const;
   Slot& Claim(std::int32_t id);  // the slot of id, made when needed
   void Grow();
-  void AddPosition(std::int32_t id, std::uint32_t position);
-  void RemovePosition(std::int32_t id, std::uint32_t position);
-  void Shift(std::uint32_t from, bool up);  // moves every position at or after `from` by one
+  std::uint32_t CellOf(const Slot& s, std::uint32_t k) const {
+    return k == 0 ? s.first : more_[s.more].At(k - 1);
+  }
+  std::size_t PositionOf(std::uint32_t cell) const;
+  bool IsLastMember(std::uint32_t cell) const;                    // in O(1)
+  std::uint32_t RankOf(const Slot& s, std::uint32_t cell) const;  // its cells before the cell's member
+  void Append(std::int32_t id, std::uint32_t cell);               // after every cell of the id
+  void InsertAt(Slot& s, std::uint32_t rank, std::uint32_t cell);
+  void EraseAt(Slot& s, std::uint32_t rank);
 
-  std::vector<Slot> slots_;  // a power of two in size
-  std::uint32_t shift_ = 0;  // 32 - log2 of that size: a hash's top bits pick the first slot
-  std::vector<std::vector<std::uint32_t>> more_;
+  const MemberSeq& items_;
+  const MemberSeq& children_;
+  std::vector<Cell> cells_;               // cell 0 is no cell
+  std::vector<std::uint32_t> freeCells_;  // room for every cell, so freeing one never allocates
+  std::vector<Slot> slots_;               // a power of two in size
+  std::uint32_t shift_ = 0;               // 32 - log2 of that size: a hash's top bits pick the first slot
+  std::vector<CellList> more_;
   std::vector<std::uint32_t> spareLists_;  // lists of more_ no id uses
   std::uint32_t occupied_ = 0;             // slots that hold an id, counted or not
-  std::uint32_t members_ = 0;
 };
 
 }  // namespace jksd7

@@ -595,10 +595,10 @@ const ErrorKind* Commit(std::deque<Pending>& pending, jk::NodeHandle* root) {
           m = std::make_unique<Members>();
           const auto begin = open.end() - static_cast<std::ptrdiff_t>(members);
           const auto middle = begin + (p.childrenFirst ? p.children : p.items);
-          std::vector<NodeIndex>& firstPart = p.childrenFirst ? m->children : m->items;
-          std::vector<NodeIndex>& secondPart = p.childrenFirst ? m->items : m->children;
-          firstPart.assign(begin, middle);
-          secondPart.assign(middle, open.end());
+          MemberSeq& firstPart = p.childrenFirst ? m->children : m->items;
+          MemberSeq& secondPart = p.childrenFirst ? m->items : m->children;
+          for (auto x = begin; x != middle; ++x) firstPart.PushBack(*x, 0);
+          for (auto x = middle; x != open.end(); ++x) secondPart.PushBack(*x, 0);
         }
         NodeIndex index;
         if ((refused = table.Allocate(home, &index))) break;

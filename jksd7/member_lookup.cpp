@@ -17,43 +17,36 @@ bool BuildIndex(NodeTable& table, NodeIndex container) {
   Node& c = table.At(container);
   const std::size_t count = MemberCount(c);
   if (count > kMaxIndexedMembers) return false;
+  Members& m = *c.members;
   try {
-    auto index = std::make_unique<IdIndex>();
-    index->Build(static_cast<std::uint32_t>(count),
-                 [&](std::uint32_t p) { return table.At(MemberAt(c, p)).id; });
+    auto index = std::make_unique<IdIndex>(m.items, m.children);
+    m.items.Track(index.get());
+    m.children.Track(index.get());
+    index->Build(m.items, m.children, [&](NodeIndex member) { return table.At(member).id; });
     // Watchers first: one left over from a failed build is harmless, an index without them is not.
-    for (std::size_t p = 0; p < count; ++p) AddWatcher(table.At(MemberAt(c, p)), container);
-    c.members->index = std::move(index);
+    for (const MemberSeq* seq : {&m.items, &m.children})
+      for (NodeIndex member : *seq) AddWatcher(table.At(member), container);
+    m.index = std::move(index);
     return true;
   } catch (const std::bad_alloc&) {
+    m.items.Untrack();
+    m.children.Untrack();
     return false;
   }
 }
 
-// Moves the positions of `node` in one watcher's index; false when the watcher does not list it.
+// Moves the cells of `node` in one watcher's index; false when the watcher does not list it.
 bool MoveInIndex(NodeTable& table, NodeIndex watcher, NodeIndex node, std::int32_t from, std::int32_t to) {
   Node& w = table.At(watcher);
   if (!w.live) return false;
   IdIndex* index = IndexOf(w);
   if (!index) return false;
-  bool listed = false;
   try {
-    // Each position of `from` is looked at once: a moved one leaves the i-th place to the next.
-    const std::uint32_t count = index->CountOf(from);
-    for (std::uint32_t seen = 0, i = 0; seen < count && i < index->CountOf(from); ++seen) {
-      const std::uint32_t position = index->PositionOf(from, i);
-      if (position >= MemberCount(w) || MemberAt(w, position) != node) {
-        ++i;
-        continue;
-      }
-      index->ChangeId(from, to, position);
-      listed = true;
-    }
+    return index->ChangeId(node, from, to);
   } catch (const std::bad_alloc&) {
     DropIndex(w);
     return false;
   }
-  return listed;
 }
 
 }  // namespace
@@ -86,42 +79,52 @@ Pick PickMember(NodeTable& table, ShardLocks& locks, NodeIndex container, bool h
       return Pick::kRetry;
     }
   }
-  if (index) {
-    std::uint32_t position;
-    if (!index->Find(id, k, &position)) return Pick::kNone;
-    *out = MemberAt(c, position);
-    return Pick::kFound;
-  }
-  for (std::size_t p = 0; p < count; ++p) {
-    const NodeIndex m = MemberAt(c, p);
-    if (table.At(m).id == id && k-- == 0) {
-      *out = m;
-      return Pick::kFound;
+  if (index) return index->Find(id, k, out) ? Pick::kFound : Pick::kNone;
+  for (const MemberSeq* seq : {&c.members->items, &c.members->children}) {
+    for (NodeIndex m : *seq) {
+      if (table.At(m).id == id && k-- == 0) {
+        *out = m;
+        return Pick::kFound;
+      }
     }
   }
   return Pick::kNone;
 }
 
-void NoteInserted(NodeTable& table, NodeIndex container, std::size_t position, NodeIndex member) {
+std::uint32_t CellFor(Node& container, NodeIndex member, bool inChildren) {
+  IdIndex* index = IndexOf(container);
+  if (!index) return 0;
+  if (MemberCount(container) >= kMaxIndexedMembers) {
+    DropIndex(container);
+    return 0;
+  }
+  try {
+    return index->NewCell(member, inChildren);
+  } catch (const std::bad_alloc&) {
+    DropIndex(container);
+    return 0;
+  }
+}
+
+void ForgetCell(Node& container, std::uint32_t cell) {
+  if (IdIndex* index = IndexOf(container)) index->FreeCell(cell);
+}
+
+void NoteInserted(NodeTable& table, NodeIndex container, std::uint32_t cell, NodeIndex member) {
   Node& c = table.At(container);
   IdIndex* index = IndexOf(c);
   if (!index) return;
-  if (MemberCount(c) > kMaxIndexedMembers) {
-    DropIndex(c);
-    return;
-  }
   Node& m = table.At(member);
   try {
-    index->Insert(m.id, static_cast<std::uint32_t>(position));
+    index->Add(cell, m.id);
     AddWatcher(m, container);
   } catch (const std::bad_alloc&) {
     DropIndex(c);
   }
 }
 
-void NoteErased(NodeTable& table, NodeIndex container, std::size_t position, NodeIndex member) {
-  if (IdIndex* index = IndexOf(table.At(container)))
-    index->Erase(table.At(member).id, static_cast<std::uint32_t>(position));
+void NoteErased(Node& container, std::uint32_t cell) {
+  if (IdIndex* index = IndexOf(container)) index->Remove(cell);
 }
 
 ShardMask WatcherShards(const NodeTable& table, const Node& n) {
@@ -145,7 +148,11 @@ void NoteIdChange(NodeTable& table, NodeIndex node, std::int32_t from, std::int3
 }
 
 void DropIndex(Node& container) {
-  if (container.members) container.members->index.reset();
+  if (!container.members) return;
+  // The sequences stay trees; the cells their members still carry are given anew by the next build.
+  container.members->items.Untrack();
+  container.members->children.Untrack();
+  container.members->index.reset();
 }
 
 }  // namespace jksd7

@@ -28,11 +28,17 @@ Pick PickMember(NodeTable& table, ShardLocks& locks, NodeIndex container, bool h
 // The shards of all the node's members.
 ShardMask MemberShards(const NodeTable& table, const Node& n);
 
-// A member entered the container at `position`; its shard is held. Never throws: an index that
-// cannot take it is dropped.
-void NoteInserted(NodeTable& table, NodeIndex container, std::size_t position, NodeIndex member);
-// The member at `position` left the container; its shard is held.
-void NoteErased(NodeTable& table, NodeIndex container, std::size_t position, NodeIndex member);
+// Before a member enters the container's items (or, with `inChildren`, its children): the cell it
+// takes in the container's index, to go into the sequence with it (0 without an index). Never
+// throws: an index that cannot take one more is dropped.
+std::uint32_t CellFor(Node& container, NodeIndex member, bool inChildren);
+// The member did not enter after all.
+void ForgetCell(Node& container, std::uint32_t cell);
+// The member with that cell has entered the container; its shard is held. Never throws: an index
+// that cannot take it is dropped.
+void NoteInserted(NodeTable& table, NodeIndex container, std::uint32_t cell, NodeIndex member);
+// The member with that cell (MemberSeq::CellAt) is about to leave the container. Never throws.
+void NoteErased(Node& container, std::uint32_t cell);
 
 // The shards of the containers that an id change of the node tells (its watchers).
 ShardMask WatcherShards(const NodeTable& table, const Node& n);

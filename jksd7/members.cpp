@@ -27,8 +27,8 @@ std::int32_t Reaches(NodeTable& table, ShardLocks& locks, NodeIndex from, NodeIn
   while (!stack.empty()) {
     const Node& n = table.At(stack.back());
     stack.pop_back();
-    for (const std::span<const NodeIndex> members : {Items(n), Children(n)}) {
-      for (NodeIndex m : members) {
+    for (const MemberSeq* members : {&Items(n), &Children(n)}) {
+      for (NodeIndex m : *members) {
         if (m == target) return 1;
         if (!locks.TakeOf(m)) return kRetry;
         Node& member = table.At(m);
@@ -75,16 +75,18 @@ std::int32_t Insert(void* record, bool asItem) {
       if (reached) return Fail(err::kCycle);
     }
     if (const ErrorKind* e = table.AddRef(item)) return Fail(*e);
+    std::uint32_t cell = 0;
     try {
       if (!p.members) p.members = new Members;
-      std::vector<NodeIndex>& members = asItem ? p.members->items : p.members->children;
-      members.insert(members.begin() + static_cast<std::ptrdiff_t>(at), item);
+      cell = CellFor(p, item, !asItem);
+      (asItem ? p.members->items : p.members->children).Insert(at, item, cell);
     } catch (...) {
+      ForgetCell(p, cell);
       table.DropRef(item);  // never the last: the caller still holds the item
       throw;
     }
     ++table.At(item).holders;
-    NoteInserted(table, parent, asItem ? at : Items(p).size() + at, item);
+    NoteInserted(table, parent, cell, item);
     // Only a member put after all the others leaves every member where a path found it.
     if (at < size || (asItem && !Children(p).empty())) table.NoteReshape(parentShard);
     return 1;
@@ -112,7 +114,7 @@ std::int32_t ItemGet(void* record) {
     if (const ErrorKind* e = table.Check(r->handle, list)) return Fail(*e);
     const Node& l = table.At(list);
     if (l.type != jk::NT_LIST) return Fail(err::kNotAList);
-    const std::span<const NodeIndex> items = Items(l);
+    const MemberSeq& items = Items(l);
     std::size_t at;
     if (r->mode == jk::POS_INDEX) {
       if (r->index < 0 || static_cast<std::size_t>(r->index) >= items.size())
@@ -145,26 +147,28 @@ std::int32_t ItemsGet(void* record) {
     if (const ErrorKind* e = table.Check(r->list, list)) return Fail(*e);
     const Node& l = table.At(list);
     if (l.type != jk::NT_LIST) return Fail(err::kNotAList);
-    const std::span<const NodeIndex> items = Items(l);
+    const MemberSeq& items = Items(l);
     if (r->first < 0 || static_cast<std::size_t>(r->first) > items.size()) return Fail(err::kPositionRange);
-    const std::span<const NodeIndex> run = items.subspan(
-        static_cast<std::size_t>(r->first),
-        std::min(static_cast<std::size_t>(r->count), items.size() - static_cast<std::size_t>(r->first)));
+    const std::size_t first = static_cast<std::size_t>(r->first);
+    const std::size_t length = std::min(static_cast<std::size_t>(r->count), items.size() - first);
     // Every lock first, so that a run made again has counted nothing the first time.
-    for (NodeIndex item : run)
-      if (!locks.TakeSharedOf(item)) return kRetry;
-    for (std::size_t i = 0; i < run.size(); ++i) {
-      if (const ErrorKind* e = table.AddRef(run[i])) {
+    auto at = items.From(first);
+    for (std::size_t i = 0; i < length; ++i, ++at)
+      if (!locks.TakeSharedOf(*at)) return kRetry;
+    at = items.From(first);
+    for (std::size_t i = 0; i < length; ++i, ++at) {
+      if (const ErrorKind* e = table.AddRef(*at)) {
         // The list still holds each of them: none of these is a last reference.
-        while (i-- > 0) table.DropCallerRefShared(run[i]);
+        for (auto back = items.From(first); i-- > 0; ++back) table.DropCallerRefShared(*back);
         return Fail(*e);
       }
     }
-    for (std::size_t i = 0; i < run.size(); ++i) {
-      r->items[i] = table.HandleOf(run[i]);
-      if (r->facts) r->facts[i] = FactsOf(table.At(run[i]));
+    at = items.From(first);
+    for (std::size_t i = 0; i < length; ++i, ++at) {
+      r->items[i] = table.HandleOf(*at);
+      if (r->facts) r->facts[i] = FactsOf(table.At(*at));
     }
-    r->done = static_cast<std::int32_t>(run.size());
+    r->done = static_cast<std::int32_t>(length);
     return 1;
   });
 }
@@ -202,23 +206,40 @@ std::int32_t ItemsAppend(void* record) {
         if (reached) return Fail(err::kCycle);
       }
     }
+    // Each item's cell in the list's id index, when it has one (kept for NoteInserted below).
+    const bool indexed = p.members && p.members->index;
+    std::vector<std::uint32_t> cells(indexed ? count : 0);
     if (!p.members) p.members = new Members;
-    std::vector<NodeIndex>& items = p.members->items;
-    // Room first, so the appends below cannot throw; grown by half at least, as one by one would.
-    if (items.capacity() - items.size() < count)
-      items.reserve(std::max(items.size() + count, items.capacity() + items.capacity() / 2));
+    MemberSeq& items = p.members->items;
     for (std::size_t i = 0; i < count; ++i) {
       if (const ErrorKind* e = table.AddRef(run[i])) {
         while (i-- > 0) table.DropRef(run[i]);  // never the last: the caller still holds each
         return Fail(*e);
       }
     }
+    std::size_t appended = 0;
+    std::uint32_t cell = 0;
+    try {
+      for (; appended < count; ++appended) {
+        cell = CellFor(p, run[appended], false);
+        items.PushBack(run[appended], cell);
+        if (indexed) cells[appended] = cell;
+      }
+    } catch (...) {
+      // The list as it was: the appended items go again, and every reference taken.
+      ForgetCell(p, cell);
+      while (appended-- > 0) {
+        ForgetCell(p, items.CellAt(items.size() - 1));
+        items.PopBack();
+      }
+      for (NodeIndex item : run) table.DropRef(item);
+      throw;
+    }
     // Items before children: appended items move the children's positions, which paths count.
     if (count != 0 && !Children(p).empty()) table.NoteReshape(parentShard);
-    for (NodeIndex item : run) {
-      items.push_back(item);
-      ++table.At(item).holders;
-      NoteInserted(table, parent, items.size() - 1, item);
+    for (std::size_t i = 0; i < count; ++i) {
+      ++table.At(run[i]).holders;
+      NoteInserted(table, parent, indexed ? cells[i] : 0, run[i]);
     }
     r->done = r->count;
     return 1;
@@ -250,10 +271,15 @@ std::int32_t ItemRemove(void* record) {
     }
     const NodeIndex member = MemberAt(p, at);
     if (!locks.TakeOf(member)) return kRetry;
-    NoteErased(table, parent, at, member);
     const std::size_t items = p.members->items.size();
-    std::vector<NodeIndex>& members = at < items ? p.members->items : p.members->children;
-    members.erase(members.begin() + static_cast<std::ptrdiff_t>(at < items ? at : at - items));
+    MemberSeq& members = at < items ? p.members->items : p.members->children;
+    const std::size_t local = at < items ? at : at - items;
+    NoteErased(p, members.CellAt(local));
+    if (local + 1 == members.size()) {
+      members.PopBack();
+    } else {
+      members.Erase(local);
+    }
     --table.At(member).holders;
     table.NoteReshape(shard);
     // Never the parent: it is not its own member's descendant.

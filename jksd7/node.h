@@ -8,16 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <vector>
 
 #include "base/protocol.h"
 #include "jksd7/id_index.h"
+#include "jksd7/members_sequence.h"
 
 namespace jksd7 {
-
-using NodeIndex = std::uint32_t;
-inline constexpr NodeIndex kNoIndex = 0xFFFFFFFFu;
 
 // A value longer than 8 bytes, or of a type whose length varies: the length, then the bytes.
 struct ValueBlock {
@@ -39,8 +36,8 @@ inline constexpr std::uint8_t kInlineValue = 0x80;
 
 // What only nodes with members, or nodes watched by many indexes, carry.
 struct Members {
-  std::vector<NodeIndex> items;     // the items of an NT_LIST
-  std::vector<NodeIndex> children;  // children, of any node
+  MemberSeq items;                  // the items of an NT_LIST
+  MemberSeq children;               // children, of any node
   std::unique_ptr<IdIndex> index;   // by id, made when a path looks up an id among many members
   std::vector<NodeIndex> watchers;  // indexed containers beyond Node::watcher (see below)
   std::uint64_t mark = 0;           // the last reachability search that went through this node
@@ -66,18 +63,19 @@ struct Node {
 };
 static_assert(sizeof(Node) <= 40, "a node's entry stays within 40 bytes");
 
-inline std::span<const NodeIndex> Items(const Node& n) {
-  return n.members ? std::span<const NodeIndex>(n.members->items) : std::span<const NodeIndex>();
+inline const MemberSeq kNoMembers{};
+inline const MemberSeq& Items(const Node& n) {
+  return n.members ? n.members->items : kNoMembers;
 }
-inline std::span<const NodeIndex> Children(const Node& n) {
-  return n.members ? std::span<const NodeIndex>(n.members->children) : std::span<const NodeIndex>();
+inline const MemberSeq& Children(const Node& n) {
+  return n.members ? n.members->children : kNoMembers;
 }
 inline std::size_t MemberCount(const Node& n) {
   return n.members ? n.members->items.size() + n.members->children.size() : 0;
 }
-// The member at a position below MemberCount: the items first, then the children.
+// The member at a position below MemberCount: the items first, then the children. O(log n).
 inline NodeIndex MemberAt(const Node& n, std::size_t position) {
-  const std::vector<NodeIndex>& items = n.members->items;
+  const MemberSeq& items = n.members->items;
   return position < items.size() ? items[position] : n.members->children[position - items.size()];
 }
 inline bool HasMembers(const Node& n) {

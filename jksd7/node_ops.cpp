@@ -86,8 +86,8 @@ std::int32_t NodeAssign(void* record) {
   if (!record) return Fail(err::kNullRecord);
   auto* r = static_cast<jk::NodeRecord*>(record);
   NodeTable& table = NodeTable::Instance();
-  NodeValue value;                  // the new value, and then the old one, freed once the locks are gone
-  std::vector<NodeIndex> oldItems;  // freed once the locks are gone
+  NodeValue value;     // the new value, and then the old one, freed once the locks are gone
+  MemberSeq oldItems;  // freed once the locks are gone
   NodeIndex dead = kNoIndex;
   // A number over a number of the same type and width, keeping the id, changes one word: under the
   // shared lock, beside readers. Anything else takes the lock exclusive.

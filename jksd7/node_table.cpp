@@ -192,7 +192,7 @@ void NodeTable::FreeDead(NodeIndex chain) {
     Node& dead = At(current);
     pending = dead.refs.load(std::memory_order_relaxed);
     if (Members* m = dead.members) {
-      for (const std::vector<NodeIndex>* members : {&m->items, &m->children}) {
+      for (const MemberSeq* members : {&m->items, &m->children}) {
         for (NodeIndex x : *members) {
           hold(ShardOf(x));
           Node& member = At(x);

@@ -152,7 +152,7 @@ bool AppendTextForm(const NodeTable& table, ShardLocks& locks, NodeIndex node, T
   while (!stack.empty() && !sink.Full()) {
     Frame& frame = stack.back();
     const Node& list = table.At(frame.list);
-    const std::span<const NodeIndex> items = Items(list);
+    const MemberSeq& items = Items(list);
     if (frame.next == items.size()) {
       sink.AppendAscii("]");
       stack.pop_back();

@@ -432,6 +432,43 @@ void ParseText(State& s, FuzzInput& in) {
   }
 }
 
+// A node made wide: a hundred or more new members, of few ids, put among its items and children
+// anywhere, so that they lie in a tree of several leaves; then some of them are looked up both ways:
+// the member at a position must be the k-th of its id by path, k counted over the members before.
+void Widen(State& s, FuzzInput& in) {
+  const jk::NodeHandle node = PickHandle(s, in);
+  jk::NodeRecord size{};
+  size.handle = node;
+  if (jksd7::Call(0, jk::OP_NODE_INFO, &size) == 1 && size.count + size.children > 2000) return;
+  const int count = 64 + in.Small(200);
+  const bool lookFirst = in.Small(2);  // with the id index made before the inserts, or after
+  if (lookFirst) Resolve(node, "0");
+  for (int i = 0; i < count && !in.Empty(); ++i) {
+    const jk::NodeHandle member = Create(s, jk::NT_EMPTY, 0, nullptr, 0, in.Small(6));
+    if (!member) return;
+    jk::PositionRecord r{node, jk::POS_INDEX, 0, in.Small(256), 0, member};
+    jksd7::Call(0, in.Small(2) ? jk::OP_ITEM_INSERT : jk::OP_CHILD_INSERT, &r);
+    if (jksd7::Call(0, jk::OP_NODE_RELEASE, jk::HandleArgument(member)) != 1)
+      Fault("a new member's reference could not be given back");
+  }
+  std::vector<std::int32_t> ids;  // of the members, in member order
+  for (;;) {
+    const jk::NodeHandle member = Resolve(node, "X=" + std::to_string(ids.size()));
+    if (!member) break;
+    jk::NodeRecord info{};
+    info.handle = member;
+    if (jksd7::Call(0, jk::OP_NODE_INFO, &info) != 1) Fault("a member cannot be described");
+    ids.push_back(info.id);
+  }
+  for (int probe = 0; probe < 8 && !ids.empty(); ++probe) {
+    const std::size_t p = (in.Byte() * 256u + in.Byte()) % ids.size();
+    const std::int32_t k = static_cast<std::int32_t>(std::count(ids.begin(), ids.begin() + p, ids[p]));
+    const std::string byId = std::to_string(ids[p]) + ",X=" + std::to_string(k);
+    if (Resolve(node, byId) != Resolve(node, "X=" + std::to_string(p)))
+      Fault("\"%s\" is not the member at %zu", byId.c_str(), p);
+  }
+}
+
 // A chain of lists thousands of levels deep, through items, children or both: walked by a path to
 // its bottom, printed, and refused as a cycle when its top is put under its bottom.
 void DeepChain(State& s, FuzzInput& in) {
@@ -624,7 +661,7 @@ void JsonStep(State& s, FuzzInput& in) {
 
 void Step(State& s, FuzzInput& in) {
   s.flags = in.Small(8) == 0 ? in.U32() : 0;
-  switch (in.Small(24)) {
+  switch (in.Small(25)) {
     case 0: {
       Value v = RandomValue(in);
       const jk::NodeHandle h = PutValue(s, jk::OP_NODE_CREATE, v);
@@ -671,6 +708,8 @@ void Step(State& s, FuzzInput& in) {
       r.handle = PickHandle(s, in);
       r.mode = in.Pick(kModes);
       r.index = in.Small(8) - 1;
+      // Now and then anywhere in a wide node, whose members lie in a tree of several leaves.
+      if (in.Small(4) == 0) r.index = static_cast<std::int32_t>(in.Small(256));
       if (in.Byte() == 0xFF) r.index = static_cast<std::int32_t>(in.U32());
       if (in.Small(8) == 0) r.zero = static_cast<std::int32_t>(in.U32());  // never looked at
       r.item = PickHandle(s, in);
@@ -863,7 +902,10 @@ void Step(State& s, FuzzInput& in) {
       ItemRun(s, in);
       break;
     case 22:
+      Widen(s, in);
+      break;
     case 23:
+    case 24:
       JsonStep(s, in);
       break;
     case 6:

@@ -1,67 +1,129 @@
 // The id index on its own: after every change it answers exactly what a scan of the members' ids in
-// member order answers, for every id and every k, equal ids included.
+// member order answers, for every id and every k, equal ids included. Members are items and
+// children, in two sequences the index follows, as a node's are; a member may be held twice.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "jksd7/id_index.h"
+#include "jksd7/members_sequence.h"
 #include "tests/jksd7/xorshift.h"
 
 namespace {
 
 using jksd7::IdIndex;
+using jksd7::MemberSeq;
+using jksd7::NodeIndex;
 
-// The ids of the members in member order: what the index must agree with.
-using Model = std::vector<std::int32_t>;
+// The members in member order (items, then children): each a node and its id.
+struct Member {
+  NodeIndex node;
+  std::int32_t id;
+};
 
-void ExpectAgrees(const IdIndex& index, const Model& model, const std::string& where) {
+// Two sequences, their index, and the plain array they must agree with.
+struct Container {
+  MemberSeq items, children;
+  IdIndex index{items, children};
+  std::vector<Member> model;
+  std::size_t itemCount = 0;
+
+  explicit Container(const std::vector<std::int32_t>& ids) {
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      items.PushBack(static_cast<NodeIndex>(i), 0);
+      model.push_back({static_cast<NodeIndex>(i), ids[i]});
+    }
+    itemCount = ids.size();
+    items.Track(&index);
+    children.Track(&index);
+    index.Build(items, children, [&](NodeIndex n) { return IdOf(n); });
+  }
+  std::int32_t IdOf(NodeIndex node) const {
+    for (const Member& m : model)
+      if (m.node == node) return m.id;
+    return -1;
+  }
+  void Insert(std::size_t position, NodeIndex node, std::int32_t id) {
+    const bool inChildren = position > itemCount || (position == itemCount && node % 2);
+    const std::uint32_t cell = index.NewCell(node, inChildren);
+    if (inChildren) {
+      children.Insert(position - itemCount, node, cell);
+    } else {
+      items.Insert(position, node, cell);
+      ++itemCount;
+    }
+    index.Add(cell, id);
+    model.insert(model.begin() + static_cast<std::ptrdiff_t>(position), {node, id});
+  }
+  void Erase(std::size_t position) {
+    MemberSeq& seq = position < itemCount ? items : children;
+    const std::size_t local = position < itemCount ? position : position - itemCount;
+    index.Remove(seq.CellAt(local));
+    seq.Erase(local);
+    if (position < itemCount) --itemCount;
+    model.erase(model.begin() + static_cast<std::ptrdiff_t>(position));
+  }
+  void ChangeId(NodeIndex node, std::int32_t to) {
+    const std::int32_t from = IdOf(node);
+    if (from == to) return;  // the library tells no change that keeps the id
+    bool held = false;
+    for (Member& m : model) {
+      if (m.node != node) continue;
+      m.id = to;
+      held = true;
+    }
+    EXPECT_EQ(index.ChangeId(node, from, to), held) << "node " << node;
+  }
+};
+
+void ExpectAgrees(const Container& c, const std::string& where) {
   SCOPED_TRACE(where);
-  ASSERT_EQ(index.Members(), model.size());
-  std::vector<std::int32_t> ids(model);
-  ids.push_back(-12345);  // an id nobody has
+  ASSERT_EQ(c.items.size() + c.children.size(), c.model.size());
+  std::set<std::int32_t> ids{-12345};  // and an id nobody has
+  for (const Member& m : c.model) ids.insert(m.id);
   for (std::int32_t id : ids) {
     std::uint32_t k = 0;
-    for (std::uint32_t p = 0; p < model.size(); ++p) {
-      if (model[p] != id) continue;
-      std::uint32_t found = 0xFFFFFFFFu;
-      ASSERT_TRUE(index.Find(id, k, &found)) << "id " << id << " k " << k;
-      EXPECT_EQ(found, p) << "id " << id << " k " << k;
+    for (std::size_t p = 0; p < c.model.size(); ++p) {
+      if (c.model[p].id != id) continue;
+      NodeIndex found = jksd7::kNoIndex;
+      ASSERT_TRUE(c.index.Find(id, k, &found)) << "id " << id << " k " << k;
+      EXPECT_EQ(found, c.model[p].node) << "id " << id << " k " << k;
       ++k;
     }
-    std::uint32_t none;
-    EXPECT_FALSE(index.Find(id, k, &none)) << "id " << id << " has only " << k;
-    EXPECT_EQ(index.CountOf(id), k) << "id " << id;
+    NodeIndex none;
+    EXPECT_FALSE(c.index.Find(id, k, &none)) << "id " << id << " has only " << k;
+    EXPECT_EQ(c.index.CountOf(id), k) << "id " << id;
   }
 }
 
 struct Op {
   enum Kind { kInsert, kErase, kChange } kind;
-  std::uint32_t position;
-  std::int32_t id;  // the id inserted or changed to
+  std::uint32_t position;  // where to insert or erase; the node whose id changes
+  std::int32_t id;         // the id inserted or changed to
 };
 
-void Apply(IdIndex& index, Model& model, const Op& op) {
+NodeIndex gNextNode = 1000;
+
+void Apply(Container& c, const Op& op) {
   switch (op.kind) {
     case Op::kInsert:
-      index.Insert(op.id, op.position);
-      model.insert(model.begin() + op.position, op.id);
+      c.Insert(op.position, gNextNode++, op.id);
       break;
     case Op::kErase:
-      index.Erase(model[op.position], op.position);
-      model.erase(model.begin() + op.position);
+      c.Erase(op.position);
       break;
     case Op::kChange:
-      index.ChangeId(model[op.position], op.id, op.position);
-      model[op.position] = op.id;
+      c.ChangeId(c.model[op.position].node, op.id);
       break;
   }
 }
 
 struct Scenario {
   const char* name;
-  Model start;
+  std::vector<std::int32_t> start;
   std::vector<Op> ops;
 };
 
@@ -90,48 +152,50 @@ const Scenario kScenarios[] = {
 TEST(IdIndex, AgreesWithAScanAfterEveryChange) {
   for (const Scenario& s : kScenarios) {
     SCOPED_TRACE(s.name);
-    Model model = s.start;
-    IdIndex index;
-    index.Build(static_cast<std::uint32_t>(model.size()), [&](std::uint32_t p) { return model[p]; });
-    ExpectAgrees(index, model, "built");
+    Container c(s.start);
+    ExpectAgrees(c, "built");
     for (std::size_t i = 0; i < s.ops.size(); ++i) {
-      Apply(index, model, s.ops[i]);
-      ExpectAgrees(index, model, "after change " + std::to_string(i));
+      Apply(c, s.ops[i]);
+      ExpectAgrees(c, "after change " + std::to_string(i));
     }
   }
 }
 
-// Long random runs: few ids (many equal ones), then many ids (the table grows, and ids whose last
-// member left are dropped when it does).
+// Long random runs: few ids (many equal ones, whose lists grow long), then many ids (the table
+// grows, and ids whose last member left are dropped when it does); members held twice.
 TEST(IdIndex, AgreesWithAScanThroughRandomChanges) {
   struct Run {
     const char* name;
     std::uint32_t ids;
     int steps;
-  } runs[] = {{"few ids", 4, 3000}, {"many ids", 5000, 6000}};
+  } runs[] = {{"few ids", 4, 3000}, {"many ids", 5000, 6000}, {"wide, few ids", 3, 30000}};
   for (const Run& run : runs) {
     SCOPED_TRACE(run.name);
     jksd7test::Xorshift rng{0x2545F4914F6CDD1Dull};
     auto next = [&](std::uint32_t below) { return rng.Below(below); };
-    Model model;
-    IdIndex index;
-    index.Build(0, [](std::uint32_t) { return 0; });
+    Container c({});
     for (int step = 0; step < run.steps; ++step) {
-      const std::uint32_t n = static_cast<std::uint32_t>(model.size());
+      const std::uint32_t n = static_cast<std::uint32_t>(c.model.size());
       const std::int32_t id = static_cast<std::int32_t>(next(run.ids));
       const std::uint32_t choice = next(10);
       if (n == 0 || choice < 5) {
-        // Mostly appends, as clients fill nodes; sometimes anywhere.
-        Apply(index, model, {Op::kInsert, choice < 3 ? n : next(n + 1), id});
+        // Mostly appends, as clients fill nodes; sometimes anywhere; sometimes a member again.
+        const std::uint32_t at = choice < 3 ? n : next(n + 1);
+        if (n != 0 && choice == 4) {
+          const Member again = c.model[next(n)];
+          c.Insert(at, again.node, again.id);
+        } else {
+          Apply(c, {Op::kInsert, at, id});
+        }
       } else if (choice < 8) {
-        Apply(index, model, {Op::kErase, choice == 5 ? n - 1 : next(n), 0});
+        Apply(c, {Op::kErase, choice == 5 ? n - 1 : next(n), 0});
       } else {
-        Apply(index, model, {Op::kChange, next(n), id});
+        Apply(c, {Op::kChange, next(n), id});
       }
-      if (step % 97 == 0 || run.ids < 10) ExpectAgrees(index, model, "step " + std::to_string(step));
+      if (step % 97 == 0 || (run.ids < 10 && n < 1000)) ExpectAgrees(c, "step " + std::to_string(step));
       if (HasFatalFailure()) return;
     }
-    ExpectAgrees(index, model, "at the end");
+    ExpectAgrees(c, "at the end");
   }
 }
 

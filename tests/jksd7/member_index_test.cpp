@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tests/jksd7/member_ids.h"
@@ -47,6 +48,17 @@ const std::vector<Change>& Changes() {
       {"an item appended ahead of the children",
        [](NodeHandle c) { EXPECT_EQ(InsertItem(c, MakeEmpty(3).get()), 1); }},
       {"a child appended at the end", [](NodeHandle c) { EXPECT_EQ(InsertChild(c, MakeEmpty(3).get()), 1); }},
+      {"a run of items appended ahead of the children, past one leaf",
+       [](NodeHandle c) {
+         std::vector<Owned> nodes;
+         std::vector<NodeHandle> handles;
+         for (int i = 0; i < 90; ++i) handles.push_back(nodes.emplace_back(MakeEmpty(i % 5)).get());
+         jk::ItemsRecord r{};
+         r.list = c;
+         r.count = static_cast<std::int32_t>(handles.size());
+         r.items = handles.data();
+         EXPECT_EQ(Call(jk::OP_ITEMS_APPEND, &r), 1);
+       }},
       {"an item inserted at the front",
        [](NodeHandle c) { EXPECT_EQ(InsertItem(c, MakeEmpty(3).get(), 0), 1); }},
       {"an item inserted in the middle",
@@ -175,6 +187,77 @@ TEST_F(MemberIndex, RandomChangesToAWideNode) {
     ExpectIdsFindTheirMembers(container.get(), ("step " + std::to_string(step)).c_str());
     if (HasFailure()) return;
   }
+}
+
+// A node of thousands of items and children (its members several levels deep in their trees):
+// inserts and removals anywhere, id changes and a member held twice, checked after each against
+// the members as the test keeps them, by position and by id (sampled), and wholly at the end.
+TEST_F(MemberIndex, EditsAnywhereInAVeryWideNode) {
+  constexpr int kItems = 3000, kChildren = 2000, kIds = 40;
+  Owned container = MakeList();
+  std::vector<NodeHandle> members;  // in member order
+  std::vector<Owned> keep;
+  std::size_t items = 0;
+  std::unordered_map<NodeHandle, std::int32_t> ids;  // of every node made
+  auto make = [&](std::int32_t id) {
+    keep.push_back(MakeEmpty(id));
+    ids[keep.back().get()] = id;
+    return keep.back().get();
+  };
+  for (int i = 0; i < kItems; ++i) {
+    ASSERT_EQ(InsertItem(container.get(), members.emplace_back(make(i % kIds))), 1);
+    ++items;
+  }
+  for (int i = 0; i < kChildren; ++i)
+    ASSERT_EQ(InsertChild(container.get(), members.emplace_back(make(100 + i % kIds))), 1);
+  EXPECT_EQ(Resolve(container.get(), "0").get(), members[0]);  // makes the index
+  Xorshift rng{0x243F6A8885A308D3ull};
+  for (int step = 0; step < 600; ++step) {
+    const std::uint32_t n = static_cast<std::uint32_t>(members.size());
+    const std::int32_t id = static_cast<std::int32_t>(rng.Below(kIds + 3));
+    switch (rng.Below(5)) {
+      case 0: {
+        const std::uint32_t at = rng.Below(static_cast<std::uint32_t>(items) + 1);
+        NodeHandle m = rng.Below(4) ? make(id) : members[rng.Below(n)];  // sometimes held again
+        ASSERT_EQ(InsertItem(container.get(), m, static_cast<std::int32_t>(at)), 1);
+        members.insert(members.begin() + at, m);
+        ++items;
+        break;
+      }
+      case 1: {
+        const std::uint32_t at = rng.Below(n - static_cast<std::uint32_t>(items) + 1);
+        NodeHandle m = make(id);
+        ASSERT_EQ(InsertChild(container.get(), m, static_cast<std::int32_t>(at)), 1);
+        members.insert(members.begin() + static_cast<std::ptrdiff_t>(items + at), m);
+        break;
+      }
+      case 2:
+      case 3: {
+        const std::uint32_t at = rng.Below(n);
+        ASSERT_EQ(Remove(container.get(), static_cast<std::int32_t>(at)), 1);
+        members.erase(members.begin() + at);
+        if (at < items) --items;
+        break;
+      }
+      default: {
+        const NodeHandle m = members[rng.Below(n)];
+        ASSERT_EQ(SetId(m, id), 1);
+        ids[m] = id;
+        break;
+      }
+    }
+    // Sampled: members by position, and each as the k-th of its id, k counted in the kept order.
+    for (int probe = 0; probe < 3; ++probe) {
+      const std::uint32_t p = rng.Below(static_cast<std::uint32_t>(members.size()));
+      ASSERT_EQ(Member(container.get(), static_cast<int>(p)).get(), members[p]) << "X=" << p;
+      const std::int32_t wanted = ids[members[p]];
+      std::uint32_t k = 0;
+      for (std::uint32_t q = 0; q < p; ++q) k += ids[members[q]] == wanted;
+      ASSERT_EQ(Resolve(container.get(), ById(wanted, k).c_str()).get(), members[p])
+          << "path " << ById(wanted, k);
+    }
+  }
+  ExpectIdsFindTheirMembers(container.get(), "at the end");
 }
 
 // Deep trees: a path through 20,000 levels, by position and by id, and one level too far.
