@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/protocol.h"
-#include "jksd7/code_page.h"
+#include "base/ansi_text.h"
 #include "jksd7/json_buffer.h"
 #include "jksd7/json_forms.h"
 #include "jksd7/json_text.h"
@@ -549,7 +549,8 @@ class TreeReader {
           bytes_[i] = static_cast<std::uint8_t>(hi << 4 | lo);
         }
       } else if (type == jk::NT_STRING) {
-        const std::string narrow = WideToAnsi(s.data(), s.size());
+        std::string narrow;
+        if (!jk::Utf16ToAnsi(s.data(), s.size(), narrow)) return &err::kJsonMismatch;
         bytes_.assign(narrow.begin(), narrow.end());
       } else {
         bytes_.resize(2 * s.size());

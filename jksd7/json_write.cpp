@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/protocol.h"
-#include "jksd7/code_page.h"
+#include "base/ansi_text.h"
 #include "jksd7/json_buffer.h"
 #include "jksd7/json_forms.h"
 #include "jksd7/json_text.h"
@@ -41,7 +41,7 @@ class TreeWriter {
     while (!stack_.empty() && !out_.Overflowed()) {
       Frame& f = stack_.back();
       const Node& n = table_.At(f.node);
-      const std::span<const NodeIndex> members = f.children ? Children(n) : Items(n);
+      const MemberSeq& members = f.children ? Children(n) : Items(n);
       if (f.next < members.size()) {
         // `f` is not used past Enter, which may grow the stack.
         if (!Enter(members[f.next++])) return kRetry;
@@ -259,9 +259,10 @@ class TreeWriter {
           out_.MarkOverflowed();
           return;
         }
-        const std::u16string wide = AnsiToWide(text, length);
-        const std::string back = WideToAnsi(wide.data(), wide.size());
-        if (back.size() == length && std::memcmp(back.data(), text, length) == 0) {
+        std::u16string wide;
+        std::string back;
+        if (jk::AnsiToUtf16(text, length, wide) && jk::Utf16ToAnsi(wide.data(), wide.size(), back) &&
+            back.size() == length && std::memcmp(back.data(), text, length) == 0) {
           String(wide.data(), wide.size());
         } else {
           WriteUnitArray(bytes, length, 1);
