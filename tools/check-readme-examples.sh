@@ -1,7 +1,7 @@
 #!/bin/bash
 # Runs every VBScript and JScript example of a README through cscript and compares what it prints
 # with the output the README shows for it. An example is a fenced block opened with ```vbscript or
-# ```javascript; the fenced ```text block right after it is its output (line ends made Unix ones).
+# ```javascript; the next fenced block, opened with ```text, is its output (line ends made Unix ones).
 # An example without its output block is an error: what the README shows is what is checked.
 #   check-readme-examples.sh <README> <work folder> <Wine runner>
 set -uo pipefail
@@ -12,7 +12,7 @@ rm -rf "$work" && mkdir -p "$work" || exit 1
 # Writes example N to $work/N.vbs or N.js and its output to $work/N.txt; prints the count, or
 # "missing N" for an example with no output block.
 count=$(awk -v dir="$work" '
-  want == 2 && NF > 0 && $0 != "```text" { missing = n; exit }
+  want == 2 && /^```/ && $0 != "```text" { missing = n; exit }
   /^```(vbscript|javascript)$/ && !inblock { n++; kind = ($0 ~ /vbscript/) ? "vbs" : "js";
     file = dir "/" n "." kind; inblock = 1; want = 1; next }
   /^```text$/ && !inblock && want == 2 { file = dir "/" n ".txt"; inblock = 1; want = 0; printf "" > file; next }
