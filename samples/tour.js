@@ -1,14 +1,27 @@
 // A tour of the JkVariant control from JScript: scalars at the root, a tree of lists and children
 // walked with the reference, values changed in place, a subtree handed to a second control, and
-// the errors. Arrays, and dates and 64-bit integers read back as such, are in tour.vbs: the JScript
-// engine here takes no SAFEARRAY, VT_DATE or VT_I8 result.
+// the errors. Dates and 64-bit integers read back as such are in tour.vbs: the JScript engine here
+// cannot read a VT_DATE, or a VT_I8 beyond 32 bits.
 //
 //   cscript //nologo tour.js
 //
-// The control must be registered (regsvr32 JKVARIANT.OCX) and jksd7.dll must be found by the
-// script host: beside it, in the current directory or on the PATH.
+// The control must be registered for the script host's bitness (register.cmd, or regsvr32
+// JKVARIANT.OCX), with jksd7.dll beside it.
 
-var jk = new ActiveXObject("JKVARIANTOCX.JkVariantCtrl.1");
+// Creates a control, or says why not and ends the tour: some script hosts end a script silently
+// on an error it does not handle.
+function createControl() {
+  try {
+    return new ActiveXObject("JKVARIANTOCX.JkVariantCtrl.1");
+  } catch (e) {
+    WScript.Echo("Cannot create the control JKVARIANTOCX.JkVariantCtrl.1 (error 0x" +
+                 (e.number >>> 0).toString(16) + (e.message ? ": " + e.message : "") + ").");
+    WScript.Echo("Register JKVARIANT.OCX for this script host's bitness: see the README.");
+    WScript.Quit(1);
+  }
+}
+
+var jk = createControl();
 
 function show(what, value) {
   var pad = "                                        ";
@@ -99,7 +112,7 @@ show("jk.NItems, jk.NChildren", jk.NItems + ", " + jk.NChildren);
 title("A subtree handed to a second control, by token, without copying:");
 jk.SetRefPath("X=0");
 jk.RefInt = 10;
-var other = new ActiveXObject("JKVARIANTOCX.JkVariantCtrl.1");
+var other = createControl();
 other.jkvar = jk.RefJkvar;
 show("other.jkvar = jk.RefJkvar -> other.Int", other.Int);
 other.Int = 11;

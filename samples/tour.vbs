@@ -2,12 +2,27 @@
 '
 '   cscript //nologo tour.vbs
 '
-' The control must be registered (regsvr32 JKVARIANT.OCX) and jksd7.dll must be found by the
-' script host: beside it, in the current directory or on the PATH.
+' The control must be registered for the script host's bitness (register.cmd, or regsvr32
+' JKVARIANT.OCX), with jksd7.dll beside it.
 Option Explicit
 
 Dim jk
-Set jk = CreateObject("JKVARIANTOCX.JkVariantCtrl.1")
+Set jk = CreateControl()
+
+' Creates a control, or says why not and ends the tour: some script hosts end a script silently on
+' an error it does not handle.
+Function CreateControl()
+  On Error Resume Next
+  Set CreateControl = CreateObject("JKVARIANTOCX.JkVariantCtrl.1")
+  If Err.Number <> 0 Then
+    Dim reason
+    reason = "error " & Err.Number
+    If Err.Description <> "" Then reason = reason & ": " & Err.Description
+    WScript.Echo "Cannot create the control JKVARIANTOCX.JkVariantCtrl.1 (" & reason & ")."
+    WScript.Echo "Register JKVARIANT.OCX for this script host's bitness: see the README."
+    WScript.Quit 1
+  End If
+End Function
 
 Sub Show(what, value)
   WScript.Echo "  " & Left(what & Space(44), 44) & value
@@ -123,7 +138,7 @@ Show "jk.RemoveChild(-1), jk.NChildren", jk.RemoveChild(-1) & ", " & jk.NChildre
 
 Title "A subtree handed to a second control, by token, without copying:"
 Dim other
-Set other = CreateObject("JKVARIANTOCX.JkVariantCtrl.1")
+Set other = CreateControl()
 jk.SetRefPath "X=0"
 other.jkvar = jk.RefJkvar
 Show "other.jkvar = jk.RefJkvar -> other.String", other.String
