@@ -1,4 +1,4 @@
-// Every error the library reports: its code and its fixed text. The README lists them.
+// Every error the library reports: its code and its fixed text. docs/protocol.md lists them.
 #pragma once
 
 #include <cstdint>
