@@ -256,15 +256,15 @@ bool WriteClassKeys(const std::wstring& path, REFCLSID clsid, const std::wstring
                     Extra extra) {
   const std::wstring key = ClassKey(GuidText(clsid));
   bool ok = SetValue(key, nullptr, typeName);
-  ok = ok && SetValue(key + L"\InprocServer32", nullptr, path);
+  ok = ok && SetValue(key + L"\\InprocServer32", nullptr, path);
   if (regFlags & afxRegApartmentThreading) {
-    ok = ok && SetValue(key + L"\InprocServer32", L"ThreadingModel", L"Apartment");
+    ok = ok && SetValue(key + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
   }
-  if (regFlags & afxRegInsertable) ok = ok && CreateKey(key + L"\Insertable");
+  if (regFlags & afxRegInsertable) ok = ok && CreateKey(key + L"\\Insertable");
   ok = ok && extra(key);
-  ok = ok && SetValue(key + L"\TypeLib", nullptr, GuidText(tlid));
+  ok = ok && SetValue(key + L"\\TypeLib", nullptr, GuidText(tlid));
   ok = ok &&
-       SetValue(key + L"\Version", nullptr, std::to_wstring(verMajor) + L"." + std::to_wstring(verMinor));
+       SetValue(key + L"\\Version", nullptr, std::to_wstring(verMajor) + L"." + std::to_wstring(verMinor));
   ok = ok && RegisterProgIds(clsid, progId, typeName, regFlags);
   return ok;
 }
