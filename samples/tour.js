@@ -8,20 +8,20 @@
 // The control must be registered for the script host's bitness (register.cmd, or regsvr32
 // JKVARIANT.OCX), with jksd7.dll beside it.
 
-// Creates a control, or says why not and ends the tour: some script hosts end a script silently
-// on an error it does not handle.
-function createControl() {
+// Creates an object of the module, or says why not and ends the tour: some script hosts end a script
+// silently on an error it does not handle.
+function createChecked(progId) {
   try {
-    return new ActiveXObject("JKVARIANTOCX.JkVariantCtrl.1");
+    return new ActiveXObject(progId);
   } catch (e) {
-    WScript.Echo("Cannot create the control JKVARIANTOCX.JkVariantCtrl.1 (error 0x" +
+    WScript.Echo("Cannot create " + progId + " (error 0x" +
                  (e.number >>> 0).toString(16) + (e.message ? ": " + e.message : "") + ").");
     WScript.Echo("Register JKVARIANT.OCX for this script host's bitness: see the README.");
     WScript.Quit(1);
   }
 }
 
-var jk = createControl();
+var jk = createChecked("JKVARIANTOCX.JkVariantCtrl.1");
 
 function show(what, value) {
   var pad = "                                        ";
@@ -112,7 +112,7 @@ show("jk.NItems, jk.NChildren", jk.NItems + ", " + jk.NChildren);
 title("A subtree handed to a second control, by token, without copying:");
 jk.SetRefPath("X=0");
 jk.RefInt = 10;
-var other = createControl();
+var other = createChecked("JKVARIANTOCX.JkVariantCtrl.1");
 other.jkvar = jk.RefJkvar;
 show("other.jkvar = jk.RefJkvar -> other.Int", other.Int);
 other.Int = 11;
@@ -124,7 +124,7 @@ other.RefInt = 12;
 show("other.RefInt = 12 -> jk.RefInt", jk.RefInt + "  (one node, two controls)");
 
 title("The value as JSON text, and back into another control:");
-var text = new ActiveXObject("JKVARIANTOCX.JkVariantText.1");
+var text = createChecked("JKVARIANTOCX.JkVariantText.1");
 var saved = text.ToJson(jk.jkvar);
 show("text.ToJson(jk.jkvar)", saved);
 var restored = new ActiveXObject("JKVARIANTOCX.JkVariantCtrl.1");

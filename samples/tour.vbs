@@ -7,18 +7,18 @@
 Option Explicit
 
 Dim jk
-Set jk = CreateControl()
+Set jk = CreateChecked("JKVARIANTOCX.JkVariantCtrl.1")
 
-' Creates a control, or says why not and ends the tour: some script hosts end a script silently on
-' an error it does not handle.
-Function CreateControl()
+' Creates an object of the module, or says why not and ends the tour: some script hosts end a script
+' silently on an error it does not handle.
+Function CreateChecked(progId)
   On Error Resume Next
-  Set CreateControl = CreateObject("JKVARIANTOCX.JkVariantCtrl.1")
+  Set CreateChecked = CreateObject(progId)
   If Err.Number <> 0 Then
     Dim reason
     reason = "error " & Err.Number
     If Err.Description <> "" Then reason = reason & ": " & Err.Description
-    WScript.Echo "Cannot create the control JKVARIANTOCX.JkVariantCtrl.1 (" & reason & ")."
+    WScript.Echo "Cannot create " & progId & " (" & reason & ")."
     WScript.Echo "Register JKVARIANT.OCX for this script host's bitness: see the README."
     WScript.Quit 1
   End If
@@ -138,7 +138,7 @@ Show "jk.RemoveChild(-1), jk.NChildren", jk.RemoveChild(-1) & ", " & jk.NChildre
 
 Title "A subtree handed to a second control, by token, without copying:"
 Dim other
-Set other = CreateControl()
+Set other = CreateChecked("JKVARIANTOCX.JkVariantCtrl.1")
 jk.SetRefPath "X=0"
 other.jkvar = jk.RefJkvar
 Show "other.jkvar = jk.RefJkvar -> other.String", other.String
@@ -150,7 +150,7 @@ Show "other.RefString = ... -> jk.RefString", jk.RefString
 
 Title "The value as JSON text: saved to a file and restored, ids and children with it:"
 Dim text, fso, path, file, saved, restored
-Set text = CreateObject("JKVARIANTOCX.JkVariantText.1")
+Set text = CreateChecked("JKVARIANTOCX.JkVariantText.1")
 saved = text.ToJson(jk.jkvar)
 Show "text.ToJson(jk.jkvar)", saved
 Set fso = CreateObject("Scripting.FileSystemObject")
