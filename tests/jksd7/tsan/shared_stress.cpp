@@ -19,6 +19,7 @@
 #include "base/protocol.h"
 #include "jksd7/library.h"
 #include "tests/jksd7/library_calls.h"
+#include "tests/jksd7/reshape_walk.h"
 #include "tests/jksd7/xorshift.h"
 
 namespace {
@@ -497,6 +498,15 @@ int main() {
   if (jksd7::LiveCount(0) != 0) failures += Report("nodes are left alive: a cycle, or a lost reference");
   if (jksd7::LiveCount(1) != 0) failures += Report("slots are left alive");
   if (failures) return 1;
+
+  // Moves through a subtree that another thread reshapes, as the control's reference makes them.
+  const jksd7test::ReshapeWalkResult walk = jksd7test::RunReshapeWalk(2, 4000);
+  if (!walk.problem.empty()) return Report(walk.problem.c_str());
+  if (walk.trusted == 0 || walk.restarts == 0) return Report("the moves never trusted, or never restarted");
+  if (jksd7::LiveCount(0) != 0) return Report("the moves left nodes alive");
+  std::printf("reshape walk: %lld moves, %lld from known nodes, %lld resolved whole after a change\n",
+              static_cast<long long>(walk.moves), static_cast<long long>(walk.trusted),
+              static_cast<long long>(walk.restarts));
   std::printf("shared stress: %d threads, %d operations each, %lld tokens handed over\n", kThreads,
               kOpsPerThread, static_cast<long long>(shared.sent.load()));
   return 0;
