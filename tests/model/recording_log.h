@@ -39,8 +39,8 @@ R After(const JkRecordedCall& call) {
   return r;
 }
 
-// A call on a run of handles (OP_ITEMS_GET, OP_ITEMS_APPEND, OP_NODES_RELEASE): the list, and the
-// handles given or, for a get, written.
+// A call on a run of handles (OP_ITEMS_GET, OP_ITEMS_APPEND, OP_ITEMS_REPLACE, OP_NODES_RELEASE): the list,
+// and the handles given or, for a get, written.
 struct RunCall {
   std::uint32_t opcode;
   NodeHandle list;
@@ -50,6 +50,8 @@ struct RunCall {
 void PrintTo(const RunCall& call, std::ostream* os);
 // The OP_ITEMS_APPEND and OP_NODES_RELEASE calls of the log, in order.
 std::vector<RunCall> ListAppends();
+// The OP_ITEMS_REPLACE and OP_NODES_RELEASE calls of the log, in order.
+std::vector<RunCall> ListReplaces();
 // The OP_ITEMS_GET and OP_NODES_RELEASE calls of the log, in order.
 std::vector<RunCall> ListFetches();
 
