@@ -220,7 +220,11 @@ class Walker {
         rng_(Xorshift::Seeded(static_cast<std::uint32_t>(seed))) {}
   ~Walker() { Forget(); }
 
-  void Run(int moves, ReshapeWalkResult* result, std::atomic<std::int64_t>* done) {
+  // After each landing the walker waits while the walkers are more than a few landings a change
+  // ahead of the reshaper (as long as it runs), so changes keep falling among the moves however the
+  // threads are scheduled.
+  void Run(int moves, ReshapeWalkResult* result, std::atomic<std::int64_t>* done,
+           const std::atomic<bool>& reshaping) {
     for (int i = 0; i < moves && problem_.empty(); ++i) {
       std::vector<int> next = path_;
       const std::uint32_t kind = rng_.Below(8);
@@ -236,7 +240,9 @@ class Walker {
         next.back() = static_cast<int>(rng_.Below(kSegmentCount));  // a sibling
       }
       Move(next);
-      done->fetch_add(1, std::memory_order_relaxed);
+      const std::int64_t landed = done->fetch_add(1, std::memory_order_relaxed) + 1;
+      while (reshaping.load() && landed > 4 * steps_.load(std::memory_order_relaxed) + 8)
+        std::this_thread::yield();
     }
     result->moves += moves_;
     result->trusted += trusted_;
@@ -341,13 +347,14 @@ inline ReshapeWalkResult RunReshapeWalk(int walkers, int moves) {
   }
   std::atomic<std::int64_t> steps{0}, landed{0};
   std::atomic<int> running{walkers};
+  std::atomic<bool> reshaping{true};
   std::vector<ReshapeWalkResult> parts(static_cast<std::size_t>(walkers));
   std::vector<std::thread> threads;
   for (int w = 0; w < walkers; ++w) {
     threads.emplace_back([&, w] {
       {
         Walker walker(tree, answers, steps, 0x5EED + w);
-        walker.Run(moves, &parts[static_cast<std::size_t>(w)], &landed);
+        walker.Run(moves, &parts[static_cast<std::size_t>(w)], &landed, reshaping);
       }
       running.fetch_sub(1);
     });
@@ -358,11 +365,15 @@ inline ReshapeWalkResult RunReshapeWalk(int walkers, int moves) {
   // some moves see changes made one after another, some none.
   for (std::int64_t k = 0; stepped && (running.load() > 0 || k % Tree::kSteps != 0); ++k) {
     const std::int64_t until = landed.load(std::memory_order_relaxed) + gaps.Below(4);
-    while (running.load() > 0 && landed.load(std::memory_order_relaxed) < until) std::this_thread::yield();
+    // Not beyond the point where the walkers wait for the next change.
+    while (running.load() > 0 && landed.load(std::memory_order_relaxed) < until &&
+           landed.load(std::memory_order_relaxed) <= 4 * k + 8)
+      std::this_thread::yield();
     stepped = tree.Step(static_cast<int>(k));
     steps.store(k + 1, std::memory_order_release);
     ++result.reshapes;
   }
+  reshaping = false;
   for (std::thread& t : threads) t.join();
   if (!stepped) result.problem = "a change of the cycle was refused";
   for (const ReshapeWalkResult& part : parts) {
