@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/jksd7/failing_new.h"
@@ -306,6 +307,35 @@ TEST(OutOfMemory, EveryRefusedAllocationIsReportedAndChangesNothing) {
   EXPECT_EQ(allocating, expected);
   EXPECT_GT(refusals, static_cast<int>(expected.size()));
   EXPECT_GT(withoutTheMemory, 0);
+}
+
+// A thread's first node goes into a shard of its own, which has no room yet: the table grows by a
+// chunk, and that growth refused is a create refused, after which the next create finds room.
+TEST(OutOfMemory, AShardThatCannotGrowRefusesTheCreate) {
+  ASSERT_EQ(jksd7::LiveCount(0), 0);
+  int refused = 0;
+  std::thread fresh([&] {
+    for (std::int64_t n = 1; n < 100; ++n) {
+      const std::int64_t v = 5;
+      jk::NodeRecord r = Record(jk::NT_INT, 8, 1, &v, 1);
+      FailAllocation(n);
+      const std::int32_t result = Call(jk::OP_NODE_CREATE, &r);
+      const bool failed = AllocationRefused();
+      FailAllocation(0);
+      if (!failed) {
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(Release(r.handle), 1);
+        return;
+      }
+      ++refused;
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(LastCode(), jk::JK_ENOMEM);
+      EXPECT_EQ(jksd7::LiveCount(0), 0);
+    }
+  });
+  fresh.join();
+  EXPECT_GT(refused, 0);
+  EXPECT_EQ(jksd7::LiveCount(0), 0);
 }
 
 }  // namespace
