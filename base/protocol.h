@@ -64,6 +64,8 @@ enum Opcode : std::uint32_t {
   OP_ITEMS_GET = 0x10040020,      // ItemsRecord: every handle written comes with one reference for the caller
   OP_ITEMS_APPEND = 0x10040021,   // ItemsRecord: the list takes a reference of its own on each node
   OP_NODES_RELEASE = 0x10040022,  // ItemsRecord: the caller gives one reference back on each handle
+  OP_ITEMS_REPLACE =
+      0x10040023,  // ItemsRecord: the node takes a reference of its own on each; old items released
   // A whole tree as JSON text and back, so that the text never crosses node by node.
   OP_NODE_TO_JSON = 0x10040030,    // JsonRecord: borrows the handle; the text is the library's (below)
   OP_NODE_FROM_JSON = 0x10040031,  // JsonRecord: borrows the text; the new handle comes with one reference
@@ -170,9 +172,15 @@ struct PositionRecord {
 //   by one: all of them or, when any would be refused, none.
 //   OP_NODES_RELEASE gives the references back in order, as OP_NODE_RELEASE would, each one that can
 //   be; when any is refused, the call fails with the first refusal's error.
+//   OP_ITEMS_REPLACE makes the node `list` (of any type) a list whose id is `first` and whose items
+//   are exactly the `count` nodes, in order: what OP_NODE_ASSIGN of an empty list and then
+//   OP_ITEMS_APPEND would do, in one step, so that no other thread sees the list in part. The node's
+//   children stay; its old items (if it was a list) are released. All of it or, when any node would
+//   be refused as OP_ITEMS_APPEND would refuse it, nothing.
 //   `done` is written by a call that succeeds, and by OP_NODES_RELEASE always: the handles got,
-//   appended or given back. A refused get or append writes nothing. `list` is unused by OP_NODES_RELEASE,
-//   `first` and `facts` by all but OP_ITEMS_GET.
+//   appended, put in or given back. A refused get, append or replace writes nothing. `list` is unused
+//   by OP_NODES_RELEASE, `first` by OP_ITEMS_APPEND and OP_NODES_RELEASE, `facts` by all but
+//   OP_ITEMS_GET.
 struct ItemFacts {
   std::int32_t id;
   std::int32_t type;

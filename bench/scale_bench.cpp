@@ -34,9 +34,10 @@ struct Members {
         refId(c.Id(L"RefId")),
         refInt(c.Id(L"RefInt")),
         nChildren(c.Id(L"NChildren")),
+        addListItem(c.Id(L"AddListItem")),
         getErrorCode(c.Id(L"GetErrorCode")) {}
   DISPID variant, intValue, jkvar, createList, addChild, removeChild, refAddChild, setRefPath, refMoveUp,
-      refMoveDown, refMoveNext, refMovePrevious, refId, refInt, nChildren, getErrorCode;
+      refMoveDown, refMoveNext, refMovePrevious, refId, refInt, nChildren, addListItem, getErrorCode;
 };
 
 void Method(const Client& c, DISPID id, std::initializer_list<VARIANT> args = {}) {
@@ -251,9 +252,13 @@ void Depth() {
   Report("   per level at 10,000 / per level at 1,000 levels", deep.up / shallow.up, "x");
 }
 
-// 9. Calls per second of 1, 2, 4 and 8 apartments, each with its own control; over one thread.
+// 9. Calls per second of 1, 2, 4 and 8 apartments, each with its own control; over one thread. Calls
+// (or copies) per second of 8 threads over 1 for the other kinds of work.
 struct Apartments {
-  enum class Work { kOwnTree, kSharedTree, kNoLibrary };
+  // kMakeAndDrop: a new 8-item list a round (CreateList, AddListItem), each item set and read, the
+  // last round's list dropped; kVariantCopy: no control, VariantCopy and VariantClear of a 64-item
+  // array, the platform's own allocation.
+  enum class Work { kOwnTree, kSharedTree, kNoLibrary, kMakeAndDrop, kVariantCopy };
 
   // Calls per second of all threads together.
   static double Run(int threads, Work work, const std::vector<LONG>& tokens) {
@@ -270,23 +275,47 @@ struct Apartments {
           const Members m(jk);
           if (work == Work::kSharedTree) {
             Put(jk, m.jkvar, I4(tokens[static_cast<std::size_t>(t)]));
-          } else {
+          } else if (work != Work::kMakeAndDrop && work != Work::kVariantCopy) {
             FillChildren(jk, m, 10);
           }
           TextArg path(std::to_wstring(3 + t % 5));
+          const TextArg itemPaths[] = {TextArg(L"X=0"), TextArg(L"X=1"), TextArg(L"X=2"), TextArg(L"X=3"),
+                                       TextArg(L"X=4"), TextArg(L"X=5"), TextArg(L"X=6"), TextArg(L"X=7")};
+          Variant array;
+          if (work == Work::kVariantCopy) {
+            SAFEARRAY* sa = SafeArrayCreateVector(VT_I4, 0, 64);
+            V_VT(array.get()) = VT_ARRAY | VT_I4;
+            V_ARRAY(array.get()) = sa;
+          }
           ready.fetch_add(1);
           WaitForSingleObject(go, INFINITE);
           long long n = 0;
           while (!stop.load(std::memory_order_relaxed)) {
             if (work == Work::kNoLibrary) {
               for (int i = 0; i < 4; ++i) IntResult(jk, m.getErrorCode, DISPATCH_METHOD);
+              n += 4;
+            } else if (work == Work::kMakeAndDrop) {
+              Method(jk, m.createList);
+              for (int i = 0; i < 8; ++i) Method(jk, m.addListItem, {I4(-1)});
+              for (int i = 0; i < 8; ++i) {
+                Method(jk, m.setRefPath, {itemPaths[i].get()});
+                Put(jk, m.refInt, I4(i));
+                IntResult(jk, m.refInt, DISPATCH_PROPERTYGET);
+              }
+              n += 33;  // a round's calls
+            } else if (work == Work::kVariantCopy) {
+              VARIANT copy;
+              VariantInit(&copy);
+              VariantCopy(&copy, array.get());
+              VariantClear(&copy);
+              ++n;  // a copy
             } else {
               Method(jk, m.setRefPath, {path.get()});
               Put(jk, m.refInt, I4(static_cast<LONG>(n)));
               IntResult(jk, m.refInt, DISPATCH_PROPERTYGET);
               IntResult(jk, m.nChildren, DISPATCH_PROPERTYGET);
+              n += 4;
             }
-            n += 4;
           }
           calls[static_cast<std::size_t>(t)] = n;
         }
@@ -323,6 +352,13 @@ void Threads() {
     std::snprintf(name, sizeof name, "   %d threads / 1 thread", threads);
     Report(name, rate / one, threads == 8 ? "x (target >= 6.0)" : "x");
   }
+  // Nodes made and dropped by each thread on its own, beside the platform's allocation in the same run.
+  const double makeOne = Apartments::BestOf(1, Work::kMakeAndDrop, {});
+  const double makeEight = Apartments::BestOf(8, Work::kMakeAndDrop, {});
+  Report("   making and dropping 8-item lists: 8 threads / 1", makeEight / makeOne, "x (target >= 4.0)");
+  const double copyOne = Apartments::BestOf(1, Work::kVariantCopy, {});
+  const double copyEight = Apartments::BestOf(8, Work::kVariantCopy, {});
+  Report("   VariantCopy of a 64-item array: 8 threads / 1", copyEight / copyOne, "x");
   const double bareOne = Apartments::BestOf(1, Work::kNoLibrary, {});
   const double bareEight = Apartments::BestOf(8, Work::kNoLibrary, {});
   Report("   calls that do not reach the library: 8 threads / 1", bareEight / bareOne, "x");

@@ -9,6 +9,7 @@
 #include "base/packed_time.h"
 #include "convert/safe_array_buffer.h"
 #include "core/core_client.h"
+#include "core/node_batch.h"
 #include "core/node_run.h"
 
 namespace jk {
@@ -200,7 +201,7 @@ class NodeWriter {
                  packed.empty() ? nullptr : packed.data());
     } else if (vt == (VT_ARRAY | VT_VARIANT)) {
       VariantElements elements(value);
-      if (elements.usable() && AssignNode(node, nodeId, NT_LIST, 0, 0, nullptr)) FillList(node, elements);
+      if (elements.usable()) ReplaceList(node, nodeId, elements);
     } else {
       faults_.Report(ConvertFault::kUnsupportedVariantType);
     }
@@ -237,6 +238,18 @@ class NodeWriter {
       if (run.full()) run.AppendTo(list);
     }
     run.AppendTo(list);
+  }
+
+  // In place: the items are all made aside and put in with one call, so that another thread that
+  // shares the node sees its old value or the whole new list, never a part of it. Items get id 0
+  // and keep their order; an element that makes no node is left out. A refused put records
+  // nothing, as a refused assignment.
+  void ReplaceList(NodeHandle node, std::int32_t id, const VariantElements& elements) {
+    core::NodeBatch items;
+    for (std::int32_t i = 0; i < elements.count(); ++i) {
+      if (NodeRef item = Create(0, elements.at(i))) items.Add(std::move(item));
+    }
+    core::ReplaceItems(node, id, items.data(), items.size());
   }
 
   const FaultSink& faults_;

@@ -72,6 +72,15 @@ bool AppendItems(NodeHandle list, const NodeHandle* items, std::int32_t count) {
   return Call(OP_ITEMS_APPEND, &r);
 }
 
+bool ReplaceItems(NodeHandle node, std::int32_t id, const NodeHandle* items, std::int32_t count) {
+  ItemsRecord r{};
+  r.list = node;
+  r.first = id;
+  r.count = count;
+  r.items = const_cast<NodeHandle*>(items);  // only read
+  return Call(OP_ITEMS_REPLACE, &r);
+}
+
 std::int32_t ReleaseNodes(const NodeHandle* handles, std::int32_t count) {
   ItemsRecord r{};
   r.count = count;

@@ -79,6 +79,10 @@ std::optional<std::int32_t> GetItems(NodeHandle list, std::int32_t first, NodeHa
 // OP_ITEMS_APPEND: every one of the count nodes after the list's last item, or none; the list takes
 // references of its own.
 bool AppendItems(NodeHandle list, const NodeHandle* items, std::int32_t count);
+// OP_ITEMS_REPLACE: node becomes a list with the id and exactly the count nodes as its items, in one
+// step that no other thread sees in part (its children stay, its old items are released); the node
+// takes references of its own.
+bool ReplaceItems(NodeHandle node, std::int32_t id, const NodeHandle* items, std::int32_t count);
 // OP_NODES_RELEASE: gives one reference back on each handle; how many were given back.
 std::int32_t ReleaseNodes(const NodeHandle* handles, std::int32_t count);
 // OP_NODE_ADDREF: one more reference on a borrowed handle; empty when refused.

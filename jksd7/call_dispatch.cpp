@@ -46,8 +46,8 @@ constexpr Operation kOperations[] = {
     {jk::OP_LAST_ERROR, LastErrorNarrow},  {jk::OP_LAST_ERROR_W, LastErrorWide},
     {jk::OP_SLOT_ALLOC, SlotAlloc},        {jk::OP_SLOT_OPEN, SlotOpen},
     {jk::OP_SLOT_CLOSE, SlotClose},        {jk::OP_CLIENT_VERSION, ClientVersion},
-    {jk::OP_SLOT_END_OWNER, SlotEndOwner}, {jk::OP_NODE_TO_JSON, NodeToJson},
-    {jk::OP_NODE_FROM_JSON, NodeFromJson},
+    {jk::OP_SLOT_END_OWNER, SlotEndOwner}, {jk::OP_ITEMS_REPLACE, ItemsReplace},
+    {jk::OP_NODE_TO_JSON, NodeToJson}, {jk::OP_NODE_FROM_JSON, NodeFromJson},
 };
 
 }  // namespace

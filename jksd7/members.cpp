@@ -10,6 +10,7 @@
 #include "jksd7/member_lookup.h"
 #include "jksd7/node_ops.h"
 #include "jksd7/node_table.h"
+#include "jksd7/node_value.h"
 #include "jksd7/shard_locks.h"
 
 namespace jksd7 {
@@ -173,6 +174,51 @@ std::int32_t ItemsGet(void* record) {
   });
 }
 
+namespace {
+
+// Where the nodes of a run are, and their shards; the error that refuses a null or unknown handle.
+const ErrorKind* LocateRun(const NodeTable& table, const jk::ItemsRecord& r, std::vector<NodeIndex>* run,
+                           ShardMask* shards) {
+  for (std::size_t i = 0; i < run->size(); ++i) {
+    if (r.items[i] == 0) return &err::kNullItem;
+    unsigned itemShard;
+    if (table.Locate(r.items[i], &(*run)[i], &itemShard)) return &err::kInvalidItem;
+    *shards |= ShardBit(itemShard);
+  }
+  return nullptr;
+}
+
+// With the container's and the run's shards held: 1 when every node of the run may become an item
+// of the container, else the refusal (or kRetry). Putting one node of the run in adds no way to
+// reach the container, so each is checked against the container as it is now.
+std::int32_t CheckRun(NodeTable& table, ShardLocks& locks, const jk::ItemsRecord& r,
+                      const std::vector<NodeIndex>& run, NodeIndex container) {
+  const Node& c = table.At(container);
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    if (table.Check(r.items[i], run[i])) return Fail(err::kInvalidItem);
+    if (run[i] == container) return Fail(err::kCycle);
+    if (c.holders != 0 && HasMembers(table.At(run[i]))) {
+      const std::int32_t reached = Reaches(table, locks, run[i], container);
+      if (reached == kRetry) return kRetry;
+      if (reached) return Fail(err::kCycle);
+    }
+  }
+  return 1;
+}
+
+// A reference for the container on every node of the run, or on none.
+const ErrorKind* AddRunRefs(NodeTable& table, const std::vector<NodeIndex>& run) {
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    if (const ErrorKind* e = table.AddRef(run[i])) {
+      while (i-- > 0) table.DropRef(run[i]);  // never the last: the caller still holds each
+      return e;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 std::int32_t ItemsAppend(void* record) {
   if (!record) return Fail(err::kNullRecord);
   auto* r = static_cast<jk::ItemsRecord*>(record);
@@ -184,39 +230,20 @@ std::int32_t ItemsAppend(void* record) {
   const std::size_t count = static_cast<std::size_t>(r->count);
   std::vector<NodeIndex> run(count);
   ShardMask shards = ShardBit(parentShard);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (r->items[i] == 0) return Fail(err::kNullItem);
-    unsigned itemShard;
-    if (table.Locate(r->items[i], &run[i], &itemShard)) return Fail(err::kInvalidItem);
-    shards |= ShardBit(itemShard);
-  }
+  if (const ErrorKind* e = LocateRun(table, *r, &run, &shards)) return Fail(*e);
   return WithShards([&](ShardLocks& locks) -> std::int32_t {
     if (!locks.Take(shards)) return kRetry;
     if (const ErrorKind* e = table.Check(r->list, parent)) return Fail(*e);
     Node& p = table.At(parent);
     if (p.type != jk::NT_LIST) return Fail(err::kNotAList);
-    // Every check before the first change. Appending one node of the run adds no way to reach the
-    // list, so each is checked against the list as it is now.
-    for (std::size_t i = 0; i < count; ++i) {
-      if (table.Check(r->items[i], run[i])) return Fail(err::kInvalidItem);
-      if (run[i] == parent) return Fail(err::kCycle);
-      if (p.holders != 0 && HasMembers(table.At(run[i]))) {
-        const std::int32_t reached = Reaches(table, locks, run[i], parent);
-        if (reached == kRetry) return kRetry;
-        if (reached) return Fail(err::kCycle);
-      }
-    }
+    // Every check before the first change.
+    if (const std::int32_t checked = CheckRun(table, locks, *r, run, parent); checked != 1) return checked;
     // Each item's cell in the list's id index, when it has one (kept for NoteInserted below).
     const bool indexed = p.members && p.members->index;
     std::vector<std::uint32_t> cells(indexed ? count : 0);
     if (!p.members) p.members = new Members;
     MemberSeq& items = p.members->items;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (const ErrorKind* e = table.AddRef(run[i])) {
-        while (i-- > 0) table.DropRef(run[i]);  // never the last: the caller still holds each
-        return Fail(*e);
-      }
-    }
+    if (const ErrorKind* e = AddRunRefs(table, run)) return Fail(*e);
     std::size_t appended = 0;
     std::uint32_t cell = 0;
     try {
@@ -244,6 +271,63 @@ std::int32_t ItemsAppend(void* record) {
     r->done = r->count;
     return 1;
   });
+}
+
+std::int32_t ItemsReplace(void* record) {
+  if (!record) return Fail(err::kNullRecord);
+  auto* r = static_cast<jk::ItemsRecord*>(record);
+  if (const ErrorKind* e = CheckHandleRun(*r)) return Fail(*e);
+  NodeTable& table = NodeTable::Instance();
+  NodeIndex node;
+  unsigned nodeShard;
+  if (const ErrorKind* e = table.Locate(r->list, &node, &nodeShard)) return Fail(*e);
+  const std::size_t count = static_cast<std::size_t>(r->count);
+  std::vector<NodeIndex> run(count);
+  ShardMask shards = ShardBit(nodeShard);
+  if (const ErrorKind* e = LocateRun(table, *r, &run, &shards)) return Fail(*e);
+  NodeValue value;  // an empty list, and then the node's old value, freed once the locks are gone
+  jk::NodeRecord emptyList{};
+  emptyList.type = jk::NT_LIST;
+  if (const ErrorKind* e = ReadNewValue(emptyList, &value)) return Fail(*e);
+  MemberSeq outgoing;  // the node's old items, released once the locks are gone
+  NodeIndex dead = kNoIndex;
+  const std::int32_t result = WithShards([&](ShardLocks& locks) -> std::int32_t {
+    if (!locks.Take(shards)) return kRetry;
+    if (const ErrorKind* e = table.Check(r->list, node)) return Fail(*e);
+    Node& n = table.At(node);
+    const bool idChanges = n.id != r->first;
+    ShardMask needed = 0;
+    for (NodeIndex item : Items(n)) needed |= table.ShardBitOf(item);
+    if (idChanges) needed |= WatcherShards(table, n);
+    if (!locks.Take(needed)) return kRetry;
+    if (const std::int32_t checked = CheckRun(table, locks, *r, run, node); checked != 1) return checked;
+    // Memory first, so nothing after the first change can throw.
+    if (!n.members && count != 0) n.members = new Members;
+    MemberSeq incoming;
+    for (NodeIndex item : run) incoming.PushBack(item, 0);  // untracked: the index is dropped below
+    if (const ErrorKind* e = AddRunRefs(table, run)) return Fail(*e);
+    const bool itemsLeave = !Items(n).empty();
+    if (idChanges) NoteIdChange(table, node, n.id, r->first);
+    n.id = r->first;
+    value.SwapInto(n);  // the old value goes with `value`
+    // A new id, items that leave, or items put before children may change what paths name.
+    if (idChanges || itemsLeave || (count != 0 && !Children(n).empty())) table.NoteReshape(nodeShard);
+    if (n.members) {
+      DropIndex(n);  // it counts the items first; a path that needs it makes it again
+      outgoing.swap(n.members->items);
+      n.members->items.swap(incoming);
+    }
+    for (NodeIndex item : run) ++table.At(item).holders;
+    for (NodeIndex item : outgoing) {
+      --table.At(item).holders;
+      // Never `node` itself: no node is its own item's descendant.
+      if (table.DropRef(item)) dead = table.ChainDead(item, dead);
+    }
+    r->done = r->count;
+    return 1;
+  });
+  if (dead != kNoIndex) table.FreeDead(dead);
+  return result;
 }
 
 std::int32_t ItemRemove(void* record) {

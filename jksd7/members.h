@@ -9,7 +9,7 @@
 //   items first, then children, and drops the container's reference.
 //   Positions past the last item (get) or member (remove), and negative indexes, are range errors.
 //   OP_ITEMS_GET and OP_ITEMS_APPEND do the same for runs of items (protocol.h, ItemsRecord), under
-//   one taking of the locks.
+//   one taking of the locks; OP_ITEMS_REPLACE puts a run in place of a node's value, as one change.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +22,6 @@ std::int32_t ItemGet(void* record);
 std::int32_t ItemRemove(void* record);
 std::int32_t ItemsGet(void* record);
 std::int32_t ItemsAppend(void* record);
+std::int32_t ItemsReplace(void* record);
 
 }  // namespace jksd7

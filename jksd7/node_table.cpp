@@ -234,7 +234,8 @@ std::int32_t NodeTable::LiveNodes() const {
 
 std::uint64_t NodeTable::PathEpoch() const {
   std::uint64_t sum = 0;
-  for (const Shard& s : shards_) sum += s.reshapes.load(std::memory_order_acquire);
+  // Relaxed: the shard locks order the counts against resolutions (see node_table.h).
+  for (const Shard& s : shards_) sum += s.reshapes.load(std::memory_order_relaxed);
   return sum;
 }
 

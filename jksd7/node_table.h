@@ -96,12 +96,28 @@ class NodeTable {
   // another node, or none: a node's id changed, a member removed, the items of a list assigned
   // away, a member inserted anywhere but at the end of the node's members (an item appended to a
   // node with children comes before them). Appending a child, or an item to a node without children,
-  // changes no path's answer and is not counted. Counted with the shard locked exclusively, by the
-  // change itself.
+  // changes no path's answer and is not counted. Counted by the change itself, while it holds
+  // exclusively every shard whose nodes it changes (the node, its container's, the indexes it tells).
   void NoteReshape(unsigned shard) { shards_[shard].reshapes.fetch_add(1, std::memory_order_relaxed); }
   // The sum of the shards' counts (OP_PATH_EPOCH). The counts only grow, so two equal sums read by
   // one thread mean that no counted change was made in between: a node that a path named at the
   // first is what it names at the second.
+  //
+  // Why a move may trust that. A client reads the epoch (E1), resolves paths, later resolves more
+  // from a node it found, then reads the epoch again (E2). Every resolution reads a node only with
+  // the node's shard held, and a change counts itself while it holds that shard exclusively, so a
+  // change C and a resolution R that read or wrote the same node are ordered by that shard's lock:
+  // the unlock of the first (a release of the lock's writer word or reader counter) is read by the
+  // lock of the second (an acquire). Then, for each counted change C:
+  //   - if C's section came before any of the resolutions, C's increment happens before E2 (it is
+  //     sequenced before C's unlock, which synchronises with that resolution's lock, which is
+  //     sequenced before E2), so E2 counts it (coherence of one atomic);
+  //   - if C's section came after one of them, E1 happens before C's increment, so E1 does not
+  //     count it.
+  // Equal sums of counters that only grow mean each shard's count was read equal both times, so no
+  // counted change lies between a resolution and another that share a node: the resolutions saw one
+  // tree, as far as any path's answer goes. Only the lock's release/acquire pairs are used, so the
+  // counters themselves need no ordering (relaxed).
   std::uint64_t PathEpoch() const;
 
  private:

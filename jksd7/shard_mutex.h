@@ -1,17 +1,21 @@
 // The lock of one shard of the node table: shared by operations that only read (and count
-// references), exclusive for those that change nodes.
+// references), exclusive for those that change nodes. One implementation on every build, made of
+// C++ atomics only, so the race detector sees every edge it makes.
 //
 // Readers count themselves in one of several counters, each on a cache line of its own, chosen by
 // the thread (`slot`), so that threads reading one tree together do not pass one cache line back
 // and forth; a writer claims the writer word and then waits for every counter to empty. A reader
 // counts itself first and then looks at the writer word, a writer claims the word first and then
 // looks at the counters (all sequentially consistent), so one of the two always sees the other.
-// The sections are short: a thread that must wait watches at growing intervals, reading only, and
-// sleeps only after that (WaitOnAddress on the writer word, never a kernel object); an unlock that
-// finds the sleepers bit set clears it and wakes them all.
 //
-// On Windows as described; elsewhere (the library's native build for sanitizer tests) a
-// std::shared_mutex, tried a few times before it is waited for, and `slot` is not looked at.
+// What orders the sections: a writer's unlock (release on the writer word) is read by the next
+// reader's look at the word and the next writer's claim (both acquire); a reader's leave (release on
+// its counter) is read by a writer's look at the counters (acquire). So everything a section did
+// happens before every section that follows it on the same lock.
+//
+// The sections are short: a thread that must wait watches at growing intervals, reading only, and
+// sleeps only after that, on the writer word (ParkWhile); an unlock that finds the sleepers bit set
+// clears it, counts a wake in the word and wakes them all.
 #pragma once
 
 #include <atomic>
@@ -20,11 +24,37 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <synchapi.h>
-#else
-#include <shared_mutex>
 #endif
 
 namespace jksd7 {
+
+// Sleeps while `word` holds `seen` (and may return early). C++20's atomic wait on the native build;
+// on Windows the system's WaitOnAddress, which keeps the same contract: the runtime there (GCC 12's
+// libstdc++ without a platform wait) parks on a shared condition variable whose notify can come
+// between a waiter's last look and its sleep and be lost.
+inline void ParkWhile(std::atomic<std::uint32_t>& word, std::uint32_t seen) {
+#ifdef _WIN32
+  static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t), "WaitOnAddress sees the word");
+  WaitOnAddress(&word, &seen, sizeof seen, INFINITE);
+#else
+  word.wait(seen, std::memory_order_relaxed);
+#endif
+}
+
+// Wakes every thread parked on `word`.
+inline void UnparkAll(std::atomic<std::uint32_t>& word) {
+#ifdef _WIN32
+  WakeByAddressAll(&word);
+#else
+  word.notify_all();
+#endif
+}
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 class ShardMutex {
  public:
@@ -34,7 +64,6 @@ class ShardMutex {
   ShardMutex(const ShardMutex&) = delete;
   ShardMutex& operator=(const ShardMutex&) = delete;
 
-#ifdef _WIN32
   void lock() {
     Backoff backoff;
     for (;;) {  // the writer word
@@ -50,9 +79,9 @@ class ShardMutex {
       while (slot.readers.load(std::memory_order_seq_cst) != 0) {
         if (backoff.Pause()) continue;
         // Sleep, saying so first; the last reader out sees the bit and wakes.
-        std::uint32_t w = writer_.fetch_or(kSleepers, std::memory_order_seq_cst) | kSleepers;
+        const std::uint32_t w = writer_.fetch_or(kSleepers, std::memory_order_seq_cst) | kSleepers;
         if (slot.readers.load(std::memory_order_seq_cst) == 0) break;
-        WaitOnAddress(&writer_, &w, sizeof w, INFINITE);
+        ParkWhile(writer_, w);
       }
     }
   }
@@ -72,13 +101,13 @@ class ShardMutex {
       }
     }
   }
-  void unlock_shared(unsigned slot) {
-    LeaveShared(slots_[slot % kReaderSlots].readers);
-  }
+  void unlock_shared(unsigned slot) { LeaveShared(slots_[slot % kReaderSlots].readers); }
 
  private:
+  // The writer word: who holds it, whether anyone sleeps on it, and above them a count of wakes.
   static constexpr std::uint32_t kWriter = 1;
   static constexpr std::uint32_t kSleepers = 2;
+  static constexpr std::uint32_t kWakeStep = 4;
 
   struct alignas(64) Slot {
     std::atomic<std::uint32_t> readers{0};
@@ -90,7 +119,7 @@ class ShardMutex {
     int pauses = 1;
     bool Pause() {
       if (++rounds > 200) return false;
-      for (int i = 0; i < pauses; ++i) YieldProcessor();
+      for (int i = 0; i < pauses; ++i) CpuRelax();
       if (pauses < 64) pauses *= 2;
       return true;
     }
@@ -110,41 +139,20 @@ class ShardMutex {
         !writer_.compare_exchange_strong(seen, seen | kSleepers, std::memory_order_seq_cst)) {
       return;  // the word changed: look again
     }
-    std::uint32_t expected = seen | kSleepers;
-    WaitOnAddress(&writer_, &expected, sizeof expected, INFINITE);
+    ParkWhile(writer_, seen | kSleepers);
   }
+  // Clears the sleepers bit and moves the wake count on, so that the word a sleeper waits for never
+  // comes back: after a wake the bit may be set again at once (by a thread that must wait on), and a
+  // sleeper that had not yet gone to sleep when this woke would find its old word and sleep for good.
   void WakeAll() {
-    writer_.fetch_and(~kSleepers, std::memory_order_seq_cst);
-    WakeByAddressAll(&writer_);
+    std::uint32_t w = writer_.load(std::memory_order_relaxed);
+    while (!writer_.compare_exchange_weak(w, (w & ~kSleepers) + kWakeStep, std::memory_order_seq_cst)) {
+    }
+    UnparkAll(writer_);
   }
 
   alignas(64) std::atomic<std::uint32_t> writer_{0};
   Slot slots_[kReaderSlots];
-  static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t), "WaitOnAddress sees the word");
-#else
-  void lock() {
-    for (int spin = 0; spin < kSpins; ++spin) {
-      if (mutex_.try_lock()) return;
-    }
-    mutex_.lock();
-  }
-  void unlock() {
-    mutex_.unlock();
-  }
-  void lock_shared(unsigned /*slot*/) {
-    for (int spin = 0; spin < kSpins; ++spin) {
-      if (mutex_.try_lock_shared()) return;
-    }
-    mutex_.lock_shared();
-  }
-  void unlock_shared(unsigned /*slot*/) {
-    mutex_.unlock_shared();
-  }
-
- private:
-  static constexpr int kSpins = 100;
-  std::shared_mutex mutex_;
-#endif
 };
 
 }  // namespace jksd7

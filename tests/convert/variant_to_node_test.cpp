@@ -610,6 +610,69 @@ TEST_F(VariantToNodeTest, RefVariantAssignsInPlace) {
   EXPECT_EQ(control->GetRefId(), 0);
 }
 
+// A list put in place is made aside and put in with one call: the node never holds a part of it.
+// Nested lists are new nodes of their own, filled before they go in.
+TEST_F(VariantToNodeTest, RefVariantOfAListPutsItsItemsInWithOneCall) {
+  ASSERT_TRUE(control->CreateList());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(control->AddListItem(-1));
+  ASSERT_TRUE(control->SetRefPath("X=1"));
+  control->SetRefId(7);
+  ASSERT_TRUE(control->RefAddChild(-1));  // a child, which stays
+  const NodeHandle node = control->RefNode();
+  constexpr int kElements = 40;  // more than a run of appends
+  std::vector<Var> items;
+  for (int i = 0; i < kElements; ++i) {
+    if (i == 5) {
+      std::vector<Var> inner;
+      inner.push_back(MakeI4(-1));
+      items.push_back(MakeList(std::move(inner)));
+    } else {
+      items.push_back(MakeI4(i));
+    }
+  }
+  Var list = MakeList(std::move(items));
+  const std::int32_t before = LiveNodes();
+  jkrec_reset();
+  control->SetRefVariant(list.ref());
+  std::vector<NodeHandle> created;  // the items, and the nested list's item after its list
+  for (const JkRecordedCall& c : RecordedCalls()) {
+    if (c.opcode == OP_NODE_CREATE) created.push_back(After<NodeRecord>(c).handle);
+    EXPECT_FALSE(c.opcode == OP_NODE_ASSIGN || c.opcode == OP_ITEM_INSERT);
+  }
+  ASSERT_EQ(created.size(), static_cast<std::size_t>(kElements + 1));
+  // The nested list is filled by an append, the node by one replace with every item in order.
+  const std::vector<RunCall> appends = ListAppends();
+  ASSERT_FALSE(appends.empty());
+  EXPECT_EQ(appends[0], (RunCall{OP_ITEMS_APPEND, created[5], {created[6]}}));
+  for (const RunCall& run : appends) EXPECT_NE(run.list, node);
+  // The nested list's run is given back first; then the one replace, and the items' references
+  // given back in one call.
+  const std::vector<RunCall> replaces = ListReplaces();
+  ASSERT_EQ(replaces.size(), 3u);
+  EXPECT_EQ(replaces[0], (RunCall{OP_NODES_RELEASE, 0, {created[6]}}));
+  // The record shows the first 16: items 0 to 5 (the nested list), then 6 on after its own item.
+  std::vector<NodeHandle> first16(created.begin(), created.begin() + 6);
+  first16.insert(first16.end(), created.begin() + 7, created.begin() + 17);
+  EXPECT_EQ(replaces[1], (RunCall{OP_ITEMS_REPLACE, node, first16}));
+  EXPECT_EQ(replaces[2], (RunCall{OP_NODES_RELEASE, 0, first16}));
+  std::int32_t replaceId = -1, replaceCount = -1;
+  for (const JkRecordedCall& c : RecordedCalls()) {
+    if (c.opcode != OP_ITEMS_REPLACE) continue;
+    replaceId = Before<ItemsRecord>(c).first;
+    replaceCount = Before<ItemsRecord>(c).count;
+  }
+  EXPECT_EQ(replaceId, 7);
+  EXPECT_EQ(replaceCount, kElements);
+  EXPECT_EQ(control->RefNode(), node);
+  EXPECT_EQ(control->GetRefType(), NT_LIST);
+  EXPECT_EQ(control->GetRefId(), 7);
+  EXPECT_EQ(control->GetRefNItems(), kElements);
+  EXPECT_EQ(control->GetRefNChildren(), 1);
+  EXPECT_EQ(LiveNodes(), before + kElements + 1);
+  ASSERT_TRUE(control->RefMoveDown("X=5/X=0"));
+  EXPECT_EQ(control->GetRefInt(), -1);
+}
+
 TEST_F(VariantToNodeTest, RefVariantWithAFailingIdQueryAssignsNothing) {
   control->SetInt(1);
   control->SetModifiedFlag(FALSE);

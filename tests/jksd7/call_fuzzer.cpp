@@ -63,8 +63,8 @@ constexpr std::uint32_t kOpcodes[] = {
     jk::OP_NODE_RELEASE,   jk::OP_NODE_CREATE,  jk::OP_NODE_ASSIGN,    jk::OP_NODE_INFO,
     jk::OP_NODE_READ,      jk::OP_ITEM_GET,     jk::OP_ITEM_INSERT,    jk::OP_ITEM_REMOVE,
     jk::OP_CHILD_INSERT,   jk::OP_PATH_RESOLVE, jk::OP_NODE_SET_ID,    jk::OP_PATH_EPOCH,
-    jk::OP_ITEMS_GET,      jk::OP_ITEMS_APPEND, jk::OP_NODES_RELEASE,  jk::OP_NODE_TO_JSON,
-    jk::OP_NODE_FROM_JSON};
+    jk::OP_ITEMS_GET,      jk::OP_ITEMS_APPEND, jk::OP_NODES_RELEASE,  jk::OP_ITEMS_REPLACE,
+    jk::OP_NODE_TO_JSON,   jk::OP_NODE_FROM_JSON};
 // Owner tags of slots: 0 is nobody's.
 constexpr std::int32_t kOwners[] = {0, 0, 1, 2, 0x7FFFFFFF, -1};
 
@@ -598,9 +598,12 @@ void ItemRun(State& s, FuzzInput& in) {
   for (jk::NodeHandle& h : handles) h = PickHandle(s, in);
   GuardedBlock given(handles.data(), n * sizeof(jk::NodeHandle));
   if (r.items) r.items = reinterpret_cast<jk::NodeHandle*>(given.data());
+  // An append, or a replace of the node's value by the run under a new id.
+  const bool replace = in.Small(2) == 0;
+  if (replace) r.first = in.Small(8) == 0 ? static_cast<std::int32_t>(in.U32()) : in.Small(8);
   GuardedBlock record(&r, sizeof r);
-  Invoke(s.flags, jk::OP_ITEMS_APPEND, &record, nullptr, {{offsetof(jk::ItemsRecord, done), 4}},
-         {{&given, 0}});
+  Invoke(s.flags, replace ? jk::OP_ITEMS_REPLACE : jk::OP_ITEMS_APPEND, &record, nullptr,
+         {{offsetof(jk::ItemsRecord, done), 4}}, {{&given, 0}});
 }
 
 // The JSON text of a tree, read back: a tree whose text is the same. The text is copied, as the

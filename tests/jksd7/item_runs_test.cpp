@@ -48,6 +48,19 @@ std::int32_t Append(NodeHandle list, std::vector<NodeHandle> items, std::int32_t
   return result;
 }
 
+std::int32_t Replace(NodeHandle node, std::int32_t id, std::vector<NodeHandle> items,
+                     std::int32_t* done = nullptr) {
+  jk::ItemsRecord r{};
+  r.list = node;
+  r.first = id;
+  r.count = static_cast<std::int32_t>(items.size());
+  r.items = items.data();
+  r.done = -7;
+  const std::int32_t result = Call(jk::OP_ITEMS_REPLACE, &r);
+  if (done) *done = r.done;
+  return result;
+}
+
 std::int32_t ReleaseAll(std::vector<NodeHandle> handles, std::int32_t* done = nullptr) {
   jk::ItemsRecord r{};
   r.count = static_cast<std::int32_t>(handles.size());
@@ -268,16 +281,105 @@ TEST_F(ItemRuns, AppendIsAllOrNone) {
     EXPECT_EQ(e.code, c.code);
     EXPECT_EQ(e.text, c.text);
     EXPECT_EQ(MemberIds(list.get()), (std::vector<std::int32_t>{1, 100}));
+    // A replace refuses the same nodes (any node takes one: a scalar becomes a list) and changes
+    // nothing, the id included.
+    if (c.code == jk::JK_EINVAL && c.list == scalar.get()) continue;
+    const std::uint64_t epoch = [] {
+      std::uint64_t e = 0;
+      Call(jk::OP_PATH_EPOCH, &e);
+      return e;
+    }();
+    done = -1;
+    EXPECT_EQ(Replace(c.list, 9, c.items, &done), 0);
+    EXPECT_EQ(done, -7);
+    const LastError r = GetLastError();
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.text, c.text);
+    EXPECT_EQ(MemberIds(list.get()), (std::vector<std::int32_t>{1, 100}));
+    EXPECT_EQ(Info(list.get()).id, 0);
+    std::uint64_t after = 0;
+    Call(jk::OP_PATH_EPOCH, &after);
+    EXPECT_EQ(after, epoch);
   }
-  jk::ItemsRecord negative{};
-  negative.list = list.get();
-  negative.count = -1;
-  EXPECT_EQ(Call(jk::OP_ITEMS_APPEND, &negative), 0);
-  EXPECT_EQ(GetLastError().text, "jksd7: negative count of handles");
+  for (std::uint32_t op : {jk::OP_ITEMS_APPEND, jk::OP_ITEMS_REPLACE}) {
+    jk::ItemsRecord negative{};
+    negative.list = list.get();
+    negative.count = -1;
+    EXPECT_EQ(Call(op, &negative), 0);
+    EXPECT_EQ(GetLastError().text, "jksd7: negative count of handles");
+  }
   // A refused append took no reference: the caller's is the only one left.
   const NodeHandle goodHandle = good.release();
   EXPECT_EQ(Release(goodHandle), 1);
   EXPECT_EQ(Release(goodHandle), 0);
+}
+
+// A replace makes any node a list of exactly the run, with the new id, in one step: the old value
+// and items go (freed when nothing else holds them), the children stay after the new items, and a
+// wide list's id index finds the new items.
+TEST_F(ItemRuns, ReplacePutsTheRunInPlaceOfTheValue) {
+  struct Start {
+    const char* what;
+    Owned (*make)();
+    std::vector<std::int32_t> children;  // the ids of the children it keeps
+    std::int32_t oldNodes;               // nodes that go with the old value
+    bool reshapes;                       // whether a path may name another node afterwards
+  };
+  const Start starts[] = {
+      {"a list with items and a child", [] { return ListOfIds(2); }, {100}, 2, true},
+      {"a wide list whose index was made",
+       [] {
+         Owned list = MakeList();
+         for (int id = 0; id < 40; ++id) EXPECT_EQ(InsertItem(list.get(), MakeEmpty(id % 3).get()), 1);
+         EXPECT_TRUE(Resolve(list.get(), "2,X=5"));
+         return list;
+       },
+       {},
+       40,
+       true},
+      {"text with a child",
+       [] {
+         Owned text = MakeText("some text longer than eight bytes", 4);
+         EXPECT_EQ(InsertChild(text.get(), MakeEmpty(100).get()), 1);
+         return text;
+       },
+       {100},
+       0,
+       true},
+      // The same id, no items before and no children after: only appends, as it were.
+      {"an empty node", [] { return MakeEmpty(9); }, {}, 0, false},
+  };
+  for (const Start& start : starts) {
+    SCOPED_TRACE(start.what);
+    Owned node = start.make();
+    Owned a = MakeEmpty(7), b = MakeInt(3, 8, 8);
+    const std::int32_t live = jksd7::LiveCount(0);
+    std::uint64_t epoch = 0, after = 0;
+    Call(jk::OP_PATH_EPOCH, &epoch);
+    std::int32_t done = 0;
+    ASSERT_EQ(Replace(node.get(), 9, {a.get(), b.get(), a.get()}, &done), 1) << GetLastError().text;
+    Call(jk::OP_PATH_EPOCH, &after);
+    EXPECT_EQ(done, 3);
+    const jk::NodeRecord info = Info(node.get());
+    EXPECT_EQ(info.type, jk::NT_LIST);
+    EXPECT_EQ(info.id, 9);
+    EXPECT_EQ(info.count, 3);
+    std::vector<std::int32_t> ids{7, 8, 7};
+    ids.insert(ids.end(), start.children.begin(), start.children.end());
+    EXPECT_EQ(MemberIds(node.get()), ids);
+    EXPECT_EQ(jksd7::LiveCount(0), live - start.oldNodes);
+    EXPECT_EQ(after > epoch, start.reshapes);
+    EXPECT_EQ(Resolve(node.get(), "7,X=1").get(), a.get());
+    // The node holds references of its own.
+    a.Reset();
+    b.Reset();
+    EXPECT_EQ(ReadText(node.get()), "[, 3, ]");
+    // Replaced again by nothing, keeping the id: the items go, no list is left in part.
+    ASSERT_EQ(Replace(node.get(), 9, {}, &done), 1);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(Info(node.get()).count, 0);
+    EXPECT_EQ(jksd7::LiveCount(0), live - start.oldNodes - 2);
+  }
 }
 
 // Appends keep a wide list's id index right, as inserts one by one do.

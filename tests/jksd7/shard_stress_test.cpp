@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/jksd7/member_ids.h"
+#include "tests/jksd7/reshape_walk.h"
 #include "tests/jksd7/test_client.h"
 #include "tests/jksd7/xorshift.h"
 
@@ -137,6 +138,21 @@ TEST(Shards, WideContainersSharedByEveryThreadStayIndexedRight) {
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(badFailures[t], 0) << "thread " << t;
   for (NodeHandle c : containers) ExpectIdsFindTheirMembers(c, "after the threads");
   for (NodeHandle c : containers) EXPECT_EQ(Release(c), 1);
+  EXPECT_EQ(jksd7::LiveCount(0), 0);
+}
+
+// Moves that resolve from what they know, beside a thread that reshapes the subtree they move
+// through: every landing is what the whole path names in a state the tree was in meanwhile.
+TEST(Shards, MovesThroughASubtreeBeingReshapedLandWhereTheirWholePathsName) {
+  ASSERT_EQ(jksd7::LiveCount(0), 0);
+  constexpr int kWalkers = 2, kMoves = 20000;
+  const ReshapeWalkResult result = RunReshapeWalk(kWalkers, kMoves);
+  EXPECT_EQ(result.problem, "");
+  EXPECT_EQ(result.moves, kWalkers * kMoves);
+  // Both ways of answering were taken: from a known node, and whole after a change.
+  EXPECT_GT(result.trusted, kMoves / 10);
+  EXPECT_GT(result.restarts, kMoves / 10);
+  EXPECT_GT(result.reshapes, kMoves / 10);
   EXPECT_EQ(jksd7::LiveCount(0), 0);
 }
 

@@ -153,6 +153,21 @@ TEST_F(CoreClient, FillsEachRecordAsTheProtocolSays) {
          EXPECT_EQ(Before<PositionRecord>(c).handle, list.Get());
          EXPECT_EQ(Before<PositionRecord>(c).mode, POS_LAST);
        }},
+      {"ReplaceItems",
+       [&] {
+         const NodeHandle items[] = {item.Get(), item.Get()};
+         core::ReplaceItems(list.Get(), 6, items, 2);
+       },
+       OP_ITEMS_REPLACE,
+       [&](const JkRecordedCall& c) {
+         const auto r = Before<ItemsRecord>(c);
+         EXPECT_EQ(r.list, list.Get());
+         EXPECT_EQ(r.first, 6);
+         EXPECT_EQ(r.count, 2);
+         EXPECT_EQ(c.run[0], item.Get());
+         EXPECT_EQ(c.run[1], item.Get());
+         EXPECT_EQ(c.run[2], 0u);
+       }},
       {"Info", [&] { core::Info(list.Get()); }, OP_NODE_INFO,
        [&](const JkRecordedCall& c) { EXPECT_EQ(Before<NodeRecord>(c).handle, list.Get()); }},
       {"NodeToJson", [&] { core::NodeToJson(item.Get(), 2, json); }, OP_NODE_TO_JSON,

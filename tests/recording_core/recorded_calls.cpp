@@ -52,6 +52,10 @@ std::vector<RunCall> ListAppends() {
   return RunCalls(OP_ITEMS_APPEND);
 }
 
+std::vector<RunCall> ListReplaces() {
+  return RunCalls(OP_ITEMS_REPLACE);
+}
+
 std::vector<RunCall> ListFetches() {
   return RunCalls(OP_ITEMS_GET);
 }

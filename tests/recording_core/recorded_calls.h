@@ -46,6 +46,8 @@ struct RunCall {
 void PrintTo(const RunCall& call, std::ostream* os);
 // The OP_ITEMS_APPEND and OP_NODES_RELEASE calls of the log, in order.
 std::vector<RunCall> ListAppends();
+// The OP_ITEMS_REPLACE and OP_NODES_RELEASE calls of the log, in order.
+std::vector<RunCall> ListReplaces();
 // The OP_ITEMS_GET and OP_NODES_RELEASE calls of the log, in order.
 std::vector<RunCall> ListFetches();
 

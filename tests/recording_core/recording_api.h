@@ -15,8 +15,8 @@ struct JkRecordedCall {
   std::uint8_t before[40];  // the record as it was on entry (bytes past its size are zero)
   std::uint8_t after[40];   // the record as the library left it
   char path[256];           // OP_PATH_RESOLVE: the path text, cut to 255 bytes
-  // OP_ITEMS_APPEND and OP_NODES_RELEASE: the first handles of the run given; OP_ITEMS_GET: the first
-  // handles written. The rest are 0.
+  // OP_ITEMS_APPEND, OP_ITEMS_REPLACE and OP_NODES_RELEASE: the first handles of the run given;
+  // OP_ITEMS_GET: the first handles written. The rest are 0.
   std::uint64_t run[16];
 };
 

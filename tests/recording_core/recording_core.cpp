@@ -39,6 +39,7 @@ std::size_t RecordSize(std::uint32_t opcode) {
       return sizeof(PathRecord);
     case OP_ITEMS_GET:
     case OP_ITEMS_APPEND:
+    case OP_ITEMS_REPLACE:
     case OP_NODES_RELEASE:
       return sizeof(ItemsRecord);
     case OP_SLOT_ALLOC:
@@ -129,7 +130,9 @@ __declspec(dllexport) std::int32_t jk_call(std::uint32_t flags, std::uint32_t op
     entry.result = jksd7::Call(flags, opcode, record);
   }
   Snapshot(entry.after, record, size);
-  if ((opcode == OP_ITEMS_GET || opcode == OP_ITEMS_APPEND || opcode == OP_NODES_RELEASE) && record) {
+  if ((opcode == OP_ITEMS_GET || opcode == OP_ITEMS_APPEND || opcode == OP_ITEMS_REPLACE ||
+       opcode == OP_NODES_RELEASE) &&
+      record) {
     const auto* run = static_cast<const ItemsRecord*>(record);
     // What was given, or (for a get) what came back.
     const std::int32_t n = opcode == OP_ITEMS_GET ? (entry.result ? run->done : 0) : run->count;

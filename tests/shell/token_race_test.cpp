@@ -1,6 +1,7 @@
 // Tokens between controls of the registered module, through IDispatch as clients use them: one
 // token put into eight controls on eight single-threaded apartments at once is taken by exactly one,
-// and a client that reads tokens without end leaves the process able to hand nodes on.
+// a client that reads tokens without end leaves the process able to hand nodes on, and a list put
+// into a node that another apartment's control shares is seen there whole or not at all.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -45,6 +47,7 @@ class Control {
     client().Put(L"jkvar", &v);
   }
   LONG ErrorCode() const { return client().Get(L"GetErrorCode").i4(); }
+  std::wstring String() const { return client().Get(L"String").text(); }
 
  private:
   IDispatch* d_ = nullptr;
@@ -135,6 +138,68 @@ TEST(TokenRace, EightApartmentsPuttingOneTokenHaveOneWinnerARound) {
   EXPECT_EQ(notMade.load(), 0);
   EXPECT_EQ(roundsWithOneWinner.load(), kRounds);
   EXPECT_EQ(wrongLosers.load(), 0);
+}
+
+// The length of the list put in round k, every element of which is k: from 1 to 50 items, more
+// than one run of appends, in an order that makes long and short lists follow each other.
+int ListLength(LONG k) {
+  return 1 + static_cast<int>(k * 7 % 50);
+}
+
+// Whether a list's text is a whole list of some round: "[k, k, ..., k]" of ListLength(k) items, or
+// the empty list it starts as.
+bool IsAWholeRound(const std::wstring& text) {
+  if (text == L"[]") return true;
+  if (text.size() < 3 || text.front() != L'[' || text.back() != L']') return false;
+  std::vector<LONG> values;
+  for (std::size_t at = 1; at < text.size();) {
+    std::size_t end = text.find_first_of(L",]", at);
+    values.push_back(std::stol(text.substr(at, end - at)));
+    at = end + 2;  // past ", "
+  }
+  for (LONG v : values)
+    if (v != values[0]) return false;
+  return static_cast<int>(values.size()) == ListLength(values[0]);
+}
+
+TEST(TokenRace, AListPutIntoASharedNodeIsSeenWholeByTheOtherApartment) {
+  constexpr LONG kRounds = 3000;
+  Apartment apartment;
+  Control writer;
+  ASSERT_TRUE(writer.made()) << "control not registered";
+  ASSERT_EQ(writer.client().Method(L"CreateList", {}).hr, S_OK);
+  const LONG token = writer.Token();
+  std::atomic<bool> done{false}, shared{false}, reading{false};
+  std::atomic<int> reads{0}, inPart{0};
+  std::wstring firstInPart;
+  std::thread reader([&] {
+    Apartment own;
+    Control c;
+    if (c.made()) c.Redeem(token);  // both controls hold the one list now
+    reading = c.made();
+    shared = true;
+    while (c.made() && !done.load()) {
+      const std::wstring text = c.String();
+      ++reads;
+      if (!IsAWholeRound(text) && inPart++ == 0) firstInPart = text;
+    }
+  });
+  while (!shared.load()) std::this_thread::yield();
+  for (LONG k = 1; k <= kRounds; ++k) {
+    std::vector<VARIANT> items;
+    for (int i = 0; i < ListLength(k); ++i) items.push_back(I4(k));
+    Var list(VariantArray(items));
+    writer.client().Put(L"RefVariant", list.get());  // the reference is the root itself
+  }
+  // The reader sees some of the last lists too.
+  const int readsBefore = reads.load();
+  while (reading.load() && reads.load() < readsBefore + 10) std::this_thread::yield();
+  done = true;
+  reader.join();
+  EXPECT_TRUE(reading.load());
+  EXPECT_EQ(inPart.load(), 0) << "first seen: " << std::string(firstInPart.begin(), firstInPart.end());
+  EXPECT_GT(reads.load(), 100);
+  EXPECT_EQ(writer.String(), L"[3000]");  // ListLength(3000) is 1
 }
 
 TEST(TokenRace, OverAMillionTokenReadsLeaveTheProcessAbleToExchange) {

@@ -18,7 +18,9 @@
 
 #include "base/protocol.h"
 #include "jksd7/library.h"
+#include "jksd7/pool.h"
 #include "tests/jksd7/library_calls.h"
+#include "tests/jksd7/reshape_walk.h"
 #include "tests/jksd7/xorshift.h"
 
 namespace {
@@ -497,6 +499,39 @@ int main() {
   if (jksd7::LiveCount(0) != 0) failures += Report("nodes are left alive: a cycle, or a lost reference");
   if (jksd7::LiveCount(1) != 0) failures += Report("slots are left alive");
   if (failures) return 1;
+
+  // The pool the Windows module allocates from: blocks made on one thread, freed on another.
+  {
+    std::atomic<void*> box[32] = {};
+    std::atomic<int> torn{0};
+    std::vector<std::thread> crossing;
+    for (int t = 0; t < 4; ++t) {
+      crossing.emplace_back([&, t] {
+        Xorshift rng = Xorshift::Seeded(static_cast<std::uint32_t>(t + 1));
+        for (int i = 0; i < 20000; ++i) {
+          auto* p = static_cast<std::uint32_t*>(jksd7::PoolAllocate(16 + rng.Below(300)));
+          if (!p) continue;
+          p[0] = static_cast<std::uint32_t>(i);
+          p[1] = ~p[0];
+          auto* other = static_cast<std::uint32_t*>(box[rng.Below(32)].exchange(p));
+          if (other && other[1] != ~other[0]) ++torn;
+          jksd7::PoolFree(other);
+        }
+      });
+    }
+    for (std::thread& t : crossing) t.join();
+    for (auto& b : box) jksd7::PoolFree(b.exchange(nullptr));
+    if (torn.load() != 0) return Report("a pool block was handed to two holders");
+  }
+
+  // Moves through a subtree that another thread reshapes, as the control's reference makes them.
+  const jksd7test::ReshapeWalkResult walk = jksd7test::RunReshapeWalk(2, 4000);
+  if (!walk.problem.empty()) return Report(walk.problem.c_str());
+  if (walk.trusted == 0 || walk.restarts == 0) return Report("the moves never trusted, or never restarted");
+  if (jksd7::LiveCount(0) != 0) return Report("the moves left nodes alive");
+  std::printf("reshape walk: %lld moves, %lld from known nodes, %lld resolved whole after a change\n",
+              static_cast<long long>(walk.moves), static_cast<long long>(walk.trusted),
+              static_cast<long long>(walk.restarts));
   std::printf("shared stress: %d threads, %d operations each, %lld tokens handed over\n", kThreads,
               kOpsPerThread, static_cast<long long>(shared.sent.load()));
   return 0;

@@ -1,0 +1,87 @@
+// The library's pool on its own: every size up to the largest class and beyond, at every alignment
+// asked, comes back writable and distinct; blocks freed by another thread than their maker's are
+// handed out again, and threads that end hand their caches back.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "jksd7/pool.h"
+#include "tests/jksd7/xorshift.h"
+
+namespace {
+
+using jksd7::PoolAllocate;
+using jksd7::PoolFree;
+
+TEST(Pool, BlocksOfEverySizeAreDistinctWritableAndAligned) {
+  for (std::size_t alignment : {std::size_t{16}, std::size_t{64}, std::size_t{4096}}) {
+    SCOPED_TRACE(alignment);
+    std::vector<std::pair<unsigned char*, std::size_t>> blocks;
+    for (std::size_t size = 0; size <= 2 * jksd7::kLargestPooled + 40; size += 7) {
+      auto* p = static_cast<unsigned char*>(PoolAllocate(size, alignment));
+      ASSERT_NE(p, nullptr) << size;
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignment, 0u) << size;
+      std::memset(p, static_cast<int>(size & 0xFF), size);
+      blocks.emplace_back(p, size);
+    }
+    // No block overlaps another: each still holds its own bytes.
+    for (const auto& [p, size] : blocks) {
+      for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(p[i], static_cast<unsigned char>(size & 0xFF)) << size;
+    }
+    std::set<unsigned char*> distinct;
+    for (const auto& b : blocks) distinct.insert(b.first);
+    EXPECT_EQ(distinct.size(), blocks.size());
+    for (const auto& b : blocks) PoolFree(b.first);
+  }
+  PoolFree(nullptr);
+}
+
+// A freed block is the next one of its class that the same thread gets: no trip to a depot.
+TEST(Pool, AFreedBlockIsReusedByTheThreadThatFreedIt) {
+  void* a = PoolAllocate(40);
+  PoolFree(a);
+  EXPECT_EQ(PoolAllocate(33), a);  // the same class (48 bytes)
+  PoolFree(a);
+}
+
+// Makers put blocks into a mailbox, others free them; everyone writes its own pattern into what it
+// gets, and the thread that frees it finds that pattern whole: no block is handed to two at once.
+TEST(Pool, BlocksCrossThreadsWhole) {
+  constexpr int kThreads = 8, kRounds = 20000, kBox = 64;
+  std::atomic<void*> box[kBox] = {};
+  std::atomic<int> bad{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      jksd7test::Xorshift rng = jksd7test::Xorshift::Seeded(static_cast<std::uint32_t>(t + 1));
+      for (int i = 0; i < kRounds; ++i) {
+        const std::size_t size = 16 + rng.Below(600);
+        auto* p = static_cast<std::uint32_t*>(PoolAllocate(size));
+        if (!p) {
+          ++bad;
+          continue;
+        }
+        const std::uint32_t mark = static_cast<std::uint32_t>(t * kRounds + i);
+        p[0] = mark;
+        p[1] = static_cast<std::uint32_t>(size);
+        p[(size / 4) - 1] = ~mark;
+        // Swap it with a block another thread left, and check and free that one.
+        auto* other = static_cast<std::uint32_t*>(box[rng.Below(kBox)].exchange(p));
+        if (other) {
+          if (other[(other[1] / 4) - 1] != ~other[0]) ++bad;
+          PoolFree(other);
+        }
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (auto& slot : box) PoolFree(slot.exchange(nullptr));
+  EXPECT_EQ(bad.load(), 0);
+}
+
+}  // namespace
