@@ -4,7 +4,7 @@
 #include "core/bounded_format.h"
 #include "core/call_core.h"
 #include "core/loader_state.h"
-#include "framework/module_path.h"
+#include "base/module_path.h"
 
 namespace jk {
 

@@ -10,7 +10,7 @@
 
 #include "framework/bstr_owner.h"
 #include "framework/com_ptr.h"
-#include "framework/module_path.h"
+#include "base/module_path.h"
 #include "framework/type_attr_owner.h"
 
 namespace jk {
