@@ -4,17 +4,6 @@
 // Checks this script makes: it passes only when exactly this many ran, and all passed.
 var PLANNED = 14;
 
-var passed = 0, failed = 0;
-
-function check(what, actual, expected) {
-  if (actual === expected) {
-    passed++;
-  } else {
-    failed++;
-    WScript.Echo("FAIL " + what + ": got [" + actual + "], expected [" + expected + "]");
-  }
-}
-
 var text = new ActiveXObject("JKVARIANTOCX.JkVariantText.1");
 var jk = new ActiveXObject("JKVARIANTOCX.JkVariantCtrl.1");
 
@@ -39,5 +28,4 @@ check("malformed: place", /at line 1, column [0-9]+$/.test(text.GetErrorString()
 jk.jkvar = text.FromJson("[]");
 check("kept after success", text.GetErrorCode(), 22);
 
-if (passed + failed !== PLANNED) WScript.Echo("FAIL " + (passed + failed) + " checks ran, " + PLANNED + " planned");
-WScript.Echo("js json text: " + passed + " of " + PLANNED + " checks passed, " + failed + " failed");
+finish("js json text");

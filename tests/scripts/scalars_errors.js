@@ -3,17 +3,6 @@
 // Checks this script makes: it passes only when exactly this many ran, and all passed.
 var PLANNED = 25;
 
-var passed = 0, failed = 0;
-
-function check(what, actual, expected) {
-  if (actual === expected) {
-    passed++;
-  } else {
-    failed++;
-    WScript.Echo("FAIL " + what + ": got [" + actual + "], expected [" + expected + "]");
-  }
-}
-
 var jk = new ActiveXObject("JKVARIANTOCX.JkVariantCtrl.1");
 
 check("fresh Type", jk.Type, 0);
@@ -63,5 +52,4 @@ jk.Int = 1;
 check("kept after success: code", jk.GetErrorCode(), 22);
 check("kept after success: text", jk.GetErrorString(), text);
 
-if (passed + failed !== PLANNED) WScript.Echo("FAIL " + (passed + failed) + " checks ran, " + PLANNED + " planned");
-WScript.Echo("js scalars and errors: " + passed + " of " + PLANNED + " checks passed, " + failed + " failed");
+finish("js scalars and errors");
