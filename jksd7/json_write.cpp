@@ -41,10 +41,12 @@ class TreeWriter {
     while (!stack_.empty() && !out_.Overflowed()) {
       Frame& f = stack_.back();
       const Node& n = table_.At(f.node);
-      const MemberSeq& members = f.children ? Children(n) : Items(n);
-      if (f.next < members.size()) {
+      if (f.left != 0) {
+        const NodeIndex member = *f.at;
+        --f.left;
+        ++f.at;
         // `f` is not used past Enter, which may grow the stack.
-        if (!Enter(members[f.next++])) return kRetry;
+        if (!Enter(member)) return kRetry;
         continue;
       }
       w_.EndArray();
@@ -54,7 +56,8 @@ class TreeWriter {
         Key(u"children");
         w_.StartArray();
         f.children = true;
-        f.next = 0;
+        f.at = Children(n).begin();
+        f.left = Children(n).size();
       } else {
         w_.EndObject();
         stack_.pop_back();
@@ -66,10 +69,17 @@ class TreeWriter {
  private:
   struct Frame {
     NodeIndex node;
-    std::size_t next;
-    bool object;    // a node object, closed after its members
-    bool children;  // writing the children (else the items)
+    MemberSeq::const_iterator at;  // the next member to write: each next one costs O(1)
+    std::size_t left;              // members still to write
+    bool object;                   // a node object, closed after its members
+    bool children;                 // writing the children (else the items)
   };
+
+  // Opens the node's items, or its children, to be written next.
+  void Push(NodeIndex index, const Node& n, bool object, bool children) {
+    const MemberSeq& members = children ? Children(n) : Items(n);
+    stack_.push_back({index, members.begin(), members.size(), object, children});
+  }
 
   void Key(std::u16string_view key) { w_.Key(key.data(), static_cast<rapidjson::SizeType>(key.size())); }
   void String(const char16_t* text, std::size_t length) {
@@ -93,7 +103,7 @@ class TreeWriter {
     if (n.id == 0 && Children(n).empty() && IsPlain(n, wellFormedText)) {
       if (n.type == jk::NT_LIST) {
         w_.StartArray();
-        stack_.push_back({index, 0, false, false});
+        Push(index, n, false, false);
       } else {
         WriteValue(n, wellFormedText);
       }
@@ -110,7 +120,7 @@ class TreeWriter {
     if (n.type == jk::NT_LIST) {
       Key(u"items");
       w_.StartArray();
-      stack_.push_back({index, 0, true, false});
+      Push(index, n, true, false);
       return true;
     }
     if (n.type != jk::NT_EMPTY) {
@@ -122,7 +132,7 @@ class TreeWriter {
     } else {
       Key(u"children");
       w_.StartArray();
-      stack_.push_back({index, 0, true, true});
+      Push(index, n, true, true);
     }
     return true;
   }
