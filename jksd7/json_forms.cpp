@@ -1,5 +1,7 @@
 #include "jksd7/json_forms.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "base/protocol.h"
@@ -92,6 +94,53 @@ bool ParseIsoTime(std::u16string_view text, jk::PackedTime* out) {
   }
   if (narrow[0] == ' ' || narrow[text.size() - 1] == ' ') return false;
   return ParseTimeText(std::string_view(narrow, text.size()), out);
+}
+
+std::size_t RealText(double d, char* out) {
+  char* o = out;
+  if (std::signbit(d)) *o++ = '-';
+  if (d == 0) {
+    std::memcpy(o, "0.0", 3);
+    return static_cast<std::size_t>(o - out) + 3;
+  }
+  // The shortest digits that read back, from the standard library: "d.ddde+XX".
+  char sci[kRealTextSize];
+  const auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(d), std::chars_format::scientific);
+  const char* e = static_cast<const char*>(std::memchr(sci, 'e', static_cast<std::size_t>(r.ptr - sci)));
+  char digits[20];
+  int length = 0;
+  for (const char* p = sci; p != e; ++p) {
+    if (*p != '.') digits[length++] = *p;
+  }
+  int exponent = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, exponent);
+  const int point = exponent + 1;  // digits before the decimal point
+  auto put = [&](const char* from, int count) {
+    std::memcpy(o, from, static_cast<std::size_t>(count));
+    o += count;
+  };
+  if (point >= length && point <= 21) {  // 1234e7: 12340000000.0
+    put(digits, length);
+    for (int i = length; i < point; ++i) *o++ = '0';
+    put(".0", 2);
+  } else if (point > 0 && point <= 21) {  // 1234e-2: 12.34
+    put(digits, point);
+    *o++ = '.';
+    put(digits + point, length - point);
+  } else if (point > -6 && point <= 0) {  // 1234e-7: 0.0001234
+    put("0.", 2);
+    for (int i = point; i < 0; ++i) *o++ = '0';
+    put(digits, length);
+  } else {  // 1e30, 1.234e-30
+    *o++ = digits[0];
+    if (length > 1) {
+      *o++ = '.';
+      put(digits + 1, length - 1);
+    }
+    *o++ = 'e';
+    o = std::to_chars(o, out + kRealTextSize, exponent).ptr;
+  }
+  return static_cast<std::size_t>(o - out);
 }
 
 bool IsWellFormedUtf16(const char16_t* text, std::size_t length) {

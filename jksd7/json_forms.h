@@ -39,6 +39,14 @@ bool IsoTimeText(jk::PackedTime t, char* out, std::size_t* length);
 // text.
 bool ParseIsoTime(std::u16string_view text, jk::PackedTime* out);
 
+// Room for the longest text RealText writes.
+inline constexpr std::size_t kRealTextSize = 32;
+// The text of a finite 8-byte real as JSON numbers are written: the fewest significant digits that
+// read back to the same bits, always with a fraction or an exponent, so that it reads as a real.
+// Fixed notation when the leading digit's exponent is -6 to 20 ("1.0", "0.001", "1e21" is the first
+// beyond), else "d.ddde-7"; zero is "0.0" or "-0.0". Answers the length, at most kRealTextSize.
+std::size_t RealText(double d, char* out);
+
 // Whether 16-bit text is well-formed UTF-16: every surrogate in a pair. Text that is not is written
 // as an array of its code units, since JSON text cannot carry a lone surrogate.
 bool IsWellFormedUtf16(const char16_t* text, std::size_t length);

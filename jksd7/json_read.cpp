@@ -13,11 +13,13 @@
 #include "base/ansi_text.h"
 #include "jksd7/json_buffer.h"
 #include "jksd7/json_forms.h"
+#include "jksd7/json_input.h"
 #include "jksd7/json_text.h"
 #include "jksd7/last_error.h"
 #include "jksd7/library.h"
 #include "jksd7/node_table.h"
 #include "jksd7/node_value.h"
+#include "jksd7/number_text.h"
 
 #include <rapidjson/reader.h>
 
@@ -25,26 +27,6 @@ namespace jksd7 {
 namespace {
 
 using Utf16 = rapidjson::UTF16<char16_t>;
-
-// The caller's text as RapidJSON's input stream: `length` units, then zeros.
-class JsonInput {
- public:
-  using Ch = char16_t;
-  JsonInput(const char16_t* text, std::size_t length) : p_(text), begin_(text), end_(text + length) {}
-  Ch Peek() const { return p_ < end_ ? *p_ : 0; }
-  Ch Take() { return p_ < end_ ? *p_++ : 0; }
-  std::size_t Tell() const { return static_cast<std::size_t>(p_ - begin_); }
-  // Writing is for in-place parsing only, which is not used.
-  Ch* PutBegin() { return nullptr; }
-  void Put(Ch) {}
-  void Flush() {}
-  std::size_t PutEnd(Ch*) { return 0; }
-
- private:
-  const char16_t* p_;
-  const char16_t* begin_;
-  const char16_t* end_;
-};
 
 // RapidJSON's error codes, in its order, and the error each one reports.
 constexpr const ErrorKind* kParseErrors[] = {
@@ -104,6 +86,7 @@ struct Token {
   std::int64_t i = 0;
   std::uint64_t u = 0;
   double d = 0.0;
+  bool wholeBeyond64Bits = false;  // kReal: read from an integer's text too large for 64 bits
   std::size_t at = 0, length = 0;  // kString: where in the handler's string pool
 };
 
@@ -152,7 +135,7 @@ class TreeReader {
  public:
   using Ch = char16_t;
 
-  explicit TreeReader(const JsonInput& in) : in_(in) {}
+  explicit TreeReader(JsonInput& in) : in_(in) {}
 
   const ErrorKind* error() const { return error_; }
   std::size_t errorOffset() const { return errorOffset_; }
@@ -170,28 +153,45 @@ class TreeReader {
     const std::int16_t v = b ? -1 : 0;
     return Scalar(t, [&] { return MakeValue(&Push().value, jk::NT_INT, 2, 1, &v); });
   }
-  bool Int(int i) { return Int64(i); }
-  bool Int64(std::int64_t i) {
-    Token t{Token::kInt};
-    t.i = i;
-    return Scalar(t, [&] { return PlainInteger(i); });
-  }
-  bool Uint(unsigned u) { return Uint64(u); }
-  bool Uint64(std::uint64_t u) {
-    Token t{Token::kUint};
-    t.u = u;
-    return Scalar(t, [&] {
-      if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        return PlainInteger(static_cast<std::int64_t>(u));
-      return PlainReal(static_cast<double>(u));
-    });
-  }
-  bool Double(double d) {
+  // Numbers come as their text (the reader asks for it, and the input shows each valid number as a
+  // stand-in whose text it keeps): RapidJSON's own conversion is not used.
+  bool Int(int) { return Fail(err::kJsonSyntax); }
+  bool Int64(std::int64_t) { return Fail(err::kJsonSyntax); }
+  bool Uint(unsigned) { return Fail(err::kJsonSyntax); }
+  bool Uint64(std::uint64_t) { return Fail(err::kJsonSyntax); }
+  bool Double(double) { return Fail(err::kJsonSyntax); }
+  bool RawNumber(const Ch*, rapidjson::SizeType, bool) {
+    std::u16string_view text;
+    std::size_t at;
+    // A number the input showed as it stands runs on into more number characters, so the parser
+    // refuses the text right after it; it stands as 0 until then. (RapidJSON's own copy of a number's
+    // text is not used: in 16-bit units the copy overwrites its source.)
+    if (!in_.TakeNumber(&text, &at)) {
+      text = u"0";
+      at = in_.Tell();
+    }
+    // Integers exact to 64 bits, every other number correctly rounded to the nearest real: too small
+    // ones to a zero of their sign or a subnormal, too large ones refused.
+    digits_.assign(text.begin(), text.end());  // ASCII: digits, signs, '.', 'e'
+    Number n;
+    if (const ErrorKind* e = ParseNumber(digits_, &n))
+      return FailAt(e == &err::kValueRange ? err::kJsonNumberTooBig : err::kJsonSyntax, at);
     Token t{Token::kReal};
-    t.d = d;
-    return Scalar(t, [&] { return PlainReal(d); });
+    switch (n.kind) {
+      case Base::kInt:
+        t.kind = Token::kInt;
+        t.i = n.i;
+        return Scalar(t, [&] { return PlainInteger(n.i); });
+      case Base::kUInt:
+        t.kind = Token::kUint;
+        t.u = n.u;
+        return Scalar(t, [&] { return PlainReal(static_cast<double>(n.u)); });
+      default:
+        t.d = n.d;
+        t.wholeBeyond64Bits = digits_.find_first_of(".eE") == std::string::npos;
+        return Scalar(t, [&] { return PlainReal(n.d); });
+    }
   }
-  bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return Fail(err::kJsonSyntax); }  // not asked for
   bool String(const Ch* s, rapidjson::SizeType length, bool) {
     if (!frames_.empty() && frames_.back().kind == Frame::kObject && frames_.back().key == JsonKey::kType) {
       Frame& f = frames_.back();
@@ -303,10 +303,11 @@ class TreeReader {
     }
   }
 
-  bool Fail(const ErrorKind& kind) {
+  bool Fail(const ErrorKind& kind) { return FailAt(kind, in_.Tell()); }
+  bool FailAt(const ErrorKind& kind, std::size_t offset) {
     if (!error_) {
       error_ = &kind;
-      errorOffset_ = in_.Tell();
+      errorOffset_ = offset;
     }
     return false;
   }
@@ -368,8 +369,7 @@ class TreeReader {
           f.id = static_cast<std::int32_t>(t.u);
           return true;
         }
-        return Fail(t.kind == Token::kInt || t.kind == Token::kUint ? err::kJsonValueRange
-                                                                    : err::kJsonMismatch);
+        return Fail(IsWhole(t) ? err::kJsonValueRange : err::kJsonMismatch);
       case JsonKey::kValue:
         Keep(t, text);
         return true;
@@ -408,6 +408,7 @@ class TreeReader {
     switch (base) {
       case Base::kInt:
       case Base::kUInt: {
+        if (t.wholeBeyond64Bits) return &err::kJsonValueRange;
         if (t.kind != Token::kInt && t.kind != Token::kUint) return &err::kJsonMismatch;
         const unsigned bits = 8 * static_cast<unsigned>(width);
         std::uint64_t word;
@@ -475,6 +476,8 @@ class TreeReader {
         } else if (t.kind == Token::kInt) {
           if (t.i < 0) return &err::kJsonValueRange;
           word = static_cast<std::uint64_t>(t.i);
+        } else if (t.wholeBeyond64Bits) {
+          return &err::kJsonValueRange;
         } else {
           return &err::kJsonMismatch;
         }
@@ -498,13 +501,18 @@ class TreeReader {
       } else if (t.kind == Token::kInt && t.i >= 0) {
         u = static_cast<std::uint64_t>(t.i);
       } else {
-        return t.kind == Token::kInt ? &err::kJsonValueRange : &err::kJsonMismatch;
+        return IsWhole(t) ? &err::kJsonValueRange : &err::kJsonMismatch;
       }
       if (u > limit) return &err::kJsonValueRange;
       bytes_[unitSize * i] = static_cast<std::uint8_t>(u);
       if (unitSize == 2) bytes_[2 * i + 1] = static_cast<std::uint8_t>(u >> 8);
     }
     return nullptr;
+  }
+
+  // An integer's text: out of range, not mismatched, where an integer of some range is asked for.
+  static bool IsWhole(const Token& t) {
+    return t.kind == Token::kInt || t.kind == Token::kUint || t.wholeBeyond64Bits;
   }
 
   static int HexDigit(char16_t c) {
@@ -563,7 +571,8 @@ class TreeReader {
     return MakeValue(value, type, static_cast<std::int32_t>(size), 1, bytes_.data());
   }
 
-  const JsonInput& in_;
+  JsonInput& in_;
+  std::string digits_;  // the text of one number
   std::vector<Frame> frames_;
   std::deque<Pending> pending_;  // finished nodes in post order; a deque, as values do not move
   std::vector<Token> tokens_;
@@ -644,7 +653,7 @@ std::int32_t NodeFromJson(void* record) {
   TreeReader tree(in);
   JsonAllocator allocator;
   rapidjson::GenericReader<Utf16, Utf16, JsonAllocator> reader(&allocator);
-  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
   const rapidjson::ParseResult parsed = reader.Parse<kFlags>(in, tree);
   if (parsed.IsError()) {
     if (parsed.Code() == rapidjson::kParseErrorTermination && tree.error())

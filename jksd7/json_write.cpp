@@ -94,13 +94,60 @@ class TreeWriter {
     units_.assign(text.begin(), text.end());
     String(units_.data(), units_.size());
   }
+  // A number's text as it stands (ASCII).
+  void RawNumber(std::string_view text) {
+    char16_t wide[kRealTextSize];
+    for (std::size_t i = 0; i < text.size(); ++i) wide[i] = static_cast<char16_t>(text[i]);
+    w_.RawValue(wide, text.size(), rapidjson::kNumberType);
+  }
+  // Text with lone surrogates, which RapidJSON would copy as they are, leaving text that is not
+  // UTF-16: every unit escaped as RapidJSON escapes it, and each lone surrogate as its \uXXXX, which
+  // reads back as the same unit.
+  void StringWithLoneSurrogates(const char16_t* text, std::size_t length) {
+    if (out_.WouldOverflow(length)) {
+      out_.MarkOverflowed();
+      return;
+    }
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    escaped_.clear();
+    escaped_.push_back(u'"');
+    auto escape = [&](char16_t c) {
+      escaped_.append(u"\\u");
+      for (int shift = 12; shift >= 0; shift -= 4) escaped_.push_back(kHex[(c >> shift) & 15]);
+    };
+    for (std::size_t i = 0; i < length; ++i) {
+      const char16_t c = text[i];
+      const bool high = c >= 0xD800 && c < 0xDC00, low = c >= 0xDC00 && c < 0xE000;
+      if (high && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+        escaped_.push_back(c);
+        escaped_.push_back(text[++i]);
+      } else if (high || low) {
+        escape(c);
+      } else if (c == u'"' || c == u'\\') {
+        escaped_.push_back(u'\\');
+        escaped_.push_back(c);
+      } else if (c < 0x20) {
+        static constexpr char16_t kShort[] = u"btnvfr";  // 8 to 13; \v has no JSON escape
+        if (c >= 8 && c <= 13 && c != 11) {
+          escaped_.push_back(u'\\');
+          escaped_.push_back(kShort[c - 8]);
+        } else {
+          escape(c);
+        }
+      } else {
+        escaped_.push_back(c);
+      }
+    }
+    escaped_.push_back(u'"');
+    w_.RawValue(escaped_.data(), escaped_.size(), rapidjson::kStringType);
+  }
 
   // Writes the node, or opens it and pushes it when it has members. False: its shard cannot be had.
   bool Enter(NodeIndex index) {
     if (!locks_.TakeSharedOf(index)) return false;
     const Node& n = table_.At(index);
     const bool wellFormedText = n.type != jk::NT_WSTRING || WideUnits(n);
-    if (n.id == 0 && Children(n).empty() && IsPlain(n, wellFormedText)) {
+    if (n.id == 0 && Children(n).empty() && IsPlain(n)) {
       if (n.type == jk::NT_LIST) {
         w_.StartArray();
         Push(index, n, false, false);
@@ -137,7 +184,7 @@ class TreeWriter {
     return true;
   }
 
-  static bool IsPlain(const Node& n, bool wellFormedText) {
+  static bool IsPlain(const Node& n) {
     switch (n.type) {
       case jk::NT_EMPTY:
       case jk::NT_LIST:
@@ -152,7 +199,7 @@ class TreeWriter {
         return std::isfinite(d);
       }
       case jk::NT_WSTRING:
-        return wellFormedText;
+        return true;
       default:
         return false;
     }
@@ -181,7 +228,8 @@ class TreeWriter {
         } else if (std::isinf(v.d)) {
           Ascii(v.d > 0 ? "Infinity" : "-Infinity");
         } else if (width == 8) {
-          w_.Double(v.d);
+          char text[kRealTextSize];
+          RawNumber(std::string_view(text, RealText(v.d, text)));
         } else {
           // RapidJSON prints 8-byte reals; the shortest text of a 4-byte one is the standard
           // library's, a valid JSON number. Like RapidJSON's it gets a fraction when it has neither
@@ -284,7 +332,7 @@ class TreeWriter {
         if (wellFormedText) {
           String(units_.data(), units_.size());
         } else {
-          WriteUnitArray(bytes, size / 2, 2);
+          StringWithLoneSurrogates(units_.data(), units_.size());
         }
         return;
       default:
@@ -297,7 +345,8 @@ class TreeWriter {
   W& w_;
   JsonOutput& out_;
   std::vector<Frame> stack_;
-  std::u16string units_;  // scratch text of one value
+  std::u16string units_;    // scratch text of one value
+  std::u16string escaped_;  // scratch JSON text of one string
 };
 
 template <typename W>

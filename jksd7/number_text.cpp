@@ -27,11 +27,13 @@ std::size_t SkipDigits(std::string_view s, std::size_t i) {
 }
 
 // The decimal exponent of the leading digit of a real in valid real syntax: tells an overflow from
-// an underflow when the conversion reports the value out of range.
-long LeadingExponent(std::string_view s) {
+// an underflow when the conversion reports the value out of range. The exponent saturates far beyond
+// any real's (and any text's length), so that it stays exact in sign.
+std::int64_t LeadingExponent(std::string_view s) {
+  constexpr std::int64_t kSaturated = std::int64_t{1} << 50;
   std::size_t i = 0;
   if (s[i] == '+' || s[i] == '-') ++i;
-  long intDigits = 0, leadingZeros = 0;
+  std::int64_t intDigits = 0, leadingZeros = 0;
   bool seenNonZero = false;
   for (; i < s.size() && IsDigit(s[i]); ++i) {
     if (s[i] != '0') seenNonZero = true;
@@ -46,13 +48,13 @@ long LeadingExponent(std::string_view s) {
     }
   }
   while (i < s.size() && s[i] != 'e' && s[i] != 'E') ++i;
-  long exponent = 0;
+  std::int64_t exponent = 0;
   if (i < s.size()) {
     ++i;
     bool negative = false;
     if (s[i] == '+' || s[i] == '-') negative = s[i++] == '-';
     for (; i < s.size(); ++i) {
-      if (exponent < 100000) exponent = exponent * 10 + (s[i] - '0');
+      if (exponent < kSaturated) exponent = exponent * 10 + (s[i] - '0');
     }
     if (negative) exponent = -exponent;
   }

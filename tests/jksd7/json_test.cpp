@@ -228,8 +228,9 @@ const TextCase kTexts[] = {
      "{\"type\":\"STRING\",\"value\":\"a\\u0000b\"}"},
     {"WSTRING", [] { return MakeWide(u"say \"hi\"\n\\"); }, R"("say \"hi\"\n\\")"},
     {"WSTRING pair", [] { return MakeWide(u"\U0001F600"); }, "\"\\uD83D\\uDE00\""},
-    {"WSTRING lone surrogate", [] { return MakeWide(u"a\xD800"); },
-     R"({"type":"WSTRING","value":[97,55296]})"},
+    {"WSTRING lone surrogate", [] { return MakeWide(u"a\xD800"); }, R"("a\uD800")"},
+    {"WSTRING lone surrogates with an id", [] { return MakeWide(u"\xDC00\n\xD83D", 2); },
+     R"({"id":2,"type":"WSTRING","value":"\uDC00\n\uD83D"})"},
     {"WSTRING with an id", [] { return MakeWide(u"x", 5); }, R"({"id":5,"type":"WSTRING","value":"x"})"},
     {"EMPTY", [] { return MakeEmpty(); }, "null"},
     {"EMPTY with an id", [] { return MakeEmpty(5); }, R"({"id":5,"type":"EMPTY"})"},
@@ -365,6 +366,213 @@ TEST_F(Json, ReadsPlainJsonValuesAsTheirNaturalTypes) {
   }
 }
 
+// The 8-byte real a node holds, read as stored.
+double RealOf(NodeHandle h) {
+  double d = 0;
+  jk::NodeRecord r = Record(jk::NT_REAL, 8, 1, &d);
+  r.handle = h;
+  r.capacity = 8;
+  EXPECT_EQ(Call(jk::OP_NODE_READ, &r), 1);
+  return d;
+}
+std::uint64_t BitsOf(double d) {
+  std::uint64_t w;
+  std::memcpy(&w, &d, 8);
+  return w;
+}
+
+TEST_F(Json, ReadsEveryNumberTextToItsNearestReal) {
+  // Real syntax, or integers beyond 64 bits: the nearest 8-byte real, ties to even, to the bit; too
+  // small for a subnormal, a zero of the text's sign.
+  constexpr double kMin = std::numeric_limits<double>::denorm_min();
+  constexpr double kMax = std::numeric_limits<double>::max();
+  struct Real {
+    std::string json;
+    double value;
+  };
+  const Real cases[] = {
+      {"1.11111111111111111e-342", 0.0},
+      {"0." + std::string(348, '0') + "1", 0.0},
+      {"0." + std::string(347, '0') + "1", 0.0},
+      {"-0." + std::string(400, '0') + "1", -0.0},
+      {"0e-23", 0.0},
+      {"0e-28", 0.0},
+      {"-0e-60", -0.0},
+      {"0e400", 0.0},
+      {"-0e400", -0.0},
+      {"0.0e99999", 0.0},
+      {"0e-99999999999999999999", 0.0},
+      {"1" + std::string(400, '0') + "e-400", 1.0},
+      {"0." + std::string(400, '0') + "1e401", 1.0},
+      {"1e-324", 0.0},
+      {"2e-324", 0.0},
+      {"-2e-324", -0.0},
+      {"3e-324", kMin},
+      {"2.4703282292062327e-324", 0.0},
+      {"2.4703282292062328e-324", kMin},
+      {"4.9406564584124654e-324", kMin},
+      {"2.2250738585072011e-308", 2.2250738585072009e-308},
+      {"2.2250738585072012e-308", 2.2250738585072014e-308},
+      {"1.7976931348623157e308", kMax},
+      {"1.7976931348623158e308", kMax},
+      {"179769313486231580793728971405301e276", kMax},
+      {"1e23", 1e23},
+      {"-1.439999976451246", -1.439999976451246},
+      {"9007199254740993.0", 9007199254740992.0},
+      {"9007199254740993.000000000000000000000000000001", 9007199254740994.0},
+      {"9007199254740995.0", 9007199254740996.0},
+      {"-0.0", -0.0},
+      {"0.1", 0.1},
+      {"1E2", 100.0},
+      {"1e+2", 100.0},
+      {"18446744073709551616", 18446744073709551616.0},
+      {"-9223372036854775809", -9223372036854775808.0},
+      {"1" + std::string(308, '0'), 1e308},
+  };
+  for (const Real& c : cases) {
+    SCOPED_TRACE(c.json);
+    Owned node = FromJson(c.json);
+    ASSERT_TRUE(node) << GetLastError().text;
+    const jk::NodeRecord info = Info(node.get());
+    EXPECT_EQ(info.type, jk::NT_REAL);
+    EXPECT_EQ(info.size, 8);
+    EXPECT_EQ(BitsOf(RealOf(node.get())), BitsOf(c.value)) << RealOf(node.get());
+    // In an array and in the typed form, the same.
+    Owned list = FromJson("[" + c.json + "]");
+    ASSERT_TRUE(list) << GetLastError().text;
+    Owned item = Member(list.get(), 0);
+    EXPECT_EQ(BitsOf(RealOf(item.get())), BitsOf(c.value));
+    Owned typed = FromJson(R"({"type":"R8[]","value":[)" + c.json + "]}");
+    ASSERT_TRUE(typed) << GetLastError().text;
+    EXPECT_EQ(BitsOf(RealOf(typed.get())), BitsOf(c.value));
+  }
+  // Zeros with exponents write back as the zeros they are.
+  Owned zeros = FromJson("[0e-23,-0e-60,0e400]");
+  ASSERT_TRUE(zeros);
+  EXPECT_EQ(JsonOf(zeros.get()), "[0.0,-0.0,0.0]");
+}
+
+TEST_F(Json, RefusesExactlyTheNumbersWhoseNearestRealIsPastTheLargest) {
+  const std::string refused[] = {
+      "1.8e308",
+      "18e307",
+      "10e308",
+      "100e307",
+      "1.7976931348623159e308",
+      "-1.7976931348623159e308",
+      "1e309",
+      "1" + std::string(309, '0'),
+      "0." + std::string(400, '0') + "1e711",
+      "1e99999999999999999999",
+  };
+  for (const std::string& json : refused) {
+    SCOPED_TRACE(json);
+    EXPECT_FALSE(FromJson("[" + json + "]"));
+    const LastError e = GetLastError();
+    EXPECT_EQ(e.code, 34);
+    EXPECT_EQ(e.text, "jksd7: JSON: a number beyond the range of reals at line 1, column 2");
+    EXPECT_EQ(jksd7::LiveCount(0), 0);
+  }
+}
+
+TEST_F(Json, WritesEachRealWithTheFewestDigitsThatReadBack) {
+  struct Written {
+    double value;
+    const char* json;
+  };
+  const Written cases[] = {
+      {1e23, "1e23"},
+      {-1.439999976451246, "-1.439999976451246"},
+      {5e-324, "5e-324"},
+      {2.2250738585072014e-308, "2.2250738585072014e-308"},
+      {1e21, "1e21"},
+      {1e20, "100000000000000000000.0"},
+      {123456.789, "123456.789"},
+      {1.5e-7, "1.5e-7"},
+      {1e-7, "1e-7"},
+      {1e-6, "0.000001"},
+      {-0.00001234, "-0.00001234"},
+      {0.3, "0.3"},
+      {1.0 / 3, "0.3333333333333333"},
+      {-12.0, "-12.0"},
+      {0.0, "0.0"},
+      {1.2345e100, "1.2345e100"},
+  };
+  for (const Written& c : cases) {
+    SCOPED_TRACE(c.json);
+    Owned node = MakeReal(c.value);
+    EXPECT_EQ(JsonOf(node.get()), c.json);
+    ExpectStable(node.get(), c.json);
+  }
+}
+
+TEST_F(Json, LoneSurrogateEscapesOfEitherHalfReadAsTheirUnits) {
+  struct Lone {
+    const char* json;
+    std::u16string units;
+    const char* written;
+  };
+  const Lone cases[] = {
+      {R"("\ud800")", u"\xD800", R"("\uD800")"},
+      {R"("a\udbffb")",
+       u"a\xDBFF"
+       u"b",
+       R"("a\uDBFFb")"},
+      {R"("\ude00\ud83d")", u"\xDE00\xD83D", R"("\uDE00\uD83D")"},
+      {R"("\udc00")", u"\xDC00", R"("\uDC00")"},
+      {R"("a\udfffb")",
+       u"a\xDFFF"
+       u"b",
+       R"("a\uDFFFb")"},
+      {R"("\udc00\udc00")", u"\xDC00\xDC00", R"("\uDC00\uDC00")"},
+      {R"("\ud800\u0041\"")",
+       u"\xD800"
+       u"A\"",
+       R"("\uD800A\"")"},
+      {R"("\ud800\ud800\udc00")", u"\xD800\U00010000", "\"\\uD800\xF0\x90\x80\x80\""},
+      {R"("\\ud800")", u"\\ud800", R"("\\ud800")"},
+      {R"("\ud83d\ude00")", u"\U0001F600", "\"\xF0\x9F\x98\x80\""},
+  };
+  for (const Lone& c : cases) {
+    SCOPED_TRACE(c.json);
+    Owned node = FromJson(c.json);
+    ASSERT_TRUE(node) << GetLastError().text;
+    const jk::NodeRecord info = Info(node.get());
+    ASSERT_EQ(info.type, jk::NT_WSTRING);
+    ASSERT_EQ(info.size, static_cast<std::int32_t>(c.units.size()));
+    std::vector<char16_t> units(c.units.size() + 1);
+    jk::NodeRecord r = Record(jk::NT_WSTRING, info.size, 1, units.data());
+    r.handle = node.get();
+    r.capacity = static_cast<std::int32_t>(2 * units.size());
+    ASSERT_EQ(Call(jk::OP_NODE_READ, &r), 1);
+    EXPECT_EQ(std::u16string(units.data(), c.units.size()), c.units);
+    // Written back as well-formed UTF-16, its lone halves as escapes.
+    const std::optional<std::u16string> text = ToJson(node.get());
+    ASSERT_TRUE(text);
+    std::u16string expected;
+    for (const char* p = c.written; *p;) {  // UTF-8 of the expected text to UTF-16
+      const unsigned char b = static_cast<unsigned char>(*p);
+      if (b < 0x80) {
+        expected.push_back(b);
+        ++p;
+      } else {
+        const char32_t cp = (b & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+        expected.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+        expected.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        p += 4;
+      }
+    }
+    EXPECT_EQ(Narrow(*text), Narrow(expected));
+    Owned back = FromJson(std::u16string_view(*text));
+    ASSERT_TRUE(back) << GetLastError().text;
+    ExpectSameTree(node.get(), back.get());
+  }
+  // Text stored as code units, as earlier texts wrote lone surrogates, still reads.
+  Owned old = FromJson(R"({"type":"WSTRING","value":[97,55296]})");
+  ASSERT_TRUE(old) << GetLastError().text;
+  EXPECT_EQ(JsonOf(old.get()), R"("a\uD800")");
+}
+
 TEST_F(Json, ReadsKeysInAnyOrder) {
   Owned node =
       FromJson(R"({"children":[3,{"value":"ab","type":"BYTES"}],"value":[1,2],"id":4,"type":"I2[]"})");
@@ -399,10 +607,14 @@ const Refusal kRefusals[] = {
     {"\"abc", 22, "jksd7: JSON: a string without its closing quote at line 1, column 5"},
     {"\"\\x\"", 22, "jksd7: JSON: invalid escape or control character in a string at line 1, column 2"},
     {"\"\\u12G4\"", 22, "jksd7: JSON: expected four hex digits after \\u at line 1, column 2"},
-    {"\"\\uD800\"", 22, "jksd7: JSON: a \\u surrogate without its pair at line 1, column 2"},
     {"1.", 22, "jksd7: JSON: expected a digit after the decimal point at line 1, column 3"},
     {"1e", 22, "jksd7: JSON: expected a digit in the exponent at line 1, column 3"},
     {"1e400", 34, "jksd7: JSON: a number beyond the range of reals at line 1, column 1"},
+    {"[0, 1.8e308]", 34, "jksd7: JSON: a number beyond the range of reals at line 1, column 5"},
+    {"1.5.3", 22, "jksd7: JSON: text after the value at line 1, column 4"},
+    {"[01]", 22, "jksd7: JSON: expected ',' or ']' at line 1, column 3"},
+    {"[-]", 22, "jksd7: JSON: invalid value at line 1, column 3"},
+    {"[1-2]", 22, "jksd7: JSON: expected ',' or ']' at line 1, column 3"},
     {R"({"type":"I4","value":1,"size":4})", 22,
      "jksd7: JSON: unknown key in a node object at line 1, column 30"},
     {R"({"type":"I4","value":1,"type":"I2"})", 22,
@@ -456,6 +668,22 @@ const Refusal kRefusals[] = {
      "jksd7: JSON: a value out of range for its type at line 1, column 38"},
     {R"({"type":"I8","value":9223372036854775808})", 34,
      "jksd7: JSON: a value out of range for its type at line 1, column 41"},
+    {R"({"type":"U8","value":18446744073709551616})", 34,
+     "jksd7: JSON: a value out of range for its type at line 1, column 42"},
+    {R"({"type":"I8","value":-9223372036854775809})", 34,
+     "jksd7: JSON: a value out of range for its type at line 1, column 42"},
+    {R"({"type":"I4","value":100000000000000000000})", 34,
+     "jksd7: JSON: a value out of range for its type at line 1, column 43"},
+    {R"({"type":"U2[]","value":[1,1000000000000000000000000]})", 34,
+     "jksd7: JSON: a value out of range for its type at line 1, column 53"},
+    {R"({"type":"WSTRING","value":[100000000000000000000]})", 34,
+     "jksd7: JSON: a value out of range for its type at line 1, column 50"},
+    {R"({"type":"DATE","value":100000000000000000000})", 34,
+     "jksd7: JSON: a value out of range for its type at line 1, column 45"},
+    {R"({"id":99999999999999999999,"type":"I4","value":1})", 34,
+     "jksd7: JSON: a value out of range for its type at line 1, column 27"},
+    {R"({"type":"I4","value":1e400})", 34,
+     "jksd7: JSON: a number beyond the range of reals at line 1, column 22"},
     {R"({"type":"R4","value":3.5e38})", 34,
      "jksd7: JSON: a value out of range for its type at line 1, column 28"},
     {R"({"type":"WSTRING","value":[65536]})", 34,

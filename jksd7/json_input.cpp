@@ -1,0 +1,90 @@
+#include "jksd7/json_input.h"
+
+namespace jksd7 {
+namespace {
+
+bool IsDigit(char16_t c) {
+  return c >= u'0' && c <= u'9';
+}
+// Units that may continue a number's text: one of them right after a number makes the text invalid.
+bool IsNumberUnit(char16_t c) {
+  return IsDigit(c) || c == u'.' || c == u'e' || c == u'E' || c == u'+' || c == u'-';
+}
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// The units of the JSON number at p (-?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?); 0 when no valid
+// number starts there.
+std::size_t NumberLength(const char16_t* p, const char16_t* end) {
+  const char16_t* q = p;
+  auto digits = [&] {
+    const char16_t* from = q;
+    while (q != end && IsDigit(*q)) ++q;
+    return q != from;
+  };
+  if (q != end && *q == u'-') ++q;
+  if (q == end || !IsDigit(*q)) return 0;
+  if (*q == u'0') {
+    ++q;
+  } else {
+    digits();
+  }
+  if (q != end && *q == u'.') {
+    ++q;
+    if (!digits()) return 0;
+  }
+  if (q != end && (*q == u'e' || *q == u'E')) {
+    ++q;
+    if (q != end && (*q == u'+' || *q == u'-')) ++q;
+    if (!digits()) return 0;
+  }
+  return static_cast<std::size_t>(q - p);
+}
+
+// The unit that a "\uXXXX" escape at p names; -1 when there is none.
+long EscapedUnit(const char16_t* p, const char16_t* end) {
+  if (end - p < 6 || p[0] != u'\\' || p[1] != u'u') return -1;
+  long unit = 0;
+  for (int i = 2; i < 6; ++i) {
+    const int d = HexDigit(p[i]);
+    if (d < 0) return -1;
+    unit = unit << 4 | d;
+  }
+  return unit;
+}
+
+}  // namespace
+
+void JsonInput::Decode() {
+  const char16_t c = *p_;
+  unit_ = c;
+  span_ = 1;
+  ready_ = true;
+  if (inString_) {
+    if (c != u'\\' || escaped_) return;
+    const long high = EscapedUnit(p_, end_);
+    if (high < 0xD800 || high > 0xDBFF) return;
+    const long low = EscapedUnit(p_ + 6, end_);
+    if (low >= 0xDC00 && low <= 0xDFFF) return;  // a pair, which the parser joins itself
+    unit_ = static_cast<Ch>(high);
+    span_ = 6;
+    return;
+  }
+  if ((c != u'-' && !IsDigit(c)) || p_ < shownAsIs_) return;
+  const std::size_t length = NumberLength(p_, end_);
+  if (length && (p_ + length == end_ || !IsNumberUnit(p_[length]))) {
+    unit_ = u'0';
+    span_ = length;
+    number_ = true;
+    return;
+  }
+  const char16_t* q = p_;
+  while (q != end_ && IsNumberUnit(*q)) ++q;
+  shownAsIs_ = q;
+}
+
+}  // namespace jksd7

@@ -1,0 +1,101 @@
+// The caller's JSON text as RapidJSON's input stream, with two things of the text kept from the
+// parser's own handling:
+//
+// - Numbers. RapidJSON's number scan refuses some valid numbers by their text alone ("0e400", a
+//   mantissa of 400 digits) and its full-precision conversion fails on long ones. So each number
+//   token of valid JSON syntax is shown to the parser as the one unit '0', and its real text is handed
+//   to the reader (TakeNumber), which converts it with the standard library's correctly rounded
+//   conversion. A number whose text is not valid JSON, or that runs on into more number characters
+//   ("1.5.3", "01", "1e5e5"), is shown as it stands: the parser refuses the text as it would have.
+//   Since the text is valid JSON wherever the substitute is shown, no other value can start there:
+//   outside strings, '-' and digits begin numbers only.
+//
+// - Lone high surrogates given as escapes ("\uD800" not followed by a "\uDC00"-"\uDFFF" escape). The
+//   parser refuses them, while it keeps lone low ones and every raw lone surrogate as their units; a
+//   string is a sequence of 16-bit units, so the escape is shown as the raw unit it names and both
+//   halves are kept alike.
+//
+// Tell() counts units of the caller's text, so every error names its place in that text.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace jksd7 {
+
+class JsonInput {
+ public:
+  using Ch = char16_t;
+
+  JsonInput(const char16_t* text, std::size_t length) : p_(text), begin_(text), end_(text + length) {}
+
+  Ch Peek() {
+    if (p_ == end_) return 0;
+    if (!ready_) Decode();
+    return unit_;
+  }
+  Ch Take() {
+    if (p_ == end_) return 0;
+    if (!ready_) Decode();
+    const Ch c = unit_;
+    if (number_) {
+      numberAt_ = static_cast<std::size_t>(p_ - begin_);
+      numberLength_ = span_;
+      numberTaken_ = true;
+      number_ = false;
+    } else if (span_ == 1) {
+      Follow(c);
+    }
+    p_ += span_;
+    ready_ = false;
+    return c;
+  }
+  std::size_t Tell() const { return static_cast<std::size_t>(p_ - begin_); }
+
+  // The text of the number the parser took last, when it was shown as its substitute, and where it
+  // starts. False when the parser took it as it stands.
+  bool TakeNumber(std::u16string_view* text, std::size_t* at) {
+    if (!numberTaken_) return false;
+    numberTaken_ = false;
+    *text = std::u16string_view(begin_ + numberAt_, numberLength_);
+    *at = numberAt_;
+    return true;
+  }
+
+  // Writing is for in-place parsing only, which is not used.
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  std::size_t PutEnd(Ch*) { return 0; }
+
+ private:
+  // What the parser sees at p_: unit_, standing for span_ units of the text.
+  void Decode();
+  // Follows strings and their escapes through the units the parser takes.
+  void Follow(Ch c) {
+    if (!inString_) {
+      inString_ = c == u'"';
+    } else if (escaped_) {
+      escaped_ = false;
+    } else if (c == u'\\') {
+      escaped_ = true;
+    } else if (c == u'"') {
+      inString_ = false;
+    }
+  }
+
+  const char16_t* p_;
+  const char16_t* begin_;
+  const char16_t* end_;
+  const char16_t* shownAsIs_ = nullptr;  // number characters up to here are shown as they stand
+  Ch unit_ = 0;
+  std::size_t span_ = 1;
+  bool ready_ = false;
+  bool number_ = false;  // unit_ stands for a number
+  bool inString_ = false;
+  bool escaped_ = false;
+  bool numberTaken_ = false;
+  std::size_t numberAt_ = 0, numberLength_ = 0;
+};
+
+}  // namespace jksd7
