@@ -1,9 +1,18 @@
 #include "jksd7/number_text.h"
 
+#include <cfloat>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <system_error>
+
+#include <fast_float/fast_float.h>
+
+// The conversion's quick path multiplies and divides in double precision, which is exact only when
+// the compiler rounds each operation to double (x87 arithmetic rounds twice): the 32-bit build
+// compiles this file for SSE2.
+static_assert(FLT_EVAL_METHOD == 0, "number conversion needs double-precision arithmetic (SSE2)");
 
 namespace jksd7 {
 namespace {
@@ -24,41 +33,6 @@ std::string_view Trim(std::string_view s) {
 std::size_t SkipDigits(std::string_view s, std::size_t i) {
   while (i < s.size() && IsDigit(s[i])) ++i;
   return i;
-}
-
-// The decimal exponent of the leading digit of a real in valid real syntax: tells an overflow from
-// an underflow when the conversion reports the value out of range. The exponent saturates far beyond
-// any real's (and any text's length), so that it stays exact in sign.
-std::int64_t LeadingExponent(std::string_view s) {
-  constexpr std::int64_t kSaturated = std::int64_t{1} << 50;
-  std::size_t i = 0;
-  if (s[i] == '+' || s[i] == '-') ++i;
-  std::int64_t intDigits = 0, leadingZeros = 0;
-  bool seenNonZero = false;
-  for (; i < s.size() && IsDigit(s[i]); ++i) {
-    if (s[i] != '0') seenNonZero = true;
-    if (seenNonZero) ++intDigits;
-  }
-  if (i < s.size() && s[i] == '.') {
-    for (++i; i < s.size() && IsDigit(s[i]) && !seenNonZero; ++i) {
-      if (s[i] != '0')
-        seenNonZero = true;
-      else
-        ++leadingZeros;
-    }
-  }
-  while (i < s.size() && s[i] != 'e' && s[i] != 'E') ++i;
-  std::int64_t exponent = 0;
-  if (i < s.size()) {
-    ++i;
-    bool negative = false;
-    if (s[i] == '+' || s[i] == '-') negative = s[i++] == '-';
-    for (; i < s.size(); ++i) {
-      if (exponent < kSaturated) exponent = exponent * 10 + (s[i] - '0');
-    }
-    if (negative) exponent = -exponent;
-  }
-  return (intDigits > 0 ? intDigits - 1 : -(leadingZeros + 1)) + exponent;
 }
 
 bool ParseFixed(std::string_view s, std::size_t at, std::size_t digits, std::uint32_t* value) {
@@ -160,14 +134,12 @@ const ErrorKind* ParseNumber(std::string_view text, Number* out) {
     }
     // Integers beyond 64 bits read as reals.
   }
+  // The nearest real, ties to even, for any number of digits and any exponent: values too small for
+  // a subnormal are a zero of their sign, values whose nearest real is past the largest one infinite.
   double d = 0.0;
-  const auto r = std::from_chars(first, last, d);
-  if (r.ec == std::errc::result_out_of_range) {
-    if (LeadingExponent(s) >= 0) return &err::kValueRange;
-    d = s.front() == '-' ? -0.0 : 0.0;
-  } else if (r.ec != std::errc() || r.ptr != last) {
-    return &err::kNotANumber;
-  }
+  const auto r = fast_float::from_chars(first, last, d);
+  if (r.ec != std::errc() || r.ptr != last) return &err::kNotANumber;
+  if (std::isinf(d)) return &err::kValueRange;
   *out = Number::Real(d);
   return nullptr;
 }

@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build python3 clang libclang-rt-14-dev googletest
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   wine wine64 wine32:i386 libwine-dev xvfb xauth
-  rapidjson-dev
+  rapidjson-dev libfast-float-dev
   wixl msitools osslsigncode openssl
 )
 missing=()

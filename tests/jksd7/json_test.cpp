@@ -366,6 +366,14 @@ TEST_F(Json, ReadsPlainJsonValuesAsTheirNaturalTypes) {
   }
 }
 
+// `before`, `zeros` zeros, then `after`: the long number texts.
+std::string ZerosBetween(std::string_view before, std::size_t zeros, std::string_view after) {
+  std::string s(before);
+  s.append(zeros, '0');
+  s += after;
+  return s;
+}
+
 // The 8-byte real a node holds, read as stored.
 double RealOf(NodeHandle h) {
   double d = 0;
@@ -392,9 +400,9 @@ TEST_F(Json, ReadsEveryNumberTextToItsNearestReal) {
   };
   const Real cases[] = {
       {"1.11111111111111111e-342", 0.0},
-      {"0." + std::string(348, '0') + "1", 0.0},
-      {"0." + std::string(347, '0') + "1", 0.0},
-      {"-0." + std::string(400, '0') + "1", -0.0},
+      {ZerosBetween("0.", 348, "1"), 0.0},
+      {ZerosBetween("0.", 347, "1"), 0.0},
+      {ZerosBetween("-0.", 400, "1"), -0.0},
       {"0e-23", 0.0},
       {"0e-28", 0.0},
       {"-0e-60", -0.0},
@@ -402,8 +410,8 @@ TEST_F(Json, ReadsEveryNumberTextToItsNearestReal) {
       {"-0e400", -0.0},
       {"0.0e99999", 0.0},
       {"0e-99999999999999999999", 0.0},
-      {"1" + std::string(400, '0') + "e-400", 1.0},
-      {"0." + std::string(400, '0') + "1e401", 1.0},
+      {ZerosBetween("1", 400, "e-400"), 1.0},
+      {ZerosBetween("0.", 400, "1e401"), 1.0},
       {"1e-324", 0.0},
       {"2e-324", 0.0},
       {"-2e-324", -0.0},
@@ -427,7 +435,7 @@ TEST_F(Json, ReadsEveryNumberTextToItsNearestReal) {
       {"1e+2", 100.0},
       {"18446744073709551616", 18446744073709551616.0},
       {"-9223372036854775809", -9223372036854775808.0},
-      {"1" + std::string(308, '0'), 1e308},
+      {ZerosBetween("1", 308, ""), 1e308},
   };
   for (const Real& c : cases) {
     SCOPED_TRACE(c.json);
@@ -438,11 +446,11 @@ TEST_F(Json, ReadsEveryNumberTextToItsNearestReal) {
     EXPECT_EQ(info.size, 8);
     EXPECT_EQ(BitsOf(RealOf(node.get())), BitsOf(c.value)) << RealOf(node.get());
     // In an array and in the typed form, the same.
-    Owned list = FromJson("[" + c.json + "]");
+    Owned list = FromJson(ZerosBetween("[", 0, c.json) + ']');
     ASSERT_TRUE(list) << GetLastError().text;
     Owned item = Member(list.get(), 0);
     EXPECT_EQ(BitsOf(RealOf(item.get())), BitsOf(c.value));
-    Owned typed = FromJson(R"({"type":"R8[]","value":[)" + c.json + "]}");
+    Owned typed = FromJson(ZerosBetween(R"({"type":"R8[]","value":[)", 0, c.json) + "]}");
     ASSERT_TRUE(typed) << GetLastError().text;
     EXPECT_EQ(BitsOf(RealOf(typed.get())), BitsOf(c.value));
   }
@@ -461,13 +469,16 @@ TEST_F(Json, RefusesExactlyTheNumbersWhoseNearestRealIsPastTheLargest) {
       "1.7976931348623159e308",
       "-1.7976931348623159e308",
       "1e309",
-      "1" + std::string(309, '0'),
-      "0." + std::string(400, '0') + "1e711",
+      ZerosBetween("1", 309, ""),
+      ZerosBetween("0.", 400, "1e711"),
       "1e99999999999999999999",
   };
   for (const std::string& json : refused) {
     SCOPED_TRACE(json);
-    EXPECT_FALSE(FromJson("[" + json + "]"));
+    std::string array(1, '[');
+    array += json;
+    array += ']';
+    EXPECT_FALSE(FromJson(array));
     const LastError e = GetLastError();
     EXPECT_EQ(e.code, 34);
     EXPECT_EQ(e.text, "jksd7: JSON: a number beyond the range of reals at line 1, column 2");
