@@ -153,19 +153,19 @@ class TreeReader {
     const std::int16_t v = b ? -1 : 0;
     return Scalar(t, [&] { return MakeValue(&Push().value, jk::NT_INT, 2, 1, &v); });
   }
-  // Numbers come as their text (the reader asks for it, and the input shows each valid number as a
-  // stand-in whose text it keeps): RapidJSON's own conversion is not used.
-  bool Int(int) { return Fail(err::kJsonSyntax); }
-  bool Int64(std::int64_t) { return Fail(err::kJsonSyntax); }
-  bool Uint(unsigned) { return Fail(err::kJsonSyntax); }
-  bool Uint64(std::uint64_t) { return Fail(err::kJsonSyntax); }
-  bool Double(double) { return Fail(err::kJsonSyntax); }
-  bool RawNumber(const Ch*, rapidjson::SizeType, bool) {
+  // Numbers. The input shows each valid number as the stand-in '0' and keeps its text, which is read
+  // here (RapidJSON's own conversion is not used, nor its copy of a number's text, which in 16-bit
+  // units can read memory its stack has moved). A number the input showed as it stands runs on into
+  // more number characters, so the parser refuses the text right after it; it stands as 0 until then.
+  bool Int(int) { return Number(); }
+  bool Int64(std::int64_t) { return Number(); }
+  bool Uint(unsigned) { return Number(); }
+  bool Uint64(std::uint64_t) { return Number(); }
+  bool Double(double) { return Number(); }
+  bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return Number(); }
+  bool Number() {
     std::u16string_view text;
     std::size_t at;
-    // A number the input showed as it stands runs on into more number characters, so the parser
-    // refuses the text right after it; it stands as 0 until then. (RapidJSON's own copy of a number's
-    // text is not used: in 16-bit units the copy overwrites its source.)
     if (!in_.TakeNumber(&text, &at)) {
       text = u"0";
       at = in_.Tell();
@@ -173,7 +173,7 @@ class TreeReader {
     // Integers exact to 64 bits, every other number correctly rounded to the nearest real: too small
     // ones to a zero of their sign or a subnormal, too large ones refused.
     digits_.assign(text.begin(), text.end());  // ASCII: digits, signs, '.', 'e'
-    Number n;
+    jksd7::Number n;
     if (const ErrorKind* e = ParseNumber(digits_, &n))
       return FailAt(e == &err::kValueRange ? err::kJsonNumberTooBig : err::kJsonSyntax, at);
     Token t{Token::kReal};
@@ -653,7 +653,7 @@ std::int32_t NodeFromJson(void* record) {
   TreeReader tree(in);
   JsonAllocator allocator;
   rapidjson::GenericReader<Utf16, Utf16, JsonAllocator> reader(&allocator);
-  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag;
   const rapidjson::ParseResult parsed = reader.Parse<kFlags>(in, tree);
   if (parsed.IsError()) {
     if (parsed.Code() == rapidjson::kParseErrorTermination && tree.error())

@@ -183,7 +183,48 @@ std::string FuzzPathText(FuzzInput& in) {
   return path;
 }
 
+namespace {
+
+// A JSON number of up to hundreds of digits before and after the point (with runs of leading and
+// trailing zeros), and exponents at the edges of the reals or far past them.
+void AppendJsonNumber(std::u16string& text, Xorshift& noise) {
+  auto digits = [&](std::uint32_t n) {
+    for (std::uint32_t i = 0; i < n; ++i) text.push_back(static_cast<char16_t>(u'0' + noise.Below(10)));
+  };
+  auto length = [&] { return noise.Below(4) == 0 ? noise.Below(700) : noise.Below(20); };
+  if (noise.Below(2)) text.push_back(u'-');
+  if (noise.Below(6) == 0) {
+    text.push_back(u'0');
+  } else {
+    text.push_back(static_cast<char16_t>(u'1' + noise.Below(9)));
+    digits(length());
+    if (noise.Below(4) == 0) text.append(noise.Below(400), u'0');
+  }
+  if (noise.Below(2)) {
+    text.push_back(u'.');
+    if (noise.Below(4) == 0) text.append(noise.Below(400), u'0');
+    digits(1 + length());
+  }
+  if (noise.Below(2)) {
+    static constexpr std::uint32_t kEdges[] = {0, 22, 23, 307, 308, 309, 323, 324, 325, 342, 343, 400, 99999};
+    text.push_back(noise.Below(2) ? u'e' : u'E');
+    const std::uint32_t sign = noise.Below(3);
+    if (sign) text.push_back(sign == 1 ? u'-' : u'+');
+    std::uint64_t e = noise.Below(3) ? kEdges[noise.Below(std::size(kEdges))] + noise.Below(5)
+                                     : static_cast<std::uint64_t>(noise.Next()) * noise.Next();
+    for (const char c : std::to_string(e)) text.push_back(static_cast<char16_t>(c));
+  }
+}
+
+}  // namespace
+
 std::u16string FuzzJsonText(FuzzInput& in) {
+  // Now and then the text itself, a byte a unit: the seed corpus's texts come this way.
+  if (in.Small(8) == 0) {
+    std::u16string text;
+    for (std::uint32_t n = in.U16(); n > 0 && !in.Empty(); --n) text.push_back(in.Byte());
+    return text;
+  }
   static const char* const kTokens[] = {"{",
                                         "}",
                                         "[",
@@ -254,7 +295,19 @@ std::u16string FuzzJsonText(FuzzInput& in) {
                                         "null",
                                         "\"x",
                                         "1.",
-                                        "01"};
+                                        "01",
+                                        "1.11111111111111111e-342",
+                                        "0e-23",
+                                        "-0e-60",
+                                        "0e400",
+                                        "0.0e99999",
+                                        "1.8e308",
+                                        "1.7976931348623159e308",
+                                        "2e-324",
+                                        "1e23",
+                                        "\"\\ud800\"",
+                                        "\"a\\udbffb\"",
+                                        "\"\\ude00\\ud83d\""};
   Xorshift noise = FuzzNoise(in);
   const std::uint32_t count = 1 + noise.Below(in.Small(4) == 0 ? 3000 : 60);
   std::u16string text;
@@ -264,6 +317,8 @@ std::u16string FuzzJsonText(FuzzInput& in) {
       text.push_back(static_cast<char16_t>(noise.Next()));  // any unit, a lone surrogate or zero too
     } else if (k < 8) {
       text.append(1 + noise.Below(64), noise.Below(2) ? u'[' : u'{');  // deep nesting
+    } else if (k < 20) {
+      AppendJsonNumber(text, noise);
     } else {
       const char* token = kTokens[noise.Below(std::size(kTokens))];
       while (*token) text.push_back(static_cast<unsigned char>(*token++));

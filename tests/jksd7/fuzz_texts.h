@@ -19,8 +19,9 @@ std::string FuzzNumberText(FuzzInput& in);
 std::string FuzzPathText(FuzzInput& in);
 
 // JSON text of trees: tokens of the node object form (keys, type names, numbers at the limits of
-// every width, times, hex, escapes and lone surrogates, nesting to a few thousand levels), now and then
-// a stray 16-bit unit.
+// every width, times, hex, escapes and lone surrogates, nesting to a few thousand levels), numbers of
+// hundreds of digits with exponents at and past the edges of the reals, now and then a stray 16-bit
+// unit; or, now and then, a text given in the input itself, a byte a unit.
 std::u16string FuzzJsonText(FuzzInput& in);
 
 }  // namespace jksd7test
