@@ -35,6 +35,11 @@ class JsonAllocator {
   static void Free(void* p) { std::free(p); }
 };
 
+// The most units of indentation a line of indented text takes: deeper levels are indented no further,
+// so that an indented text costs at most this much more a line than the compact one at any depth (a
+// chain of 10,000 levels would otherwise take 500 million units of spaces at indent 1).
+inline constexpr std::size_t kMaxIndentUnits = 256;
+
 // A growing UTF-16 text, RapidJSON's output stream concept. It holds at most jk::kMaxJsonUnits
 // units: what goes beyond is dropped and Overflowed() tells so, since no BSTR could carry it.
 class JsonOutput {
@@ -54,6 +59,10 @@ class JsonOutput {
     }
   }
   void Flush() {}
+  // A line's indentation: `n` units of `c`, at most kMaxIndentUnits.
+  void PutIndent(Ch c, std::size_t n) {
+    for (n = n < kMaxIndentUnits ? n : kMaxIndentUnits; n > 0; --n) Put(c);
+  }
 
   // Starts a new text; the text lent before is gone. A large buffer is given back to the system
   // rather than kept for the thread.
@@ -79,6 +88,12 @@ class JsonOutput {
   std::size_t capacity_ = 0;
   bool overflowed_ = false;
 };
+
+// RapidJSON's PrettyWriter writes each line's indentation with PutN, which a stream may specialise
+// (found by argument-dependent lookup); it writes nothing else with it.
+inline void PutN(JsonOutput& out, char16_t c, std::size_t n) {
+  out.PutIndent(c, n);
+}
 
 // The calling thread's JSON output; it lives until the thread ends.
 JsonOutput& ThreadJsonOutput();

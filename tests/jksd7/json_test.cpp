@@ -1,6 +1,7 @@
 // Trees as JSON text and back: the exact text of every kind of node, round trips of random trees
 // checked node by node, the plain mapping of JSON values, malformed and out-of-range texts with their
 // errors, deep and wide documents, and the per-thread text.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -313,6 +314,34 @@ TEST_F(Json, IndentPutsEachMemberOnALineOfItsOwn) {
   r.indent = -1;
   EXPECT_EQ(Call(jk::OP_NODE_TO_JSON, &r), 0);
   EXPECT_EQ(GetLastError().text, "jksd7: JSON: negative indent");
+}
+
+TEST_F(Json, IndentationStopsGrowingSoDeepTreesCostLinearly) {
+  // A chain of 10,000 lists: at indent 1 each line would carry its depth in spaces.
+  constexpr int kLevels = 10000;
+  std::string nested(kLevels, '[');
+  nested.append(kLevels, ']');
+  Owned chain = FromJson(nested);
+  ASSERT_TRUE(chain) << GetLastError().text;
+  for (std::int32_t indent : {1, 3, 1000}) {
+    SCOPED_TRACE(indent);
+    const std::optional<std::u16string> text = ToJson(chain.get(), indent);
+    ASSERT_TRUE(text) << GetLastError().text;
+    // Each of the 2 * kLevels - 1 lines: a bracket, a newline and at most 256 units of indentation.
+    EXPECT_LE(text->size(), static_cast<std::size_t>(2 * kLevels) * (2 + 256));
+    std::size_t widest = 0, run = 0;
+    for (char16_t c : *text) {
+      run = c == u' ' ? run + 1 : 0;
+      widest = std::max(widest, run);
+    }
+    EXPECT_EQ(widest, 256u) << "the deepest lines are indented 256 units";
+    // Shallow lines keep their indentation of a level each.
+    const std::u16string start = u"[\n" + std::u16string(std::min(indent, 256), u' ') + u"[\n";
+    EXPECT_EQ(text->substr(0, start.size()), start);
+    Owned back = FromJson(std::u16string_view(*text));
+    ASSERT_TRUE(back) << GetLastError().text;
+    EXPECT_EQ(JsonOf(back.get()), nested);
+  }
 }
 
 TEST_F(Json, TheWorkedExampleReadsAndWritesAsDocumented) {
