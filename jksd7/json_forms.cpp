@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
+#include "base/ansi_text.h"
 #include "base/protocol.h"
 #include "jksd7/number_text.h"
 #include "jksd7/text_form.h"
@@ -48,7 +50,138 @@ bool IsLowSurrogate(char16_t c) {
   return c >= 0xDC00 && c < 0xE000;
 }
 
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// An integer's text: out of range, not mismatched, where an integer of some range is asked for.
+bool IsWhole(const JsonScalar& s) {
+  return s.kind == JsonScalar::kInt || s.kind == JsonScalar::kUint || s.wholeBeyond64Bits;
+}
+
 }  // namespace
+
+const ErrorKind* DecodeElement(const JsonScalar& t, std::u16string_view text, Base base, std::int32_t width,
+                               std::uint8_t* out) {
+  switch (base) {
+    case Base::kInt:
+    case Base::kUInt: {
+      if (t.wholeBeyond64Bits) return &err::kJsonValueRange;
+      if (t.kind != JsonScalar::kInt && t.kind != JsonScalar::kUint) return &err::kJsonMismatch;
+      const unsigned bits = 8 * static_cast<unsigned>(width);
+      std::uint64_t word;
+      if (base == Base::kInt) {
+        const std::int64_t limit =
+            bits == 64 ? std::numeric_limits<std::int64_t>::max() : (std::int64_t{1} << (bits - 1)) - 1;
+        if (t.kind == JsonScalar::kUint ? t.u > static_cast<std::uint64_t>(limit)
+                                        : t.i > limit || t.i < -limit - 1)
+          return &err::kJsonValueRange;
+        word = t.kind == JsonScalar::kUint ? t.u : static_cast<std::uint64_t>(t.i);
+      } else {
+        const std::uint64_t limit =
+            bits == 64 ? std::numeric_limits<std::uint64_t>::max() : (std::uint64_t{1} << bits) - 1;
+        if (t.kind == JsonScalar::kInt ? t.i < 0 || static_cast<std::uint64_t>(t.i) > limit : t.u > limit)
+          return &err::kJsonValueRange;
+        word = t.kind == JsonScalar::kUint ? t.u : static_cast<std::uint64_t>(t.i);
+      }
+      std::memcpy(out, &word, static_cast<std::size_t>(width));  // little-endian, as nodes keep it
+      return nullptr;
+    }
+    case Base::kReal: {
+      double d;
+      switch (t.kind) {
+        case JsonScalar::kInt:
+          d = static_cast<double>(t.i);
+          break;
+        case JsonScalar::kUint:
+          d = static_cast<double>(t.u);
+          break;
+        case JsonScalar::kReal:
+          d = t.d;
+          break;
+        case JsonScalar::kString:
+          if (text == u"NaN") {
+            d = std::numeric_limits<double>::quiet_NaN();
+          } else if (text == u"Infinity") {
+            d = std::numeric_limits<double>::infinity();
+          } else if (text == u"-Infinity") {
+            d = -std::numeric_limits<double>::infinity();
+          } else {
+            return &err::kJsonMismatch;
+          }
+          break;
+        default:
+          return &err::kJsonMismatch;
+      }
+      if (width == 8) {
+        std::memcpy(out, &d, 8);
+        return nullptr;
+      }
+      // Finite values that round beyond the largest 4-byte real are out of its range.
+      if (std::isfinite(d) && std::fabs(d) >= 0x1.ffffffp127) return &err::kJsonValueRange;
+      const float f = static_cast<float>(d);
+      std::memcpy(out, &f, 4);
+      return nullptr;
+    }
+    case Base::kTime: {
+      jk::PackedTime word;
+      if (t.kind == JsonScalar::kString) {
+        if (!ParseIsoTime(text, &word)) return &err::kJsonMismatch;
+      } else if (t.kind == JsonScalar::kUint) {
+        word = t.u;
+      } else if (t.kind == JsonScalar::kInt) {
+        if (t.i < 0) return &err::kJsonValueRange;
+        word = static_cast<std::uint64_t>(t.i);
+      } else if (t.wholeBeyond64Bits) {
+        return &err::kJsonValueRange;
+      } else {
+        return &err::kJsonMismatch;
+      }
+      std::memcpy(out, &word, 8);
+      return nullptr;
+    }
+  }
+  return &err::kJsonMismatch;
+}
+
+const ErrorKind* DecodeUnit(const JsonScalar& t, std::size_t unitSize, std::uint8_t* out) {
+  std::uint64_t u;
+  if (t.kind == JsonScalar::kUint) {
+    u = t.u;
+  } else if (t.kind == JsonScalar::kInt && t.i >= 0) {
+    u = static_cast<std::uint64_t>(t.i);
+  } else {
+    return IsWhole(t) ? &err::kJsonValueRange : &err::kJsonMismatch;
+  }
+  if (u > (unitSize == 1 ? 0xFFu : 0xFFFFu)) return &err::kJsonValueRange;
+  out[0] = static_cast<std::uint8_t>(u);
+  if (unitSize == 2) out[1] = static_cast<std::uint8_t>(u >> 8);
+  return nullptr;
+}
+
+const ErrorKind* DecodeText(std::int32_t type, std::u16string_view s, std::vector<std::uint8_t>* bytes) {
+  if (type == jk::NT_BYTES) {
+    if (s.size() % 2) return &err::kJsonMismatch;
+    bytes->resize(s.size() / 2);
+    for (std::size_t i = 0; i < bytes->size(); ++i) {
+      const int hi = HexDigit(s[2 * i]), lo = HexDigit(s[2 * i + 1]);
+      if (hi < 0 || lo < 0) return &err::kJsonMismatch;
+      (*bytes)[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+    }
+  } else if (type == jk::NT_STRING) {
+    std::string narrow;
+    if (!jk::Utf16ToAnsi(s.data(), s.size(), narrow)) return &err::kJsonMismatch;
+    bytes->assign(narrow.begin(), narrow.end());
+    bytes->push_back(0);  // narrow text keeps its terminator
+  } else {
+    bytes->resize(2 * s.size());
+    if (!s.empty()) std::memcpy(bytes->data(), s.data(), bytes->size());
+  }
+  return nullptr;
+}
 
 const JsonTypeName* JsonTypeOf(std::int32_t type, std::int32_t width) {
   for (const JsonTypeName& t : kTypeNames) {

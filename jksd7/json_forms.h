@@ -17,7 +17,11 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "base/packed_time.h"
+#include "jksd7/error_texts.h"
+#include "jksd7/node_value.h"
 
 namespace jksd7 {
 
@@ -38,6 +42,30 @@ bool IsoTimeText(jk::PackedTime t, char* out, std::size_t* length);
 // A time from its ISO 8601 text as IsoTimeText writes it ("" is the unset word); false for any other
 // text.
 bool ParseIsoTime(std::u16string_view text, jk::PackedTime* out);
+
+// One scalar of a node object's "value" as the reader met it; a string's text is given beside it.
+struct JsonScalar {
+  enum Kind : std::uint8_t { kNull, kBool, kInt, kUint, kReal, kString } kind = kNull;
+  bool flag = false;               // kBool
+  bool wholeBeyond64Bits = false;  // kReal: read from an integer's text too large for 64 bits
+  std::int64_t i = 0;              // kInt
+  std::uint64_t u = 0;             // kUint
+  double d = 0.0;                  // kReal
+};
+
+// Decoding a node object's value by its type. Each answers null, or the error that refuses it:
+// kJsonMismatch for a scalar of the wrong kind, kJsonValueRange for one out of the type's range.
+//
+// One element of a numeric type (a scalar or an array's element) into `width` bytes at `out`,
+// little-endian as nodes keep them: integers of their kind and range, reals from numbers or "NaN",
+// "Infinity", "-Infinity" (`text`), times from their ISO text or their word as an integer.
+const ErrorKind* DecodeElement(const JsonScalar& s, std::u16string_view text, Base base, std::int32_t width,
+                               std::uint8_t* out);
+// One code unit of text given as an array of them: a byte (`unitSize` 1) or a 16-bit unit (2).
+const ErrorKind* DecodeUnit(const JsonScalar& s, std::size_t unitSize, std::uint8_t* out);
+// The bytes of a BYTES, STRING or WSTRING value given as a string: hex digits, text through the ANSI
+// code page (with its terminator), or the units themselves.
+const ErrorKind* DecodeText(std::int32_t type, std::u16string_view text, std::vector<std::uint8_t>* bytes);
 
 // Room for the longest text RealText writes.
 inline constexpr std::size_t kRealTextSize = 32;

@@ -79,15 +79,11 @@ std::int32_t FailAt(const ErrorKind& kind, const char16_t* text, std::size_t off
   return 0;
 }
 
-// One scalar of a node object's "value", kept until the object's type is known.
+// A scalar of a node object's "value" whose type was not known when it came ("value" before "type"),
+// kept until the object ends; a string's text is in the reader's string pool.
 struct Token {
-  enum Kind : std::uint8_t { kNull, kBool, kInt, kUint, kReal, kString } kind;
-  bool flag = false;  // kBool
-  std::int64_t i = 0;
-  std::uint64_t u = 0;
-  double d = 0.0;
-  bool wholeBeyond64Bits = false;  // kReal: read from an integer's text too large for 64 bits
-  std::size_t at = 0, length = 0;  // kString: where in the handler's string pool
+  JsonScalar scalar;
+  std::size_t at = 0, length = 0;
 };
 
 // A finished node, its members the ones finished just before it.
@@ -109,7 +105,32 @@ const ErrorKind* MakeValue(NodeValue* value, std::int32_t type, std::int32_t siz
   return ReadNewValue(r, value);
 }
 
-enum class JsonKey : std::uint8_t { kNone, kId, kType, kValue, kItems, kChildren };
+// The keys of a node object, each a bit of the object's set of keys given.
+enum JsonKey : std::uint8_t {
+  kNoKey = 0,
+  kIdKey = 1,
+  kTypeKey = 2,
+  kValueKey = 4,
+  kItemsKey = 8,
+  kChildrenKey = 16,
+};
+struct JsonKeyName {
+  std::u16string_view name;
+  JsonKey key;
+};
+constexpr JsonKeyName kKeyNames[] = {
+    {u"id", kIdKey},       {u"type", kTypeKey},         {u"value", kValueKey},
+    {u"items", kItemsKey}, {u"children", kChildrenKey},
+};
+
+// The bytes an element of an array value of `type` takes: numeric arrays their width, text given as
+// code units a unit; 0 for a type whose value is no array.
+std::size_t ElementSize(const JsonTypeName& type) {
+  if (IsNumericArray(type.type)) return static_cast<std::size_t>(type.width);
+  if (type.type == jk::NT_STRING) return 1;
+  if (type.type == jk::NT_WSTRING) return 2;
+  return 0;
+}
 
 struct Frame {
   enum Kind : std::uint8_t {
@@ -118,8 +139,8 @@ struct Frame {
     kMembers,     // a node object's "items" or "children"
     kValueArray,  // a node object's "value" that is an array
   } kind;
-  JsonKey key = JsonKey::kNone;  // kObject: the key whose value comes next; kMembers: which members
-  std::uint8_t seen = 0;         // kObject: a bit for each key given
+  JsonKey key = kNoKey;   // kObject: the key whose value comes next; kMembers: which members
+  std::uint8_t seen = 0;  // kObject: the keys given
   bool childrenFirst = false;
   bool valueIsArray = false;
   const JsonTypeName* type = nullptr;
@@ -127,10 +148,20 @@ struct Frame {
   std::uint32_t items = 0;     // kList, kObject
   std::uint32_t children = 0;  // kObject
   std::uint32_t count = 0;     // kMembers
-  std::size_t tokens = 0;      // kObject: where its value's tokens start
+  std::size_t tokens = 0;      // kObject: where its value's kept scalars start
   std::size_t pool = 0;        // kObject: where their strings start
+  // kObject whose type came before its array value: the elements decoded as they come, into the
+  // reader's staged bytes from `staged` on; the first refusal is told when the object ends, where
+  // the value is refused as a whole.
+  bool decoding = false;
+  std::size_t staged = 0;
+  std::size_t elements = 0;
+  bool tooLarge = false;
+  const ErrorKind* elementError = nullptr;
 };
 
+// RapidJSON's handler: the structure of the text (plain values, node objects and their keys) into
+// finished nodes; values are decoded by the JSON forms (json_forms.h).
 class TreeReader {
  public:
   using Ch = char16_t;
@@ -143,11 +174,11 @@ class TreeReader {
 
   // RapidJSON's handler concept.
   bool Null() {
-    Token t{Token::kNull};
+    JsonScalar t{JsonScalar::kNull};
     return Scalar(t, [&] { return MakeValue(&Push().value, jk::NT_EMPTY, 0, 0, nullptr); });
   }
   bool Bool(bool b) {
-    Token t{Token::kBool};
+    JsonScalar t{JsonScalar::kBool};
     t.flag = b;
     // As a VT_BOOL put stores it: a 2-byte integer, VARIANT_TRUE (-1) or 0.
     const std::int16_t v = b ? -1 : 0;
@@ -163,70 +194,38 @@ class TreeReader {
   bool Uint64(std::uint64_t) { return Number(); }
   bool Double(double) { return Number(); }
   bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return Number(); }
-  bool Number() {
-    std::u16string_view text;
-    std::size_t at;
-    if (!in_.TakeNumber(&text, &at)) {
-      text = u"0";
-      at = in_.Tell();
-    }
-    // Integers exact to 64 bits, every other number correctly rounded to the nearest real: too small
-    // ones to a zero of their sign or a subnormal, too large ones refused.
-    digits_.assign(text.begin(), text.end());  // ASCII: digits, signs, '.', 'e'
-    jksd7::Number n;
-    if (const ErrorKind* e = ParseNumber(digits_, &n))
-      return FailAt(e == &err::kValueRange ? err::kJsonNumberTooBig : err::kJsonSyntax, at);
-    Token t{Token::kReal};
-    switch (n.kind) {
-      case Base::kInt:
-        t.kind = Token::kInt;
-        t.i = n.i;
-        return Scalar(t, [&] { return PlainInteger(n.i); });
-      case Base::kUInt:
-        t.kind = Token::kUint;
-        t.u = n.u;
-        return Scalar(t, [&] { return PlainReal(static_cast<double>(n.u)); });
-      default:
-        t.d = n.d;
-        t.wholeBeyond64Bits = digits_.find_first_of(".eE") == std::string::npos;
-        return Scalar(t, [&] { return PlainReal(n.d); });
-    }
-  }
   bool String(const Ch* s, rapidjson::SizeType length, bool) {
-    if (!frames_.empty() && frames_.back().kind == Frame::kObject && frames_.back().key == JsonKey::kType) {
+    if (!frames_.empty() && frames_.back().kind == Frame::kObject && frames_.back().key == kTypeKey) {
       Frame& f = frames_.back();
-      f.key = JsonKey::kNone;
+      f.key = kNoKey;
       f.type = JsonTypeNamed(std::u16string_view(s, length));
       return f.type ? true : Fail(err::kJsonUnknownType);
     }
-    Token t{Token::kString};
-    t.at = pool_.size();
-    t.length = length;
+    JsonScalar t{JsonScalar::kString};
     return Scalar(
         t,
         [&] {
           if (length > kMaxValueBytes / 2) return &err::kValueTooLarge;
           return MakeValue(&Push().value, jk::NT_WSTRING, static_cast<std::int32_t>(length), 1, s);
         },
-        s);
+        std::u16string_view(s, length));
   }
   bool StartObject() {
     if (Where() != kNode) return Fail(err::kJsonMismatch);
     if (!Enter(Frame::kObject)) return false;
     frames_.back().tokens = tokens_.size();
     frames_.back().pool = pool_.size();
+    frames_.back().staged = staged_.size();
     return true;
   }
   bool Key(const Ch* s, rapidjson::SizeType length, bool) {
-    static constexpr std::u16string_view kKeys[] = {u"id", u"type", u"value", u"items", u"children"};
     Frame& f = frames_.back();
     const std::u16string_view name(s, length);
-    for (std::size_t k = 0; k < std::size(kKeys); ++k) {
-      if (kKeys[k] != name) continue;
-      const auto bit = static_cast<std::uint8_t>(1u << k);
-      if (f.seen & bit) return Fail(err::kJsonRepeatedKey);
-      f.seen |= bit;
-      f.key = static_cast<JsonKey>(k + 1);
+    for (const JsonKeyName& k : kKeyNames) {
+      if (k.name != name) continue;
+      if (f.seen & k.key) return Fail(err::kJsonRepeatedKey);
+      f.seen |= k.key;
+      f.key = k.key;
       return true;
     }
     return Fail(err::kJsonUnknownKey);
@@ -242,6 +241,7 @@ class TreeReader {
     if (const ErrorKind* e = DecodeValue(f, &done.value)) return Fail(*e);
     tokens_.resize(f.tokens);
     pool_.resize(f.pool);
+    staged_.resize(f.staged);
     frames_.pop_back();
     Finished();
     return true;
@@ -253,13 +253,14 @@ class TreeReader {
       case kObjectKey: {
         Frame& f = frames_.back();
         const JsonKey key = f.key;
-        f.key = JsonKey::kNone;
-        if (key == JsonKey::kValue) {
+        f.key = kNoKey;
+        if (key == kValueKey) {
           f.valueIsArray = true;
+          f.decoding = f.type && ElementSize(*f.type) != 0;
           return Enter(Frame::kValueArray);
         }
-        if (key != JsonKey::kItems && key != JsonKey::kChildren) return Fail(err::kJsonMismatch);
-        if (key == JsonKey::kChildren && !(f.seen & (1u << 3))) f.childrenFirst = true;
+        if (key != kItemsKey && key != kChildrenKey) return Fail(err::kJsonMismatch);
+        if (key == kChildrenKey && !(f.seen & kItemsKey)) f.childrenFirst = true;
         if (!Enter(Frame::kMembers)) return false;
         frames_.back().key = key;
         return true;
@@ -281,10 +282,10 @@ class TreeReader {
         return true;
       }
       case Frame::kMembers:
-        (f.key == JsonKey::kItems ? frames_.back().items : frames_.back().children) = f.count;
+        (f.key == kItemsKey ? frames_.back().items : frames_.back().children) = f.count;
         return true;
       default:
-        return true;  // a value array: its tokens stay for the object
+        return true;  // a value array: its elements stay with the object
     }
   }
 
@@ -331,9 +332,39 @@ class TreeReader {
     }
   }
 
+  bool Number() {
+    std::u16string_view text;
+    std::size_t at;
+    if (!in_.TakeNumber(&text, &at)) {
+      text = u"0";
+      at = in_.Tell();
+    }
+    // Integers exact to 64 bits, every other number correctly rounded to the nearest real: too small
+    // ones to a zero of their sign or a subnormal, too large ones refused.
+    digits_.assign(text.begin(), text.end());  // ASCII: digits, signs, '.', 'e'
+    jksd7::Number n;
+    if (const ErrorKind* e = ParseNumber(digits_, &n))
+      return FailAt(e == &err::kValueRange ? err::kJsonNumberTooBig : err::kJsonSyntax, at);
+    JsonScalar t{JsonScalar::kReal};
+    switch (n.kind) {
+      case Base::kInt:
+        t.kind = JsonScalar::kInt;
+        t.i = n.i;
+        return Scalar(t, [&] { return PlainInteger(n.i); });
+      case Base::kUInt:
+        t.kind = JsonScalar::kUint;
+        t.u = n.u;
+        return Scalar(t, [&] { return PlainReal(static_cast<double>(n.u)); });
+      default:
+        t.d = n.d;
+        t.wholeBeyond64Bits = digits_.find_first_of(".eE") == std::string::npos;
+        return Scalar(t, [&] { return PlainReal(n.d); });
+    }
+  }
+
   // A scalar: a node of its own, a value of the object's key, or an element of its value array.
   template <typename MakeNode>
-  bool Scalar(Token& t, MakeNode makeNode, const Ch* text = nullptr) {
+  bool Scalar(const JsonScalar& t, MakeNode makeNode, std::u16string_view text = {}) {
     switch (Where()) {
       case kNode:
         if (const ErrorKind* e = makeNode()) return Fail(*e);
@@ -342,40 +373,70 @@ class TreeReader {
       case kObjectKey:
         return KeyScalar(t, text);
       case kValueElement:
-        Keep(t, text);
+        Element(frames_[frames_.size() - 2], t, text);
         return true;
     }
     return true;
   }
 
-  void Keep(Token& t, const Ch* text) {
-    if (text) pool_.append(text, t.length);  // only strings come with their text
-    tokens_.push_back(t);
+  // An element of an object's array value: decoded now when the object's type is known, else kept.
+  void Element(Frame& object, const JsonScalar& t, std::u16string_view text) {
+    if (!object.decoding) {
+      Keep(t, text);
+      return;
+    }
+    const std::size_t size = ElementSize(*object.type);
+    std::uint8_t scratch[8];
+    std::uint8_t* out = scratch;  // past the largest value, elements are still checked
+    if (!object.tooLarge && (object.elements + 1) * size > kMaxValueBytes) object.tooLarge = true;
+    if (!object.tooLarge) {
+      staged_.resize(staged_.size() + size);
+      out = staged_.data() + staged_.size() - size;
+    }
+    ++object.elements;
+    if (object.elementError) return;
+    const std::int32_t type = object.type->type;
+    object.elementError = IsNumericArray(type) ? DecodeElement(t, text, BaseOf(type), object.type->width, out)
+                                               : DecodeUnit(t, size, out);
   }
 
-  bool KeyScalar(Token& t, const Ch* text) {
+  void Keep(const JsonScalar& t, std::u16string_view text) {
+    Token k{t};
+    if (t.kind == JsonScalar::kString) {
+      k.at = pool_.size();
+      k.length = text.size();
+      pool_.append(text);
+    }
+    tokens_.push_back(k);
+  }
+
+  bool KeyScalar(const JsonScalar& t, std::u16string_view text) {
     Frame& f = frames_.back();
     const JsonKey key = f.key;
-    f.key = JsonKey::kNone;
+    f.key = kNoKey;
     switch (key) {
-      case JsonKey::kId:
-        if (t.kind == Token::kInt && t.i >= std::numeric_limits<std::int32_t>::min() &&
+      case kIdKey:
+        if (t.kind == JsonScalar::kInt && t.i >= std::numeric_limits<std::int32_t>::min() &&
             t.i <= std::numeric_limits<std::int32_t>::max()) {
           f.id = static_cast<std::int32_t>(t.i);
           return true;
         }
-        if (t.kind == Token::kUint &&
+        if (t.kind == JsonScalar::kUint &&
             t.u <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
           f.id = static_cast<std::int32_t>(t.u);
           return true;
         }
         return Fail(IsWhole(t) ? err::kJsonValueRange : err::kJsonMismatch);
-      case JsonKey::kValue:
+      case kValueKey:
         Keep(t, text);
         return true;
       default:
         return Fail(err::kJsonMismatch);  // a type that is no string, members that are no array
     }
+  }
+
+  static bool IsWhole(const JsonScalar& t) {
+    return t.kind == JsonScalar::kInt || t.kind == JsonScalar::kUint || t.wholeBeyond64Bits;
   }
 
   const ErrorKind* PlainInteger(std::int64_t i) {
@@ -391,7 +452,7 @@ class TreeReader {
   // Which keys the object's type takes: "value" all but lists and empty nodes, "items" lists.
   static const ErrorKind* ObjectValue(const Frame& f) {
     if (!f.type) return &err::kJsonNoType;
-    const bool hasValue = f.seen & (1u << 2), hasItems = f.seen & (1u << 3);
+    const bool hasValue = f.seen & kValueKey, hasItems = f.seen & kItemsKey;
     const std::int32_t type = f.type->type;
     if (type == jk::NT_LIST) return hasValue ? &err::kJsonKeyNotForType : nullptr;
     if (hasItems || (type == jk::NT_EMPTY && hasValue)) return &err::kJsonKeyNotForType;
@@ -403,131 +464,13 @@ class TreeReader {
     return std::u16string_view(pool_).substr(t.at, t.length);
   }
 
-  // One element of a numeric type into `width` bytes at `out`.
-  const ErrorKind* Element(const Token& t, Base base, std::int32_t width, std::uint8_t* out) const {
-    switch (base) {
-      case Base::kInt:
-      case Base::kUInt: {
-        if (t.wholeBeyond64Bits) return &err::kJsonValueRange;
-        if (t.kind != Token::kInt && t.kind != Token::kUint) return &err::kJsonMismatch;
-        const unsigned bits = 8 * static_cast<unsigned>(width);
-        std::uint64_t word;
-        if (base == Base::kInt) {
-          const std::int64_t limit =
-              bits == 64 ? std::numeric_limits<std::int64_t>::max() : (std::int64_t{1} << (bits - 1)) - 1;
-          if (t.kind == Token::kUint ? t.u > static_cast<std::uint64_t>(limit)
-                                     : t.i > limit || t.i < -limit - 1)
-            return &err::kJsonValueRange;
-          word = t.kind == Token::kUint ? t.u : static_cast<std::uint64_t>(t.i);
-        } else {
-          const std::uint64_t limit =
-              bits == 64 ? std::numeric_limits<std::uint64_t>::max() : (std::uint64_t{1} << bits) - 1;
-          if (t.kind == Token::kInt ? t.i < 0 || static_cast<std::uint64_t>(t.i) > limit : t.u > limit)
-            return &err::kJsonValueRange;
-          word = t.kind == Token::kUint ? t.u : static_cast<std::uint64_t>(t.i);
-        }
-        std::memcpy(out, &word, static_cast<std::size_t>(width));  // little-endian, as nodes keep it
-        return nullptr;
-      }
-      case Base::kReal: {
-        double d;
-        switch (t.kind) {
-          case Token::kInt:
-            d = static_cast<double>(t.i);
-            break;
-          case Token::kUint:
-            d = static_cast<double>(t.u);
-            break;
-          case Token::kReal:
-            d = t.d;
-            break;
-          case Token::kString: {
-            const std::u16string_view s = TextOf(t);
-            if (s == u"NaN") {
-              d = std::numeric_limits<double>::quiet_NaN();
-            } else if (s == u"Infinity") {
-              d = std::numeric_limits<double>::infinity();
-            } else if (s == u"-Infinity") {
-              d = -std::numeric_limits<double>::infinity();
-            } else {
-              return &err::kJsonMismatch;
-            }
-            break;
-          }
-          default:
-            return &err::kJsonMismatch;
-        }
-        if (width == 8) {
-          std::memcpy(out, &d, 8);
-          return nullptr;
-        }
-        // Finite values that round beyond the largest 4-byte real are out of its range.
-        if (std::isfinite(d) && std::fabs(d) >= 0x1.ffffffp127) return &err::kJsonValueRange;
-        const float f = static_cast<float>(d);
-        std::memcpy(out, &f, 4);
-        return nullptr;
-      }
-      case Base::kTime: {
-        jk::PackedTime word;
-        if (t.kind == Token::kString) {
-          if (!ParseIsoTime(TextOf(t), &word)) return &err::kJsonMismatch;
-        } else if (t.kind == Token::kUint) {
-          word = t.u;
-        } else if (t.kind == Token::kInt) {
-          if (t.i < 0) return &err::kJsonValueRange;
-          word = static_cast<std::uint64_t>(t.i);
-        } else if (t.wholeBeyond64Bits) {
-          return &err::kJsonValueRange;
-        } else {
-          return &err::kJsonMismatch;
-        }
-        std::memcpy(out, &word, 8);
-        return nullptr;
-      }
-    }
-    return &err::kJsonMismatch;
-  }
-
-  // Code units of text given as an array: bytes (unitSize 1) or 16-bit units (2), into bytes_.
-  const ErrorKind* Units(const Frame& f, std::size_t unitSize) {
-    const std::size_t count = tokens_.size() - f.tokens;
-    bytes_.resize(count * unitSize);
-    const std::uint64_t limit = unitSize == 1 ? 0xFF : 0xFFFF;
-    for (std::size_t i = 0; i < count; ++i) {
-      const Token& t = tokens_[f.tokens + i];
-      std::uint64_t u;
-      if (t.kind == Token::kUint) {
-        u = t.u;
-      } else if (t.kind == Token::kInt && t.i >= 0) {
-        u = static_cast<std::uint64_t>(t.i);
-      } else {
-        return IsWhole(t) ? &err::kJsonValueRange : &err::kJsonMismatch;
-      }
-      if (u > limit) return &err::kJsonValueRange;
-      bytes_[unitSize * i] = static_cast<std::uint8_t>(u);
-      if (unitSize == 2) bytes_[2 * i + 1] = static_cast<std::uint8_t>(u >> 8);
-    }
-    return nullptr;
-  }
-
-  // An integer's text: out of range, not mismatched, where an integer of some range is asked for.
-  static bool IsWhole(const Token& t) {
-    return t.kind == Token::kInt || t.kind == Token::kUint || t.wholeBeyond64Bits;
-  }
-
-  static int HexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-  }
-
   // The object's value, by its type, into `value`.
   const ErrorKind* DecodeValue(const Frame& f, NodeValue* value) {
     const std::int32_t type = f.type->type;
+    if (type == jk::NT_EMPTY || type == jk::NT_LIST) return MakeValue(value, type, 0, 0, nullptr);
+    if (f.decoding) return StagedValue(f, value);
     const std::size_t count = tokens_.size() - f.tokens;
     const Token* first = count ? &tokens_[f.tokens] : nullptr;
-    if (type == jk::NT_EMPTY || type == jk::NT_LIST) return MakeValue(value, type, 0, 0, nullptr);
     if (IsNumeric(type)) {
       const bool array = IsNumericArray(type);
       if (array != f.valueIsArray || (!array && count != 1)) return &err::kJsonMismatch;
@@ -535,40 +478,55 @@ class TreeReader {
       if (count > kMaxValueBytes / static_cast<std::size_t>(width)) return &err::kValueTooLarge;
       bytes_.resize(count * static_cast<std::size_t>(width));
       for (std::size_t i = 0; i < count; ++i) {
-        if (const ErrorKind* e = Element(first[i], BaseOf(type), width, bytes_.data() + i * width)) return e;
+        if (const ErrorKind* e = DecodeElement(first[i].scalar, TextOf(first[i]), BaseOf(type), width,
+                                               bytes_.data() + i * width))
+          return e;
       }
       return MakeValue(value, type, width, static_cast<std::int32_t>(count), bytes_.data());
     }
     if (f.valueIsArray) {
       if (type == jk::NT_BYTES) return &err::kJsonMismatch;
-      if (const ErrorKind* e = Units(f, type == jk::NT_WSTRING ? 2 : 1)) return e;
+      const std::size_t unitSize = type == jk::NT_WSTRING ? 2 : 1;
+      bytes_.resize(count * unitSize);
+      for (std::size_t i = 0; i < count; ++i) {
+        if (const ErrorKind* e = DecodeUnit(first[i].scalar, unitSize, bytes_.data() + unitSize * i))
+          return e;
+      }
+      if (type == jk::NT_STRING) bytes_.push_back(0);  // narrow text keeps its terminator
     } else {
       if (count != 1) return &err::kJsonMismatch;
       const Token& t = *first;
-      if (type == jk::NT_STRING && t.kind == Token::kNull) return MakeValue(value, type, 0, 1, nullptr);
-      if (t.kind != Token::kString) return &err::kJsonMismatch;
-      const std::u16string_view s = TextOf(t);
-      if (type == jk::NT_BYTES) {
-        if (s.size() % 2) return &err::kJsonMismatch;
-        bytes_.resize(s.size() / 2);
-        for (std::size_t i = 0; i < bytes_.size(); ++i) {
-          const int hi = HexDigit(s[2 * i]), lo = HexDigit(s[2 * i + 1]);
-          if (hi < 0 || lo < 0) return &err::kJsonMismatch;
-          bytes_[i] = static_cast<std::uint8_t>(hi << 4 | lo);
-        }
-      } else if (type == jk::NT_STRING) {
-        std::string narrow;
-        if (!jk::Utf16ToAnsi(s.data(), s.size(), narrow)) return &err::kJsonMismatch;
-        bytes_.assign(narrow.begin(), narrow.end());
-      } else {
-        bytes_.resize(2 * s.size());
-        if (!s.empty()) std::memcpy(bytes_.data(), s.data(), bytes_.size());
-      }
+      if (type == jk::NT_STRING && t.scalar.kind == JsonScalar::kNull)
+        return MakeValue(value, type, 0, 1, nullptr);
+      if (t.scalar.kind != JsonScalar::kString) return &err::kJsonMismatch;
+      if (const ErrorKind* e = DecodeText(type, TextOf(t), &bytes_)) return e;
     }
+    return TextValue(type, bytes_, value);
+  }
+
+  // An array value decoded as it came: refused as a whole for what refused its first element (a
+  // numeric array past the largest value before that), or made from the staged bytes.
+  const ErrorKind* StagedValue(const Frame& f, NodeValue* value) {
+    const std::int32_t type = f.type->type;
+    std::uint8_t* first = staged_.data() + f.staged;
+    if (IsNumericArray(type)) {
+      if (f.tooLarge) return &err::kValueTooLarge;
+      if (f.elementError) return f.elementError;
+      return MakeValue(value, type, f.type->width, static_cast<std::int32_t>(f.elements), first);
+    }
+    if (f.elementError) return f.elementError;
+    if (f.tooLarge) return &err::kValueTooLarge;
+    bytes_.assign(first, staged_.data() + staged_.size());
     if (type == jk::NT_STRING) bytes_.push_back(0);  // narrow text keeps its terminator
-    const std::size_t size = type == jk::NT_WSTRING ? bytes_.size() / 2 : bytes_.size();
-    if (bytes_.size() > kMaxValueBytes) return &err::kValueTooLarge;
-    return MakeValue(value, type, static_cast<std::int32_t>(size), 1, bytes_.data());
+    return TextValue(type, bytes_, value);
+  }
+
+  // Text or bytes of `bytes` (narrow text with its terminator), within the largest value.
+  static const ErrorKind* TextValue(std::int32_t type, const std::vector<std::uint8_t>& bytes,
+                                    NodeValue* value) {
+    if (bytes.size() > kMaxValueBytes) return &err::kValueTooLarge;
+    const std::size_t size = type == jk::NT_WSTRING ? bytes.size() / 2 : bytes.size();
+    return MakeValue(value, type, static_cast<std::int32_t>(size), 1, bytes.data());
   }
 
   JsonInput& in_;
@@ -577,7 +535,8 @@ class TreeReader {
   std::deque<Pending> pending_;  // finished nodes in post order; a deque, as values do not move
   std::vector<Token> tokens_;
   std::u16string pool_;
-  std::vector<std::uint8_t> bytes_;  // scratch of one value
+  std::vector<std::uint8_t> staged_;  // array values decoded as they come, a run for each object
+  std::vector<std::uint8_t> bytes_;   // scratch of one value
   const ErrorKind* error_ = nullptr;
   std::size_t errorOffset_ = 0;
 };

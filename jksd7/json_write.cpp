@@ -9,6 +9,7 @@
 
 #include "base/protocol.h"
 #include "base/ansi_text.h"
+#include "base/jk_assert.h"
 #include "jksd7/json_buffer.h"
 #include "jksd7/json_forms.h"
 #include "jksd7/json_text.h"
@@ -90,9 +91,12 @@ class TreeWriter {
     }
     w_.String(text, static_cast<rapidjson::SizeType>(length));
   }
+  // Short ASCII text: a real's name or a time (at most 32 characters).
   void Ascii(std::string_view text) {
-    units_.assign(text.begin(), text.end());
-    String(units_.data(), units_.size());
+    char16_t wide[32];
+    JK_ASSERT(text.size() <= std::size(wide));
+    for (std::size_t i = 0; i < text.size(); ++i) wide[i] = static_cast<char16_t>(text[i]);
+    String(wide, text.size());
   }
   // A number's text as it stands (ASCII).
   void RawNumber(std::string_view text) {
@@ -146,13 +150,12 @@ class TreeWriter {
   bool Enter(NodeIndex index) {
     if (!locks_.TakeSharedOf(index)) return false;
     const Node& n = table_.At(index);
-    const bool wellFormedText = n.type != jk::NT_WSTRING || WideUnits(n);
     if (n.id == 0 && Children(n).empty() && IsPlain(n)) {
       if (n.type == jk::NT_LIST) {
         w_.StartArray();
         Push(index, n, false, false);
       } else {
-        WriteValue(n, wellFormedText);
+        WriteValue(n);
       }
       return true;
     }
@@ -172,7 +175,7 @@ class TreeWriter {
     }
     if (n.type != jk::NT_EMPTY) {
       Key(u"value");
-      WriteValue(n, wellFormedText);
+      WriteValue(n);
     }
     if (Children(n).empty()) {
       w_.EndObject();
@@ -205,12 +208,13 @@ class TreeWriter {
     }
   }
 
-  // The units of wide text into units_; whether they are well-formed UTF-16.
-  bool WideUnits(const Node& n) {
+  // The units of wide text, copied out of the node's bytes (which need not be aligned for them) into
+  // `scratch`.
+  static std::u16string_view WideUnits(const Node& n, std::u16string& scratch) {
     const std::size_t count = ValueByteCount(n) / 2;
-    units_.resize(count);
-    if (count) std::memcpy(units_.data(), ValueBytes(n), 2 * count);
-    return IsWellFormedUtf16(units_.data(), count);
+    scratch.resize(count);
+    if (count) std::memcpy(scratch.data(), ValueBytes(n), 2 * count);
+    return scratch;
   }
 
   void WriteElement(Base base, std::int32_t width, const std::uint8_t* p) {
@@ -269,7 +273,7 @@ class TreeWriter {
     w_.EndArray();
   }
 
-  void WriteValue(const Node& n, bool wellFormedText) {
+  void WriteValue(const Node& n) {
     if (IsNumeric(n.type)) {
       const Base base = BaseOf(n.type);
       std::uint64_t scalar;
@@ -327,14 +331,15 @@ class TreeWriter {
         }
         return;
       }
-      case jk::NT_WSTRING:
-        // units_ holds the text (Enter read it).
-        if (wellFormedText) {
-          String(units_.data(), units_.size());
+      case jk::NT_WSTRING: {
+        const std::u16string_view text = WideUnits(n, units_);
+        if (IsWellFormedUtf16(text.data(), text.size())) {
+          String(text.data(), text.size());
         } else {
-          StringWithLoneSurrogates(units_.data(), units_.size());
+          StringWithLoneSurrogates(text.data(), text.size());
         }
         return;
+      }
       default:
         return;  // lists are written by the walk
     }
