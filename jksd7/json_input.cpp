@@ -59,13 +59,8 @@ long EscapedUnit(const char16_t* p, const char16_t* end) {
 
 }  // namespace
 
-void JsonInput::Decode() {
-  const char16_t c = *p_;
-  unit_ = c;
-  span_ = 1;
-  ready_ = true;
+void JsonInput::DecodeFurther() {
   if (inString_) {
-    if (c != u'\\' || escaped_) return;
     const long high = EscapedUnit(p_, end_);
     if (high < 0xD800 || high > 0xDBFF) return;
     const long low = EscapedUnit(p_ + 6, end_);
@@ -74,7 +69,7 @@ void JsonInput::Decode() {
     span_ = 6;
     return;
   }
-  if ((c != u'-' && !IsDigit(c)) || p_ < shownAsIs_) return;
+  if (p_ < shownAsIs_) return;
   const std::size_t length = NumberLength(p_, end_);
   if (length && (p_ + length == end_ || !IsNumberUnit(p_[length]))) {
     unit_ = u'0';

@@ -69,8 +69,16 @@ class JsonInput {
   std::size_t PutEnd(Ch*) { return 0; }
 
  private:
-  // What the parser sees at p_: unit_, standing for span_ units of the text.
-  void Decode();
+  // What the parser sees at p_: unit_, standing for span_ units of the text. Most units stand for
+  // themselves; a backslash in a string and a number's first unit outside one are looked at further.
+  void Decode() {
+    const char16_t c = *p_;
+    unit_ = c;
+    span_ = 1;
+    ready_ = true;
+    if (inString_ ? c == u'\\' && !escaped_ : c == u'-' || (c >= u'0' && c <= u'9')) DecodeFurther();
+  }
+  void DecodeFurther();
   // Follows strings and their escapes through the units the parser takes.
   void Follow(Ch c) {
     if (!inString_) {

@@ -340,11 +340,14 @@ class TreeReader {
       at = in_.Tell();
     }
     // Integers exact to 64 bits, every other number correctly rounded to the nearest real: too small
-    // ones to a zero of their sign or a subnormal, too large ones refused.
-    digits_.assign(text.begin(), text.end());  // ASCII: digits, signs, '.', 'e'
+    // ones to a zero of their sign or a subnormal, too large ones refused. Integers of up to 18
+    // digits, most numbers of most texts, cannot pass 64 bits and are summed on the way.
     jksd7::Number n;
-    if (const ErrorKind* e = ParseNumber(digits_, &n))
-      return FailAt(e == &err::kValueRange ? err::kJsonNumberTooBig : err::kJsonSyntax, at);
+    if (!ShortInteger(text, &n)) {
+      digits_.assign(text.begin(), text.end());  // ASCII: digits, signs, '.', 'e'
+      if (const ErrorKind* e = ParseNumber(digits_, &n))
+        return FailAt(e == &err::kValueRange ? err::kJsonNumberTooBig : err::kJsonSyntax, at);
+    }
     JsonScalar t{JsonScalar::kReal};
     switch (n.kind) {
       case Base::kInt:
@@ -360,6 +363,21 @@ class TreeReader {
         t.wholeBeyond64Bits = digits_.find_first_of(".eE") == std::string::npos;
         return Scalar(t, [&] { return PlainReal(n.d); });
     }
+  }
+
+  // A valid JSON number's text that is an integer of at most 18 digits.
+  static bool ShortInteger(std::u16string_view text, jksd7::Number* out) {
+    const bool negative = text[0] == u'-';
+    const std::size_t from = negative ? 1 : 0;
+    if (text.size() - from > 18) return false;
+    std::int64_t v = 0;
+    for (std::size_t i = from; i < text.size(); ++i) {
+      const char16_t c = text[i];
+      if (c < u'0' || c > u'9') return false;
+      v = v * 10 + (c - u'0');
+    }
+    *out = jksd7::Number::Int(negative ? -v : v);
+    return true;
   }
 
   // A scalar: a node of its own, a value of the object's key, or an element of its value array.
