@@ -201,7 +201,7 @@ void WideEdits() {
     us[1][s] = pairs(0);
     us[2][s] = pairs(n / 2);
   }
-  std::printf("%-58s %8s %8s %8s %10s\n", "7. Edits of one node, us per call", "100", "10,000", "100,000",
+  std::printf("%-58s %8s %8s %8s %10s\n", "   and edits of one node, us per call", "100", "10,000", "100,000",
               "100,000/100");
   for (int r = 0; r < kRows; ++r) {
     std::printf("   %-55s %8.3f %8.3f %8.3f %8.2f x%s\n", kNames[r], us[r][0], us[r][1], us[r][2],
