@@ -61,7 +61,6 @@ endfunction()
 jk_scratch_runners()
 set(jk_msi_tools "${PROJECT_SOURCE_DIR}/tools/msi/make-msi.sh" "${PROJECT_SOURCE_DIR}/tools/msi/make-wxs.py"
                  "${PROJECT_SOURCE_DIR}/tools/msi/registration.sh" "${PROJECT_SOURCE_DIR}/tools/msi/file_version.py"
-                 "${PROJECT_SOURCE_DIR}/tools/msi/file-versions.py"
                  "${PROJECT_SOURCE_DIR}/tools/msi/install-folders.js")
 add_custom_command(
   OUTPUT "${JK_RELEASE_MSI}"

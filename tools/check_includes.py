@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""Checks the project's include graph: every #include "folder/..." of a product folder names a
+"""Checks the project's include graph: every #include "folder/..." of a folder's code names a
 folder that the table below lets it include. The control's folders form layers, each of which may
-include only itself and the layers beneath it; the core library builds from the floor alone.
+include only itself and the layers beneath it; the core library builds from the floor alone; the
+tools, tests and benchmarks sit above the product.
 
     tools/check_includes.py [SOURCE_DIR]
+    tools/check_includes.py --may-include
 
-Prints each include that breaks a rule, with its file and line, and exits 1 when there is any.
+Prints each include that breaks a rule, with its file and line, and exits 1 when there is any. With
+--may-include it prints the table instead, a line "folder: folders it may include" each, itself
+among them: the build gives each folder's code an include directory holding only those folders
+(cmake/layers.cmake), so that an include the table refuses is not found.
 """
 
 import os
@@ -14,15 +19,27 @@ import sys
 
 import source_tree
 
-# The control's layers, from the floor up: a folder includes only itself and those before it.
+# The control's layers, from the floor up: a folder includes only itself and those before it, but
+# that the typed client (core/) stands on the floor alone, beside the framework and not on it.
 LAYERS = ["base", "framework", "core", "convert", "model", "shell"]
+LAYERS_NOT_INCLUDED = {
+    "core": ["framework"],
+}
 
 # Folders beside the layers, with what each may include besides itself.
+PRODUCT = LAYERS + ["jksd7", "resources"]
 SIDE_FOLDERS = {
     # The core library is a module of its own: nothing of the control but the floor.
     "jksd7": ["base"],
     # The resource scripts take the version from the floor.
     "resources": ["base"],
+    # Build-time programs (the type library's writer, the installer's registry listing) and the
+    # helpers they share with the tests; nothing of the tests.
+    "tools": PRODUCT,
+    # The tests see all they test, and the tools' helpers.
+    "tests": PRODUCT + ["tools"],
+    # The benchmarks drive the modules with the tests' value builders.
+    "bench": PRODUCT + ["tools", "tests"],
 }
 
 # Folders a layer may include besides the layers beneath it.
@@ -39,10 +56,12 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]*"')
 
 
 def allowed_folders():
-    """The folders each product folder may include, itself among them."""
+    """The folders each folder may include, itself among them. The table is closed: a folder may
+    include all that the folders it includes may include, as their headers do."""
     table = {}
     for rank, folder in enumerate(LAYERS):
-        table[folder] = set(LAYERS[: rank + 1]) | set(LAYER_EXTRAS.get(folder, []))
+        beneath = set(LAYERS[: rank + 1]) - set(LAYERS_NOT_INCLUDED.get(folder, []))
+        table[folder] = beneath | set(LAYER_EXTRAS.get(folder, []))
     for folder, extras in SIDE_FOLDERS.items():
         table[folder] = {folder, *extras}
     return table
@@ -71,7 +90,7 @@ def breaks(root):
 
 
 def why(folder, included):
-    if folder in LAYERS and included in LAYERS:
+    if folder in LAYERS and included in LAYERS and LAYERS.index(included) > LAYERS.index(folder):
         return "upward include"
     if folder in SIDE_FOLDERS and included in LAYERS:
         return "the control's folder " + included + "/ from " + folder + "/"
@@ -97,5 +116,13 @@ def check(root, out=sys.stdout):
     return 1 if failed else 0
 
 
+def print_table(out=sys.stdout):
+    for folder, allowed in sorted(allowed_folders().items()):
+        print(folder + ": " + " ".join(sorted(allowed)), file=out)
+
+
 if __name__ == "__main__":
-    source_tree.run(check, __doc__)
+    if sys.argv[1:] == ["--may-include"]:
+        print_table()
+    else:
+        source_tree.run(check, __doc__)

@@ -18,19 +18,20 @@
 #include <utility>
 
 #include "shell/guids.h"
-#include "tests/shell/registry_snapshot.h"
+#include "tests/shell/programs.h"
+#include "tools/registry/registry_snapshot.h"
 
 namespace jk {
 namespace {
 
+using registry::Changes;
+using registry::GuidText;
+using registry::KeyExists;
+using registry::Narrow;
+using registry::Snapshot;
+using registry::Take;
+using registry::Value;
 using test::BinDir;
-using test::Changes;
-using test::GuidText;
-using test::KeyExists;
-using test::Narrow;
-using test::Snapshot;
-using test::Take;
-using test::Value;
 
 std::wstring OcxPath() {
   return BinDir() + L"\\JKVARIANT.OCX";

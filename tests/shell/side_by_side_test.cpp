@@ -10,14 +10,15 @@
 #include <string>
 
 #include "shell/guids.h"
-#include "tests/shell/registry_snapshot.h"
+#include "tests/shell/programs.h"
+#include "tools/registry/registry_snapshot.h"
 
 namespace jk {
 namespace {
 
-using test::GuidText;
-using test::KeyExists;
-using test::Value;
+using registry::GuidText;
+using registry::KeyExists;
+using registry::Value;
 
 std::wstring Environment(const wchar_t* name) {
   wchar_t value[MAX_PATH * 2] = {};
@@ -86,12 +87,12 @@ constexpr GUID kClasses[] = {CLSID_JkVariantCtrl, CLSID_JkVariantPropPage, CLSID
 void ExpectClassesOf(const Scope& s, Bitness b) {
   for (const GUID& cls : kClasses) {
     EXPECT_EQ(Value(s.root, s.ClassKey(b, cls) + L"\\InprocServer32"), Module(b))
-        << test::Narrow(s.ClassKey(b, cls));
+        << registry::Narrow(s.ClassKey(b, cls));
   }
 }
 void ExpectNoClassesOf(const Scope& s, Bitness b) {
   for (const GUID& cls : kClasses) {
-    EXPECT_FALSE(KeyExists(s.root, s.ClassKey(b, cls))) << test::Narrow(s.ClassKey(b, cls));
+    EXPECT_FALSE(KeyExists(s.root, s.ClassKey(b, cls))) << registry::Narrow(s.ClassKey(b, cls));
   }
 }
 
@@ -105,7 +106,7 @@ void ExpectSharedKeys(const Scope& s, Bitness owner) {
   for (const wchar_t* view : {L"", L"Wow6432Node\\"}) {
     for (const GUID& itf : {DIID__DJkVariantOCX, DIID__DJkVariantOCXEvents, DIID__DJkVariantText}) {
       const std::wstring key = s.Key(view + (L"Interface\\" + GuidText(itf))) + L"\\TypeLib";
-      EXPECT_EQ(Value(s.root, key), GuidText(LIBID_JKVARIANT_OCXLib)) << test::Narrow(key);
+      EXPECT_EQ(Value(s.root, key), GuidText(LIBID_JKVARIANT_OCXLib)) << registry::Narrow(key);
     }
   }
 }
@@ -116,23 +117,23 @@ class SideBySide : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(Environment(L"JK_WIN32_BIN"), L"") << "the 32-bit build's bin folder";
     ASSERT_NE(GetFileAttributesW(Module(k32).c_str()), INVALID_FILE_ATTRIBUTES)
-        << test::Narrow(Module(k32)) << " (the win32 preset's modules)";
+        << registry::Narrow(Module(k32)) << " (the win32 preset's modules)";
     for (const Scope* s : {&kMachine, &kUser}) {
       for (Bitness b : kBoth) ASSERT_EQ(Unregister(*s, b), 0u);
     }
     // Neither host has a control. Their first run also writes the platform's own keys (Wine registers
     // its standard type library for 32-bit programs on first use), before the snapshots.
     for (Bitness b : kBoth) ASSERT_EQ(Probe(b), ProbeFails(b));
-    machine_ = test::Take(HKEY_LOCAL_MACHINE, L"Software");
-    user_ = test::Take(HKEY_CURRENT_USER, L"Software");
+    machine_ = registry::Take(HKEY_LOCAL_MACHINE, L"Software");
+    user_ = registry::Take(HKEY_CURRENT_USER, L"Software");
   }
   void ExpectRegistryAsItWas() {
-    EXPECT_EQ(test::Changes(machine_, HKEY_LOCAL_MACHINE), "");
-    EXPECT_EQ(test::Changes(user_, HKEY_CURRENT_USER), "");
+    EXPECT_EQ(registry::Changes(machine_, HKEY_LOCAL_MACHINE), "");
+    EXPECT_EQ(registry::Changes(user_, HKEY_CURRENT_USER), "");
   }
 
-  test::Snapshot machine_;
-  test::Snapshot user_;
+  registry::Snapshot machine_;
+  registry::Snapshot user_;
 };
 
 // Unregistered in either order: the one left keeps its classes, the shared keys and its host's

@@ -27,7 +27,7 @@ def run_check(files, expected_to_fail=frozenset()):
 
 # (file, its include, whether the include keeps the rules, a word the report gives when it does not)
 CASES = [
-    ("core/loader.cpp", '#include "framework/module_path.h"', True, None),
+    ("core/loader.cpp", '#include "base/module_path.h"', True, None),
     ("shell/ctrl.cpp", '#include "model/ref_trail.h"', True, None),
     ("shell/module.cpp", '#include "resources/resource_ids.h"', True, None),
     ("convert/reader.cpp", '#include "base/packed_time.h"', True, None),
@@ -46,10 +46,41 @@ CASES = [
     ("framework/registry.cpp", '#include "jksd7/library.h"', False, "jksd7/ is not among"),
     ("shell/ctrl.cpp", '#include "tests/live_nodes.h"', False, "tests/ is not among"),
     ("base/packed_time.cpp", '#include "jksd7/node.h"', False, "jksd7/ is not among"),
+    ("core/loader.cpp", '#include "framework/module_path.h"', False, "framework/ is not among what core/"),
+    ("framework/registry.cpp", '#include "framework/registry.h"', True, None),
+    ("tools/typelib/make_typelib.cpp", '#include "shell/dispatch_table.h"', True, None),
+    ("tools/msi/registry_dump.cpp", '#include "tools/registry/registry_snapshot.h"', True, None),
+    ("tools/msi/registry_dump.cpp", '#include "tests/shell/registry_snapshot.h"', False, "tests/ is not among what tools/"),
+    ("tools/typelib/typelib_writer.h", '#include "bench/bench_client.h"', False, "bench/ is not among what tools/"),
+    ("tests/shell/registry_facts_test.cpp", '#include "tools/registry/registry_snapshot.h"', True, None),
+    ("tests/convert/variant_values.cpp", '#include "model/error_slot.h"', True, None),
+    ("tests/jksd7/json_test.cpp", '#include "jksd7/json_read.h"', True, None),
+    ("tests/jksd7/json_test.cpp", '#include "bench/bench_client.h"', False, "bench/ is not among what tests/"),
+    ("bench/bench_client.h", '#include "tests/variant_builders.h"', True, None),
 ]
 
 
 class IncludeRules(unittest.TestCase):
+    def test_the_table_is_closed(self):
+        # The build lets a folder's code see only what it may include, so a header it may include
+        # must itself include nothing more.
+        table = check_includes.allowed_folders()
+        for folder, allowed in table.items():
+            for included in allowed:
+                with self.subTest(folder=folder, included=included):
+                    self.assertLessEqual(table[included], allowed)
+
+    def test_the_table_as_the_build_reads_it(self):
+        out = io.StringIO()
+        check_includes.print_table(out)
+        lines = dict(line.split(": ") for line in out.getvalue().splitlines())
+        self.assertEqual(lines["core"], "base core")
+        self.assertEqual(lines["jksd7"], "base jksd7")
+        self.assertEqual(lines["convert"], "base convert core framework")
+        self.assertNotIn("tests", lines["tools"].split())
+        self.assertEqual(set(lines), set(check_includes.allowed_folders()))
+
+
     def test_each_include_against_the_rules(self):
         for path, include, keeps, word in CASES:
             with self.subTest(path=path, include=include):

@@ -52,5 +52,5 @@ rm -rf "$unix64" "$unix32"
 cp -r "$stage/x64" "$stage/x86" "$work/"
 build_package "$work" "$version" "$output"
 msiinfo export "$output" File >"$work/File.idt"
-python3 "$here/file-versions.py" "$work/File.idt" "$stage"
+python3 "$here/file_version.py" --file-table "$work/File.idt" "$stage"
 (cd "$work" && msibuild "$output" -i File.idt)

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/shell/registry_snapshot.h"
+#include "tools/registry/registry_snapshot.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ int wmain(int argc, wchar_t** argv) {
       std::fclose(out);
       return 2;
     }
-    for (const auto& [path, entry] : jk::test::Take(root, arg.substr(slash + 1), false)) {
+    for (const auto& [path, entry] : jk::registry::Take(root, arg.substr(slash + 1), false)) {
       const size_t bar = path.find(L'|');
       const std::string key = Utf8(rootName + L"\\" + path.substr(0, bar));
       if (bar == std::wstring::npos) {

@@ -1,6 +1,6 @@
-// Registry reading for the registration tests, always in the 64-bit view, where every key has its
-// physical name (the 32-bit view's classes under Wow6432Node): values, whole snapshots and their
-// differences; and the programs that write the registry (regsvr32, script hosts), run to their end.
+// Registry reading for the registration tests and the installer's registry listing, always in the
+// 64-bit view, where every key has its physical name (the 32-bit view's classes under Wow6432Node):
+// values, whole snapshots and their differences.
 #pragma once
 
 #include <windows.h>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace jk::test {
+namespace jk::registry {
 
 // One open registry key, closed when the owner goes.
 class KeyOwner {
@@ -41,14 +41,4 @@ std::string Changes(const Snapshot& before, HKEY root);
 std::optional<std::wstring> Value(HKEY root, const std::wstring& key, const wchar_t* name = nullptr);
 bool KeyExists(HKEY root, const std::wstring& key);
 
-// The folder of this test program.
-std::wstring BinDir();
-
-// Runs command line to its end and answers its exit code (~0 when it cannot start); its standard
-// output goes to *output when that is not null.
-DWORD RunProgram(std::wstring command, std::string* output = nullptr);
-
-// Runs "regsvr32 /s <arguments> <module>" and answers its exit code.
-DWORD Regsvr32(const std::wstring& arguments, const std::wstring& module);
-
-}  // namespace jk::test
+}  // namespace jk::registry

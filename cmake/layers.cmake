@@ -1,0 +1,101 @@
+# The layers, kept by the build: the code of each top folder (base/, core/, ..., tools/, tests/)
+# compiles with one include directory of its own, <build>/include/<folder>, which holds a link to
+# each folder that code may include and to nothing else. Includes stay written as "folder/file.h";
+# one that the layers refuse ("model/..." from convert/) is simply not found, and the build fails.
+# The table is tools/check_includes.py's, read from it here: one table for the check of the sources
+# and for the build.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(jk_layer_table ${PROJECT_SOURCE_DIR}/tools/check_includes.py)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${jk_layer_table})
+execute_process(COMMAND ${Python3_EXECUTABLE} -B ${jk_layer_table} --may-include
+                OUTPUT_VARIABLE jk_layer_lines RESULT_VARIABLE jk_layer_status)
+if(NOT jk_layer_status EQUAL 0 OR NOT jk_layer_lines)
+  message(FATAL_ERROR "tools/check_includes.py --may-include printed no table of the layers")
+endif()
+string(STRIP "${jk_layer_lines}" jk_layer_lines)
+string(REPLACE "\n" ";" jk_layer_lines "${jk_layer_lines}")
+
+set(JK_LAYER_FOLDERS)
+foreach(jk_line IN LISTS jk_layer_lines)
+  if(NOT jk_line MATCHES "^([a-z0-9_]+): ([a-z0-9_ ]+)$")
+    message(FATAL_ERROR "tools/check_includes.py --may-include: unreadable line '${jk_line}'")
+  endif()
+  set(jk_folder ${CMAKE_MATCH_1})
+  string(REPLACE " " ";" jk_seen "${CMAKE_MATCH_2}")
+  set(jk_view ${CMAKE_BINARY_DIR}/include/${jk_folder})
+  file(MAKE_DIRECTORY ${jk_view})
+  # A link the table no longer gives goes; only links are ever removed here, never what they name.
+  file(GLOB jk_links LIST_DIRECTORIES true ${jk_view}/*)
+  foreach(jk_link IN LISTS jk_links)
+    get_filename_component(jk_name ${jk_link} NAME)
+    if(NOT IS_SYMLINK ${jk_link})
+      message(FATAL_ERROR "${jk_link} is not a link: the include views hold links only")
+    endif()
+    if(NOT jk_name IN_LIST jk_seen)
+      file(REMOVE ${jk_link})
+    endif()
+  endforeach()
+  foreach(jk_name IN LISTS jk_seen)
+    if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${jk_name})
+      message(FATAL_ERROR "tools/check_includes.py lets ${jk_folder}/ include ${jk_name}/, which is no folder")
+    endif()
+    if(NOT IS_SYMLINK ${jk_view}/${jk_name})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${jk_name} ${jk_view}/${jk_name} SYMBOLIC)
+    endif()
+  endforeach()
+  set(JK_INCLUDE_VIEW_${jk_folder} ${jk_view})
+  list(APPEND JK_LAYER_FOLDERS ${jk_folder})
+endforeach()
+
+# The probes of tests/layers compile with the build's own command lines.
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+# Every target of a directory and of the directories below it.
+function(jk_targets_below dir out)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    jk_targets_below(${sub} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Gives each compiled target of the project its folder's include view, after all are defined (so a
+# target added anywhere gets it). A target that adds the source root to an include path would see
+# every folder: the configuration stops there.
+function(jk_apply_layer_views)
+  jk_targets_below(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|INTERFACE_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+    if(rel MATCHES "^\\.\\./")
+      continue()  # built from sources outside the tree (GoogleTest)
+    endif()
+    foreach(property INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES)
+      get_target_property(paths ${target} ${property})
+      foreach(path IN LISTS paths)
+        string(REGEX REPLACE "^\\$<BUILD_INTERFACE:(.*)>$" "\\1" path "${path}")
+        string(REGEX REPLACE "/+$" "" path "${path}")
+        if(path STREQUAL PROJECT_SOURCE_DIR)
+          message(FATAL_ERROR "${target} (${rel}/) has the source root among its include directories, so "
+                              "its code would see every folder. Leave it out: the build gives each target "
+                              "the folders its folder may include (cmake/layers.cmake).")
+        endif()
+      endforeach()
+    endforeach()
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    string(REGEX MATCH "^[^/]+" folder "${rel}")
+    if(NOT folder OR NOT DEFINED JK_INCLUDE_VIEW_${folder})
+      message(FATAL_ERROR "${target} is built in ${rel}/, a folder without a place in the layers "
+                          "(tools/check_includes.py)")
+    endif()
+    target_include_directories(${target} PRIVATE ${JK_INCLUDE_VIEW_${folder}})
+  endforeach()
+endfunction()
