@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "base/jk_assert.h"
+
 namespace jksd7 {
 namespace {
 
@@ -43,8 +45,9 @@ void IdIndex::CellList::Insert(std::size_t i, std::uint32_t cell) {
 }
 
 void IdIndex::CellList::Erase(std::size_t i) {
+  JK_ASSERT(i < Size());
   if (tree_) {
-    tree_->Erase(i);
+    static_cast<void>(tree_->Erase(i));  // refused only past the end, which callers never ask
   } else {
     flat_.erase(flat_.begin() + static_cast<std::ptrdiff_t>(i));
   }
