@@ -336,6 +336,23 @@ TEST(MemberSeq, RemovalsWithNothingToRemoveAreRefused) {
   }
 }
 
+#if JK_CHECKS_ON
+// Reading or inserting past the end stops a checked build at the call.
+TEST(CountedTree, ReadsAndInsertsPastTheEndStopInCheckedBuilds) {
+  CountedTree<std::uint32_t, 8, 8> tree;
+  EXPECT_DEATH(static_cast<void>(tree.At(0)), "check failed: position < size_");
+  for (std::uint32_t i = 0; i < 20; ++i) tree.PushBack(i);
+  EXPECT_DEATH(static_cast<void>(tree.At(20)), "check failed: position < size_");
+  EXPECT_DEATH(tree.Insert(21, 0), "check failed: position <= size_");
+  jksd7::MemberSeq seq;
+  seq.PushBack(1, 0);
+  EXPECT_DEATH(static_cast<void>(seq[1]), "check failed: position < size_");
+  EXPECT_DEATH(seq.Insert(2, 5, 0), "check failed: position <= size_");
+  EXPECT_EQ(tree.Size(), 20u);
+  EXPECT_EQ(seq.size(), 1u);
+}
+#endif
+
 // A swap between a flat sequence and a tree moves each whole, both ways.
 TEST(MemberSeq, SwapsAFlatSequenceWithATree) {
   jksd7::MemberSeq flat, tree;
