@@ -114,6 +114,7 @@ class MemberSeq {
     if (IsTree()) held_.tree->SetObserver(nullptr);
   }
   Tree* tree() { return IsTree() ? held_.tree : nullptr; }
+  const Tree* tree() const { return IsTree() ? held_.tree : nullptr; }
 
   // With the sequence tracked: the position of the member whose cell lies in `leaf`.
   std::size_t PositionOfCell(const void* leaf, std::uint32_t cell) const {

@@ -160,6 +160,12 @@ class CountedTree {
       for (std::uint32_t i = 0; i < l->size; ++i) fn(l->items[i], static_cast<const void*>(l));
   }
 
+  template <typename Fn>
+  void ForEachPlaced(Fn fn) const {
+    for (const Leaf* l = First(); l; l = l->next)
+      for (std::uint32_t i = 0; i < l->size; ++i) fn(l->items[i], static_cast<const void*>(l));
+  }
+
   // The position of a leaf's first entry, and the leaf's entries.
   std::size_t OffsetOf(const void* leaf) const {
     std::size_t offset = 0;

@@ -80,10 +80,11 @@ struct Container {
     }
     EXPECT_EQ(index.ChangeId(node, from, to), held) << "node " << node;
   }
-  // The structures of both member trees.
+  // The structures of both member trees, then what the index keeps of them.
   const char* Verify() const {
     if (const char* broken = items.Verify()) return broken;
-    return children.Verify();
+    if (const char* broken = children.Verify()) return broken;
+    return index.Verify();
   }
 };
 
@@ -168,6 +169,41 @@ TEST(IdIndex, AgreesWithAScanAfterEveryChange) {
       ASSERT_TRUE(Verified(c.Verify())) << "after change " << i;
       ExpectAgrees(c, "after change " + std::to_string(i));
     }
+  }
+}
+
+// The index's own Verify finds the faults of a caller that changes members behind its back: a
+// member put in without a cell, a member replaced by another node keeping its cell, and the members
+// copied to a tree of new leaves (the old one kept in `spare`, so that no cell names freed memory).
+TEST(IdIndex, VerifyFindsMembersChangedBehindItsBack) {
+  const struct Case {
+    const char* broken;
+    void (*change)(Container& c, MemberSeq& spare);
+  } cases[] = {
+      {"a member without a cell", [](Container& c, MemberSeq&) { c.items.PushBack(77, 0); }},
+      {"a cell names another node than its member",
+       [](Container& c, MemberSeq&) {
+         const std::uint32_t cell = c.items.CellAt(2);
+         ASSERT_TRUE(c.items.Erase(2));
+         c.items.Insert(2, 77, cell);
+       }},
+      {"a cell's leaf does not hold its member",
+       [](Container& c, MemberSeq& spare) {
+         spare.Track(nullptr);  // a tree, which keeps each member's cell
+         for (std::size_t i = 0; i < c.items.size(); ++i) spare.PushBack(c.items[i], c.items.CellAt(i));
+         spare.swap(c.items);
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.broken);
+    Container c({1, 2, 2, 3, 4, 5});
+    MemberSeq spare;
+    ASSERT_TRUE(Verified(c.Verify()));
+    k.change(c, spare);
+    ASSERT_TRUE(Verified(c.items.Verify())) << "the trees themselves stay sound";
+    const char* broken = c.index.Verify();
+    ASSERT_NE(broken, nullptr);
+    EXPECT_STREQ(broken, k.broken);
   }
 }
 
