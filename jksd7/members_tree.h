@@ -160,6 +160,7 @@ class CountedTree {
       for (std::uint32_t i = 0; i < l->size; ++i) fn(l->items[i], static_cast<const void*>(l));
   }
 
+  // The same for reading: fn(const T& entry, leaf).
   template <typename Fn>
   void ForEachPlaced(Fn fn) const {
     for (const Leaf* l = First(); l; l = l->next)
