@@ -14,11 +14,16 @@
 //
 // Capacity 1 (the default) holds at most one reference. A greater capacity holds a run of up to that
 // many, filled and given back a run at a time; a run stays where it was made (no copy, no move).
+// Checked builds stop a run given a reference it has no room for, an invalid value (which its
+// Release would be handed), a fill that says it wrote more than the run holds, or a read past its
+// end.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <utility>
+
+#include "base/jk_assert.h"
 
 namespace jk {
 
@@ -104,10 +109,17 @@ class CountedOwner {
     }
   }
   bool full() const requires kRun { return held_.size == Capacity; }
-  const Type& operator[](std::int32_t i) const requires kRun { return held_.run[i]; }
+  const Type& operator[](std::int32_t i) const requires kRun {
+    JK_ASSERT(i >= 0 && i < held_.size);
+    return held_.run[i];
+  }
   const Type* data() const requires kRun { return held_.run; }
   // Takes over adopted, a valid value, into a run that is not full.
-  void Add(Type adopted) requires kRun { held_.run[held_.size++] = adopted; }
+  void Add(Type adopted) requires kRun {
+    JK_ASSERT(held_.size < Capacity);
+    JK_ASSERT(Traits::IsValid(adopted));
+    held_.run[held_.size++] = adopted;
+  }
   // Gives back the run, then lets fill write up to Capacity references into the run's storage:
   // fill(Type* storage, std::int32_t capacity) answers how many it wrote, or nullopt when it wrote
   // none (the run is then empty).
@@ -116,6 +128,8 @@ class CountedOwner {
     Reset();
     const std::optional<std::int32_t> written = fill(held_.run, Capacity);
     if (!written) return false;
+    JK_ASSERT(*written >= 0 && *written <= Capacity);
+    JK_ASSERT(AllValid(held_.run, *written));
     held_.size = *written;
     return true;
   }
@@ -123,6 +137,12 @@ class CountedOwner {
   explicit operator bool() const { return size() != 0; }
 
  private:
+  static bool AllValid(const Type* values, std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i)
+      if (!Traits::IsValid(values[i])) return false;
+    return true;
+  }
+
   CountedStorage<Traits, Capacity> held_;
 };
 

@@ -13,6 +13,7 @@
 
 namespace jk {
 [[noreturn]] inline void AssertionFailed(const char* condition, const char* file, int line) {
+  // tools/check-unchecked.sh finds this text in a module built with the checks.
   std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, condition);
   std::fflush(stderr);
   std::abort();

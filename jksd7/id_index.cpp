@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "base/jk_assert.h"
+
 namespace jksd7 {
 namespace {
 
@@ -43,8 +45,9 @@ void IdIndex::CellList::Insert(std::size_t i, std::uint32_t cell) {
 }
 
 void IdIndex::CellList::Erase(std::size_t i) {
+  JK_ASSERT(i < Size());
   if (tree_) {
-    tree_->Erase(i);
+    static_cast<void>(tree_->Erase(i));  // refused only past the end, which callers never ask
   } else {
     flat_.erase(flat_.begin() + static_cast<std::ptrdiff_t>(i));
   }
@@ -241,6 +244,46 @@ bool IdIndex::ChangeId(NodeIndex node, std::int32_t from, std::int32_t to) {
     Add(cell, to);
   }
   return !moving.empty();
+}
+
+const char* IdIndex::Verify() const {
+  std::size_t members = 0;
+  const char* broken = nullptr;
+  for (const MemberSeq* seq : {&items_, &children_}) {
+    const MemberSeq::Tree* tree = seq->tree();
+    if (!tree) return "a sequence the index follows is not a tree";
+    const bool inChildren = seq == &children_;
+    tree->ForEachPlaced([&](const MemberEntry& e, const void* leaf) {
+      ++members;
+      if (broken) return;
+      if (e.cell == 0 || e.cell >= cells_.size()) {
+        broken = "a member without a cell";
+      } else if (cells_[e.cell].node != e.node) {
+        broken = "a cell names another node than its member";
+      } else if (cells_[e.cell].inChildren != inChildren) {
+        broken = "a cell names the other sequence";
+      } else if (cells_[e.cell].leaf != leaf) {
+        broken = "a cell's leaf does not hold its member";
+      }
+    });
+    if (broken) return broken;
+  }
+  std::size_t listed = 0;
+  for (const Slot& s : slots_) {
+    if (s.more == kUnused || s.count == 0) continue;
+    listed += s.count;
+    if (cells_[s.first].id != s.id) return "a cell listed under an id it does not carry";
+    if (s.count == 1) continue;
+    if (s.more == kNoList) return "an id of several cells without a list of them";
+    const CellList& more = more_[s.more];
+    if (more.Size() != s.count - 1) return "an id's list does not hold its count";
+    more.ForEach([&](std::uint32_t cell) {
+      if (!broken && cells_[cell].id != s.id) broken = "a cell listed under an id it does not carry";
+    });
+    if (broken) return broken;
+  }
+  if (listed != members) return "the ids list another number of cells than there are members";
+  return nullptr;
 }
 
 bool IdIndex::Find(std::int32_t id, std::uint32_t k, NodeIndex* member) const {

@@ -64,6 +64,12 @@ class IdIndex final : public TreeObserver<MemberEntry> {
   // Throws std::bad_alloc, after which the index must be dropped.
   bool ChangeId(NodeIndex node, std::int32_t from, std::int32_t to);
 
+  // Checks what the index keeps against the two sequences it follows: every member has a cell that
+  // names it, its sequence and the leaf that holds it; every listed cell carries the id it is listed
+  // under; the ids list exactly one cell a member. nullptr when all of that holds, else what is
+  // broken. O(members); the order of an id's cells is left to the tests' scans.
+  const char* Verify() const;
+
   void Placed(const MemberEntry& entry, const void* leaf) override {
     if (entry.cell != 0) cells_[entry.cell].leaf = leaf;
   }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <vector>
 
+#include "base/jk_assert.h"
 #include "base/protocol.h"
 #include "jksd7/handle_run.h"
 #include "jksd7/last_error.h"
@@ -257,7 +258,8 @@ std::int32_t ItemsAppend(void* record) {
       ForgetCell(p, cell);
       while (appended-- > 0) {
         ForgetCell(p, items.CellAt(items.size() - 1));
-        items.PopBack();
+        [[maybe_unused]] const bool popped = items.PopBack();
+        JK_ASSERT(popped);  // it was appended above
       }
       for (NodeIndex item : run) table.DropRef(item);
       throw;
@@ -359,11 +361,10 @@ std::int32_t ItemRemove(void* record) {
     MemberSeq& members = at < items ? p.members->items : p.members->children;
     const std::size_t local = at < items ? at : at - items;
     NoteErased(p, members.CellAt(local));
-    if (local + 1 == members.size()) {
-      members.PopBack();
-    } else {
-      members.Erase(local);
-    }
+    // `at` was checked against the count above: there is a member to remove.
+    [[maybe_unused]] const bool removed =
+        local + 1 == members.size() ? members.PopBack() : members.Erase(local);
+    JK_ASSERT(removed);
     --table.At(member).holders;
     table.NoteReshape(shard);
     // Never the parent: it is not its own member's descendant.

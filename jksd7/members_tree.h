@@ -10,7 +10,13 @@
 // and its entries then give an entry's position (OffsetOf).
 //
 // Every insert allocates all the nodes it may need before it changes anything: std::bad_alloc
-// leaves the tree as it was. Erases never allocate.
+// leaves the tree as it was. Erases never allocate; an erase where there is no entry is refused.
+//
+// What holds between calls, which Verify checks: every node but the root holds at least kMin and
+// at most its capacity of entries or children, an inner root at least two; all leaves lie at one
+// depth, linked in order by `next`, the last of them `last_`; each child's parent is the node that
+// lists it, the root has none; each count is the number of entries below its child, and Size() is
+// the number of entries.
 #pragma once
 
 #include <algorithm>
@@ -20,7 +26,12 @@
 #include <span>
 #include <type_traits>
 
+#include "base/jk_assert.h"
+
 namespace jksd7 {
+
+// Tests reach into a tree through this, to break it on purpose and see Verify tell.
+struct CountedTreeTamper;
 
 template <typename T>
 class TreeObserver {
@@ -47,6 +58,7 @@ class CountedTree {
 
   const T& At(std::size_t position) const { return const_cast<CountedTree*>(this)->At(position); }
   T& At(std::size_t position) {
+    JK_ASSERT(position < size_);
     const std::size_t tail = size_ - last_->size;
     if (position >= tail) return last_->items[position - tail];
     Base* n = root_;
@@ -63,16 +75,20 @@ class CountedTree {
     }
     Insert(size_, value);
   }
-  void PopBack() {
+  // Removes the last entry; false, and nothing changes, when the tree is empty.
+  [[nodiscard]] bool PopBack() {
+    if (size_ == 0) return false;
     if (last_->size > kMin || last_ == root_) {
       --last_->size;
       --size_;
-      return;
+      return true;
     }
-    Erase(size_ - 1);
+    return Erase(size_ - 1);
   }
 
+  // `position` is at most Size().
   void Insert(std::size_t position, const T& value) {
+    JK_ASSERT(position <= size_);
     if (position == size_ && last_->size < LeafCap) {
       PushBack(value);
       return;
@@ -120,7 +136,9 @@ class CountedTree {
     AddChild(path, path.depth, leaf, right, append, spares);
   }
 
-  void Erase(std::size_t position) {
+  // Removes the entry at `position`; false, and nothing changes, when there is none there.
+  [[nodiscard]] bool Erase(std::size_t position) {
+    if (position >= size_) return false;
     Path path;
     Leaf* leaf = Descend(position, &path);
     const std::size_t slot = path.slot;
@@ -132,12 +150,20 @@ class CountedTree {
     std::copy(leaf->items + slot + 1, leaf->items + leaf->size, leaf->items + slot);
     --leaf->size;
     Rebalance(path);
+    return true;
   }
 
   // Calls fn(entry, leaf) for each entry in order; fn may change the entries.
   template <typename Fn>
   void ForEachPlaced(Fn fn) {
     for (Leaf* l = First(); l; l = l->next)
+      for (std::uint32_t i = 0; i < l->size; ++i) fn(l->items[i], static_cast<const void*>(l));
+  }
+
+  // The same for reading: fn(const T& entry, leaf).
+  template <typename Fn>
+  void ForEachPlaced(Fn fn) const {
+    for (const Leaf* l = First(); l; l = l->next)
       for (std::uint32_t i = 0; i < l->size; ++i) fn(l->items[i], static_cast<const void*>(l));
   }
 
@@ -159,6 +185,21 @@ class CountedTree {
 
   void SetObserver(TreeObserver<T>* observer) { observer_ = observer; }
 
+  // Checks what holds between calls (see the top of this file) in one walk of the nodes, not of the
+  // entries: nullptr when all of it holds, else what is broken, the first found.
+  const char* Verify() const {
+    if (!root_) return "no root";
+    if (root_->parent) return "the root has a parent";
+    if (!root_->leaf && root_->size < 2) return "an inner root has fewer than two children";
+    Walk walk;
+    std::size_t entries = 0;
+    if (const char* broken = VerifyNode(root_, 0, &walk, &entries)) return broken;
+    if (walk.previous != last_) return "last_ is not the last leaf";
+    if (last_->next) return "the last leaf has a next leaf";
+    if (entries != size_) return "Size() is not the number of entries";
+    return nullptr;
+  }
+
   // Walks the entries in order.
   class Cursor {
    public:
@@ -179,6 +220,7 @@ class CountedTree {
   Cursor Begin() const { return CursorAt(0); }
   // At the entry at `position`, or done when that is the size.
   Cursor CursorAt(std::size_t position) const {
+    JK_ASSERT(position <= size_);
     Cursor c;
     if (position >= size_) return c;
     const Base* n = root_;
@@ -224,6 +266,42 @@ class CountedTree {
     Inner* Take() { return inner[used++].release(); }
   };
 
+  // What Verify carries from leaf to leaf.
+  struct Walk {
+    const Leaf* previous = nullptr;  // the last leaf walked
+    std::uint32_t leafDepth = 0;     // of the first leaf; 0 before it
+  };
+
+  // Checks the subtree of n at `depth` (the root's is 0), adding its entries to *entries.
+  const char* VerifyNode(const Base* n, std::uint32_t depth, Walk* walk, std::size_t* entries) const {
+    const std::uint32_t cap = n->leaf ? LeafCap : InnerCap;
+    if (n->size > cap) return "a node holds more than its capacity";
+    if (n != root_ && n->size < kMin) return "a node other than the root holds fewer than kMin";
+    if (n->leaf) {
+      const Leaf* leaf = static_cast<const Leaf*>(n);
+      if (walk->previous ? walk->previous->next != leaf : leaf != First()) {
+        return "the leaves' next links do not follow the tree's order";
+      }
+      if (walk->previous && walk->leafDepth != depth + 1) return "leaves lie at different depths";
+      walk->previous = leaf;
+      walk->leafDepth = depth + 1;
+      *entries += leaf->size;
+      return nullptr;
+    }
+    if (depth >= kMaxDepth) return "deeper than a path can follow";
+    const Inner* in = static_cast<const Inner*>(n);
+    for (std::uint32_t i = 0; i < in->size; ++i) {
+      const Base* child = in->children[i];
+      if (!child) return "an inner node lists no child";
+      if (child->parent != in) return "a child's parent is not the node that lists it";
+      std::size_t below = 0;
+      if (const char* broken = VerifyNode(child, depth + 1, walk, &below)) return broken;
+      if (i + 1 < in->size && in->counts[i] != below) return "a count is not the number of entries below";
+      *entries += below;
+    }
+    return nullptr;
+  }
+
   static void Free(Base* n) {
     if (n->leaf) {
       delete static_cast<Leaf*>(n);
@@ -255,7 +333,7 @@ class CountedTree {
     return static_cast<Leaf*>(n);
   }
 
-  Leaf* First() {
+  Leaf* First() const {
     Base* n = root_;
     while (!n->leaf) n = static_cast<Inner*>(n)->children[0];
     return static_cast<Leaf*>(n);
@@ -435,6 +513,8 @@ class CountedTree {
       right->size += move;
     }
   }
+
+  friend struct CountedTreeTamper;
 
   Base* root_;
   Leaf* last_;  // the last leaf: appends and removals at the end go straight to it

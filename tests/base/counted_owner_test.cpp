@@ -214,5 +214,28 @@ TEST_F(CountedOwnerTest, ARefillGivesBackTheRunFirstAndKeepsWhatTheFillWrote) {
   EXPECT_EQ(ledger.releases.back(), (std::vector<int>{4, 5}));
 }
 
+#if JK_CHECKS_ON
+// Misuse of a run stops a checked build at the misuse, before a reference is lost or an invalid one
+// is given back. Each statement runs in a child process; the parent's run goes as usual.
+TEST_F(CountedOwnerTest, ARunStopsAtMisuseInCheckedBuilds) {
+  RunOf4 run;
+  EXPECT_DEATH(run.Add(0), "check failed");
+  for (int v = 1; v <= 4; ++v) run.Add(Adopted(v));
+  EXPECT_DEATH(run.Add(5), "check failed");
+  EXPECT_DEATH(static_cast<void>(run[4]), "check failed");
+  EXPECT_DEATH(static_cast<void>(run[-1]), "check failed");
+  EXPECT_DEATH(
+      run.Refill([](int*, std::int32_t capacity) -> std::optional<std::int32_t> { return capacity + 1; }),
+      "check failed");
+  EXPECT_DEATH(run.Refill([](int* storage, std::int32_t) -> std::optional<std::int32_t> {
+    storage[0] = 0;
+    return 1;
+  }),
+               "check failed");
+  EXPECT_EQ(run.size(), 4) << "the parent's run is as it was";
+  EXPECT_EQ(run[3], 4);
+}
+#endif
+
 }  // namespace
 }  // namespace jk

@@ -1,5 +1,6 @@
-// The id index on its own: after every change it answers exactly what a scan of the members' ids in
-// member order answers, for every id and every k, equal ids included. Members are items and
+// The id index on its own: after every change the member trees it follows verify, and it answers
+// exactly what a scan of the members' ids in member order answers, for every id and every k, equal
+// ids included. Members are items and
 // children, in two sequences the index follows, as a node's are; a member may be held twice.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "jksd7/id_index.h"
 #include "jksd7/members_sequence.h"
+#include "tests/jksd7/verified.h"
 #include "tests/jksd7/xorshift.h"
 
 namespace {
@@ -17,6 +19,7 @@ namespace {
 using jksd7::IdIndex;
 using jksd7::MemberSeq;
 using jksd7::NodeIndex;
+using jksd7test::Verified;
 
 // The members in member order (items, then children): each a node and its id.
 struct Member {
@@ -62,7 +65,7 @@ struct Container {
     MemberSeq& seq = position < itemCount ? items : children;
     const std::size_t local = position < itemCount ? position : position - itemCount;
     index.Remove(seq.CellAt(local));
-    seq.Erase(local);
+    EXPECT_TRUE(seq.Erase(local)) << "position " << position;
     if (position < itemCount) --itemCount;
     model.erase(model.begin() + static_cast<std::ptrdiff_t>(position));
   }
@@ -76,6 +79,12 @@ struct Container {
       held = true;
     }
     EXPECT_EQ(index.ChangeId(node, from, to), held) << "node " << node;
+  }
+  // The structures of both member trees, then what the index keeps of them.
+  const char* Verify() const {
+    if (const char* broken = items.Verify()) return broken;
+    if (const char* broken = children.Verify()) return broken;
+    return index.Verify();
   }
 };
 
@@ -153,11 +162,48 @@ TEST(IdIndex, AgreesWithAScanAfterEveryChange) {
   for (const Scenario& s : kScenarios) {
     SCOPED_TRACE(s.name);
     Container c(s.start);
+    ASSERT_TRUE(Verified(c.Verify())) << "built";
     ExpectAgrees(c, "built");
     for (std::size_t i = 0; i < s.ops.size(); ++i) {
       Apply(c, s.ops[i]);
+      ASSERT_TRUE(Verified(c.Verify())) << "after change " << i;
       ExpectAgrees(c, "after change " + std::to_string(i));
     }
+  }
+}
+
+// The index's own Verify finds the faults of a caller that changes members behind its back: a
+// member put in without a cell, a member replaced by another node keeping its cell, and the members
+// copied to a tree of new leaves (the old one kept in `spare`, so that no cell names freed memory).
+TEST(IdIndex, VerifyFindsMembersChangedBehindItsBack) {
+  const struct Case {
+    const char* broken;
+    void (*change)(Container& c, MemberSeq& spare);
+  } cases[] = {
+      {"a member without a cell", [](Container& c, MemberSeq&) { c.items.PushBack(77, 0); }},
+      {"a cell names another node than its member",
+       [](Container& c, MemberSeq&) {
+         const std::uint32_t cell = c.items.CellAt(2);
+         ASSERT_TRUE(c.items.Erase(2));
+         c.items.Insert(2, 77, cell);
+       }},
+      {"a cell's leaf does not hold its member",
+       [](Container& c, MemberSeq& spare) {
+         spare.Track(nullptr);  // a tree, which keeps each member's cell
+         for (std::size_t i = 0; i < c.items.size(); ++i) spare.PushBack(c.items[i], c.items.CellAt(i));
+         spare.swap(c.items);
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.broken);
+    Container c({1, 2, 2, 3, 4, 5});
+    MemberSeq spare;
+    ASSERT_TRUE(Verified(c.Verify()));
+    k.change(c, spare);
+    ASSERT_TRUE(Verified(c.items.Verify())) << "the trees themselves stay sound";
+    const char* broken = c.index.Verify();
+    ASSERT_NE(broken, nullptr);
+    EXPECT_STREQ(broken, k.broken);
   }
 }
 
@@ -192,6 +238,7 @@ TEST(IdIndex, AgreesWithAScanThroughRandomChanges) {
       } else {
         Apply(c, {Op::kChange, next(n), id});
       }
+      ASSERT_TRUE(Verified(c.Verify())) << "step " << step;
       if (step % 97 == 0 || (run.ids < 10 && n < 1000)) ExpectAgrees(c, "step " + std::to_string(step));
       if (HasFatalFailure()) return;
     }
