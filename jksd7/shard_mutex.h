@@ -28,41 +28,62 @@
 
 namespace jksd7 {
 
-// Sleeps while `word` holds `seen` (and may return early). C++20's atomic wait on the native build;
-// on Windows the system's WaitOnAddress, which keeps the same contract: the runtime there (GCC 12's
-// libstdc++ without a platform wait) parks on a shared condition variable whose notify can come
-// between a waiter's last look and its sleep and be lost.
-inline void ParkWhile(std::atomic<std::uint32_t>& word, std::uint32_t seen) {
-#ifdef _WIN32
-  static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t), "WaitOnAddress sees the word");
-  WaitOnAddress(&word, &seen, sizeof seen, INFINITE);
-#else
-  word.wait(seen, std::memory_order_relaxed);
-#endif
-}
+// What the lock is made of on a real machine: a C++ atomic word, the system's wait on an address,
+// and the processor's pause while watching.
+struct SystemSync {
+  using Word = std::atomic<std::uint32_t>;
 
-// Wakes every thread parked on `word`.
-inline void UnparkAll(std::atomic<std::uint32_t>& word) {
+  // Sleeps while `word` holds `seen` (and may return early). C++20's atomic wait on the native
+  // build; on Windows the system's WaitOnAddress, which keeps the same contract: the runtime there
+  // (GCC 12's libstdc++ without a platform wait) parks on a shared condition variable whose notify
+  // can come between a waiter's last look and its sleep and be lost.
+  static void ParkWhile(Word& word, std::uint32_t seen) {
 #ifdef _WIN32
-  WakeByAddressAll(&word);
+    static_assert(sizeof(Word) == sizeof(std::uint32_t), "WaitOnAddress sees the word");
+    WaitOnAddress(&word, &seen, sizeof seen, INFINITE);
 #else
-  word.notify_all();
+    word.wait(seen, std::memory_order_relaxed);
 #endif
-}
+  }
 
-inline void CpuRelax() {
+  // Wakes every thread parked on `word`.
+  static void UnparkAll(Word& word) {
+#ifdef _WIN32
+    WakeByAddressAll(&word);
+#else
+    word.notify_all();
+#endif
+  }
+
+  // Watching at growing intervals; false once it is time to sleep.
+  struct Backoff {
+    int rounds = 0;
+    int pauses = 1;
+    bool Pause() {
+      if (++rounds > 200) return false;
+      for (int i = 0; i < pauses; ++i) CpuRelax();
+      if (pauses < 64) pauses *= 2;
+      return true;
+    }
+    static void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
+      __builtin_ia32_pause();
 #endif
-}
+    }
+  };
+};
 
-class ShardMutex {
+// The lock over what `Sync` gives it (its word, ParkWhile, UnparkAll, Backoff), with `Slots` reader
+// counters: the system's on every build (ShardMutex below), a model's in the protocol's checker,
+// which runs this very code one atomic step at a time.
+template <class Sync, unsigned Slots = 8>
+class BasicShardMutex {
  public:
-  static constexpr unsigned kReaderSlots = 8;
+  static constexpr unsigned kReaderSlots = Slots;
 
-  constexpr ShardMutex() = default;
-  ShardMutex(const ShardMutex&) = delete;
-  ShardMutex& operator=(const ShardMutex&) = delete;
+  constexpr BasicShardMutex() = default;
+  BasicShardMutex(const BasicShardMutex&) = delete;
+  BasicShardMutex& operator=(const BasicShardMutex&) = delete;
 
   void lock() {
     Backoff backoff;
@@ -81,7 +102,7 @@ class ShardMutex {
         // Sleep, saying so first; the last reader out sees the bit and wakes.
         const std::uint32_t w = writer_.fetch_or(kSleepers, std::memory_order_seq_cst) | kSleepers;
         if (slot.readers.load(std::memory_order_seq_cst) == 0) break;
-        ParkWhile(writer_, w);
+        Sync::ParkWhile(writer_, w);
       }
     }
   }
@@ -89,7 +110,7 @@ class ShardMutex {
     if (writer_.fetch_and(~kWriter, std::memory_order_release) & kSleepers) WakeAll();
   }
   void lock_shared(unsigned slot) {
-    std::atomic<std::uint32_t>& readers = slots_[slot % kReaderSlots].readers;
+    Word& readers = slots_[slot % kReaderSlots].readers;
     Backoff backoff;
     for (;;) {
       readers.fetch_add(1, std::memory_order_seq_cst);
@@ -103,29 +124,20 @@ class ShardMutex {
   }
   void unlock_shared(unsigned slot) { LeaveShared(slots_[slot % kReaderSlots].readers); }
 
- private:
+ protected:  // open to the protocol's checker, which tries other entries beside the real rest
+  using Word = typename Sync::Word;
+  using Backoff = typename Sync::Backoff;
+
   // The writer word: who holds it, whether anyone sleeps on it, and above them a count of wakes.
   static constexpr std::uint32_t kWriter = 1;
   static constexpr std::uint32_t kSleepers = 2;
   static constexpr std::uint32_t kWakeStep = 4;
 
   struct alignas(64) Slot {
-    std::atomic<std::uint32_t> readers{0};
+    Word readers{0};
   };
 
-  // Watching at growing intervals; false once it is time to sleep.
-  struct Backoff {
-    int rounds = 0;
-    int pauses = 1;
-    bool Pause() {
-      if (++rounds > 200) return false;
-      for (int i = 0; i < pauses; ++i) CpuRelax();
-      if (pauses < 64) pauses *= 2;
-      return true;
-    }
-  };
-
-  void LeaveShared(std::atomic<std::uint32_t>& readers) {
+  void LeaveShared(Word& readers) {
     if (readers.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
         (writer_.load(std::memory_order_seq_cst) & kSleepers)) {
       WakeAll();
@@ -139,7 +151,7 @@ class ShardMutex {
         !writer_.compare_exchange_strong(seen, seen | kSleepers, std::memory_order_seq_cst)) {
       return;  // the word changed: look again
     }
-    ParkWhile(writer_, seen | kSleepers);
+    Sync::ParkWhile(writer_, seen | kSleepers);
   }
   // Clears the sleepers bit and moves the wake count on, so that the word a sleeper waits for never
   // comes back: after a wake the bit may be set again at once (by a thread that must wait on), and a
@@ -148,11 +160,13 @@ class ShardMutex {
     std::uint32_t w = writer_.load(std::memory_order_relaxed);
     while (!writer_.compare_exchange_weak(w, (w & ~kSleepers) + kWakeStep, std::memory_order_seq_cst)) {
     }
-    UnparkAll(writer_);
+    Sync::UnparkAll(writer_);
   }
 
-  alignas(64) std::atomic<std::uint32_t> writer_{0};
+  alignas(64) Word writer_{0};
   Slot slots_[kReaderSlots];
 };
+
+using ShardMutex = BasicShardMutex<SystemSync>;
 
 }  // namespace jksd7
