@@ -16,10 +16,33 @@
 // The sections are short: a thread that must wait watches at growing intervals, reading only, and
 // sleeps only after that, on the writer word (ParkWhile); an unlock that finds the sleepers bit set
 // clears it, counts a wake in the word and wakes them all.
+//
+// Why no sleeper misses its wake. ParkWhile(word, v) sleeps only while the word holds v, its look
+// and its sleep one step against any wake. A thread sleeps only on a value it read or wrote in the
+// very step that told it to wait, never on a later read of the word (the value tested is the value
+// waited on), and that value has the writer and the sleepers bits set:
+//   - a thread waiting for the writer bit to clear (lock, lock_shared) saw it set in w; it sleeps on
+//     w if w has the sleepers bit, else it sets the bit by a compare-exchange from w and sleeps on
+//     the result, or looks again if the word had moved on;
+//   - a writer waiting for a reader counter to empty holds the writer bit; it sets the sleepers bit,
+//     looks at the counter once more and sleeps on what its setting left.
+// A value with both bits set changes only by an unlock (which sees the sleepers bit and wakes) or
+// by a wake (which moves the count of wakes on, then wakes), so every change of it is followed by a
+// wake: a sleeper sleeps only while its value stands, so only while a writer holds the lock, never
+// on a free one. The first kind is woken by that writer's unlock. The second by the last reader out
+// of the counter: it lowers the counter and then looks for the sleepers bit, while the writer raised
+// the bit and then looks at the counter (all sequentially consistent), so either the writer sees
+// the counter empty and does not sleep, or the reader sees the bit and wakes; after that wake the
+// count has moved on, no earlier value of the word stands again (until the count wraps, after 2^30
+// wakes), and a writer not yet asleep finds its value gone. Everyone woken looks again: a wake is
+// no leave to go on (and ParkWhile may return early). A waiter that read the word again to sleep on
+// could take a free lock's word for its value, and sleep where no unlock is due.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+
+#include "base/jk_assert.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -114,11 +137,11 @@ class BasicShardMutex {
     Backoff backoff;
     for (;;) {
       readers.fetch_add(1, std::memory_order_seq_cst);
-      const std::uint32_t w = writer_.load(std::memory_order_seq_cst);
+      std::uint32_t w = writer_.load(std::memory_order_seq_cst);
       if (!(w & kWriter)) return;
       LeaveShared(readers);  // a writer holds or waits: out of its way until it is done
-      while (writer_.load(std::memory_order_relaxed) & kWriter) {
-        if (!backoff.Pause()) WaitForChange(writer_.load(std::memory_order_relaxed));
+      while ((w = writer_.load(std::memory_order_relaxed)) & kWriter) {
+        if (!backoff.Pause()) WaitForChange(w);  // the value tested is the value waited on
       }
     }
   }
@@ -144,9 +167,11 @@ class BasicShardMutex {
     }
   }
 
-  // Sleeps until the writer word is no longer `seen` with the sleepers bit set. An unlock after the
-  // bit was set sees it and wakes; one before changed the word, and the wait returns at once.
+  // Sleeps until the writer word is no longer `seen` with the sleepers bit set, `seen` being a value
+  // just read with the writer bit set. An unlock after the bit was set sees it and wakes; one before
+  // changed the word, the compare-exchange fails and the caller looks again.
   void WaitForChange(std::uint32_t seen) {
+    JK_ASSERT(seen & kWriter);
     if (!(seen & kSleepers) &&
         !writer_.compare_exchange_strong(seen, seen | kSleepers, std::memory_order_seq_cst)) {
       return;  // the word changed: look again
