@@ -1,15 +1,18 @@
 // The shard lock on its own, under threads: a writer is alone, readers never see a writer at work,
 // and nobody waits for ever, with threads that each read through their own reader counter or share
-// one, and with sleeping waiters (sections long enough that the watching gives up).
+// one, and with sleeping waiters (sections long enough that the watching gives up); and a reader is
+// never left asleep on a free lock by a writer that lets go just as it goes to sleep.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
 #include "jksd7/shard_mutex.h"
+#include "tests/jksd7/reader_wake_stress.h"
 
 namespace {
 
@@ -70,6 +73,19 @@ TEST(ShardMutex, WritersAreAloneAndReadersSeeNoWriterAtWork) {
       for (int i = 0; i < mix.sections; ++i) writes += (i + t) % mix.writeEvery == 0;
     EXPECT_EQ(guarded, writes);
   }
+}
+
+// Seconds by default; JK_LOCK_STRESS_SECONDS lengthens it for a soak run.
+TEST(ShardMutex, NoReaderIsLeftAsleepOnAFreeLock) {
+  const jksd7test::ReaderWakeRun run =
+      jksd7test::RunReaderWake(jksd7test::StressSeconds(3), std::chrono::milliseconds(300), 1);
+  std::printf("%lld releases, %lld with the reader asleep\n", static_cast<long long>(run.releases),
+              static_cast<long long>(run.asleepAtRelease));
+  EXPECT_EQ(run.stranded, 0) << "in " << run.releases << " releases";
+  EXPECT_TRUE(run.finished) << "a reader did not pass even after one more unlock";
+  // The releases found the reader asleep and still watching, both: they came where the wake is lost.
+  EXPECT_GT(run.asleepAtRelease, 0);
+  EXPECT_GT(run.releases - run.asleepAtRelease, 0);
 }
 
 }  // namespace
