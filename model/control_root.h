@@ -44,45 +44,17 @@ class ControlRoot : public ErrorSlot, public NodePlace {
   void ReleaseAll();
 
   NodeHandle RootNode() const { return rootNode.Get(); }
-  std::int32_t NodeId() const { return nodeId; }
 
   // A token for node (0 for none): a new slot carrying TOKEN_MAGIC and the borrowed handle, issued
   // under this root's owner tag (token_exchange.cpp).
   std::int32_t IssueToken(NodeHandle node);
 
-  // Root scalar properties (scalar_members.cpp). ---------------------------------------------------
-  std::int32_t GetInt();
-  void SetInt(std::int32_t value);
-  std::int64_t GetInt64();
-  void SetInt64(std::int64_t value);
-  double GetDouble();
-  void SetDouble(double value);
-  BSTR GetString();
-  void SetString(const char* text);
-  std::int32_t GetId();
-  void SetId(std::int32_t id);
-  std::int32_t GetType();
-  std::int32_t GetSize();
-  std::int32_t GetNItems();
-  std::int32_t GetNChildren();
-
-  // Dates (date_members.cpp). -------------------------------------------------------------------------
-  OleDate GetDate();
-  void SetDate(OleDate value);
-
-  // Children and list items (children_items.cpp). ------------------------------------------------------
-  BOOL CreateList();
-  BOOL AddChild(std::int32_t ix);
-  BOOL AddListItem(std::int32_t ix);
-  BOOL RemoveChild(std::int32_t ix);
-  BOOL RemoveListItem(std::int32_t ix);
-
-  // Whole values (variant_members.cpp). -----------------------------------------------------------------
-  HRESULT GetVariant(VARIANT* result);
+  // The handlers of the root's own members; those the reference has too are NodePlace's. -------------
+  // The id of the root, and of new roots.
+  std::int32_t GetId() const { return nodeId; }
+  // A new root made of newValue; nothing in design mode (variant_members.cpp).
   void SetVariant(const VARIANT& newValue);
-  BOOL SetArray(const char* type, const VARIANT& newValue);
-
-  // Token exchange (token_exchange.cpp). ----------------------------------------------------------------
+  // Token exchange (token_exchange.cpp).
   std::int32_t GetJkvar();
   void SetJkvar(std::int32_t token);
 

@@ -49,43 +49,14 @@ class ReferenceCursor : public NodePlace {
   BOOL RefMoveNext();
   BOOL RefMovePrevious();
 
-  // Scalars at the reference (scalar_members.cpp). --------------------------------------------------
-  std::int32_t GetRefInt();
-  void SetRefInt(std::int32_t value);
-  std::int64_t GetRefInt64();
-  void SetRefInt64(std::int64_t value);
-  double GetRefDouble();
-  void SetRefDouble(double value);
-  BSTR GetRefString();
-  void SetRefString(const char* text);
-  std::int32_t GetRefId();
-  void SetRefId(std::int32_t id);
-  std::int32_t GetRefType();
-  std::int32_t GetRefSize();
-  std::int32_t GetRefNItems();
-  std::int32_t GetRefNChildren();
-  // Assigns a value to the reference node in place, keeping its id (asked for first); marks the
-  // control modified on success, records the error on failure. (value_store.cpp)
-  BOOL AssignAtReference(std::int32_t type, std::int32_t size, std::int32_t count, const void* data);
-
-  // Dates (date_members.cpp). -------------------------------------------------------------------------
-  OleDate GetRefDate();
-  void SetRefDate(OleDate value);
-
-  // Children and list items (children_items.cpp). ------------------------------------------------------
-  BOOL RefCreateList();
-  BOOL RefAddChild(std::int32_t ix);
-  BOOL RefAddListItem(std::int32_t ix);
-  BOOL RefRemoveChild(std::int32_t ix);
-  BOOL RefRemoveListItem(std::int32_t ix);
-
-  // Whole values (variant_members.cpp). -----------------------------------------------------------------
-  HRESULT GetRefVariant(VARIANT* result);
-  void SetRefVariant(const VARIANT& newValue);
-  BOOL SetRefArray(const char* type, const VARIANT& newValue);
-
-  // Token exchange (token_exchange.cpp). ----------------------------------------------------------------
-  std::int32_t GetRefJkvar();
+  // The handlers of the reference's own members; those the root has too are NodePlace's. -------------
+  // The node's own id; 0 without a node or when refused (recorded) (node_queries.cpp).
+  std::int32_t GetId();
+  // Assigns newValue to the node in place, keeping its id; marks the control modified whether or not
+  // the assignment was made; nothing in design mode (variant_members.cpp).
+  void SetVariant(const VARIANT& newValue);
+  // A token for the reference's node, issued under the root's owner tag (token_exchange.cpp).
+  std::int32_t GetJkvar();
 
  private:
   NodeHandle Node() const override { return RefNode(); }

@@ -40,7 +40,7 @@ std::int32_t ControlRoot::GetJkvar() {
   return IssueToken(RootNode());
 }
 
-std::int32_t ReferenceCursor::GetRefJkvar() {
+std::int32_t ReferenceCursor::GetJkvar() {
   return root_.IssueToken(RefNode());
 }
 
