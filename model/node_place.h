@@ -15,6 +15,7 @@
 #include "core/core_client.h"
 #include "model/error_slot.h"
 #include "model/model_host.h"
+#include "model/token_issuer.h"
 
 namespace jk {
 
@@ -60,8 +61,14 @@ class NodePlace {
   // SetArray and SetRefArray: an I4 or U1 array made of newValue, stored here.
   BOOL SetArray(const char* type, const VARIANT& newValue);
 
+  // Token exchange (token_exchange.cpp). ----------------------------------------------------------------
+  // A token for the node here, issued under the root's owner tag; 0 without a node, or when refused
+  // (recorded).
+  std::int32_t GetJkvar();
+
  protected:
-  NodePlace(ModelHost& host, ErrorSlot& errors) : host_(host), errors_(errors) {}
+  NodePlace(ModelHost& host, ErrorSlot& errors, TokenIssuer& tokens)
+      : host_(host), errors_(errors), tokens_(tokens) {}
   ~NodePlace() = default;
 
   // The node of the place; 0 when there is none.
@@ -97,6 +104,7 @@ class NodePlace {
 
   ModelHost& host_;
   ErrorSlot& errors_;
+  TokenIssuer& tokens_;
 };
 
 }  // namespace jk

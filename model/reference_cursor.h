@@ -18,21 +18,24 @@
 #include "base/protocol.h"
 #include "core/core_client.h"
 #include "core/node_ref.h"
-#include "model/control_root.h"
+#include "model/error_slot.h"
 #include "model/model_host.h"
 #include "model/node_place.h"
 #include "model/ref_trail.h"
+#include "model/token_issuer.h"
+#include "model/tree_root.h"
 
 namespace jk {
 
-class ReferenceCursor : public NodePlace {
+class ReferenceCursor : public NodePlace, private RootWatcher {
  public:
-  // Stands at root, which it binds itself to for as long as it lives.
-  ReferenceCursor(ModelHost& host, ControlRoot& root);
+  // Stands at root, which it watches for as long as it lives; records its errors in errors, and
+  // issues tokens with tokens (the root's).
+  ReferenceCursor(ModelHost& host, ErrorSlot& errors, TreeRoot& root, TokenIssuer& tokens);
   ~ReferenceCursor();
 
   // The reference's node: its own when it has one, else the root's.
-  NodeHandle RefNode() const { return refNode ? refNode.Get() : root_.RootNode(); }
+  NodeHandle RefNode() const { return refNode ? refNode.Get() : root_.Get(); }
   const std::string& RefPath() const { return refPath; }
 
   // Moves the reference to node (whose reference the cursor takes over) with the given path, under
@@ -55,10 +58,11 @@ class ReferenceCursor : public NodePlace {
   // Assigns newValue to the node in place, keeping its id; marks the control modified whether or not
   // the assignment was made; nothing in design mode (variant_members.cpp).
   void SetVariant(const VARIANT& newValue);
-  // A token for the reference's node, issued under the root's owner tag (token_exchange.cpp).
-  std::int32_t GetJkvar();
 
  private:
+  // A new root, or none: back at the top.
+  void RootReplaced() override { Reset(); }
+
   NodeHandle Node() const override { return RefNode(); }
   // The node's own id (asked of the library); 0 without a node, whose assignment the library then
   // refuses.
@@ -88,7 +92,7 @@ class ReferenceCursor : public NodePlace {
   // RefMoveNext and RefMovePrevious: to the sibling step (+1 or -1) away.
   BOOL MoveToSibling(int step);
 
-  ControlRoot& root_;
+  TreeRoot& root_;
   std::string refPath;
   // Empty while the reference is the root: the root's own reference covers it.
   NodeRef refNode;

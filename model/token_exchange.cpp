@@ -10,38 +10,16 @@
 #include "core/core_client.h"
 #include "model/control_root.h"
 #include "model/error_texts.h"
-#include "model/reference_cursor.h"
 #include "model/token_slot.h"
 
 namespace jk {
 
-std::int32_t ControlRoot::NewTokenOwner() {
-  return NextTokenOwner();
-}
-
-void ControlRoot::EndIssuedTokens() {
-  if (!tokensIssued) return;
-  core::EndSlotOwner(tokenOwner);  // cannot fail for a nonzero tag
-  tokensIssued = false;
-}
-
-std::int32_t ControlRoot::IssueToken(NodeHandle node) {
+std::int32_t NodePlace::GetJkvar() {
+  const NodeHandle node = Node();
   if (!node) return 0;
-  const std::int32_t token = WriteToken(tokenOwner, node);
-  if (!token) {
-    RecordLastError();
-    return 0;
-  }
-  tokensIssued = true;
+  const std::int32_t token = tokens_.Issue(node);
+  if (!token) errors_.RecordLastError();
   return token;
-}
-
-std::int32_t ControlRoot::GetJkvar() {
-  return IssueToken(RootNode());
-}
-
-std::int32_t ReferenceCursor::GetJkvar() {
-  return root_.IssueToken(RefNode());
 }
 
 void ControlRoot::SetJkvar(std::int32_t token) {

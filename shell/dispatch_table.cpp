@@ -22,7 +22,7 @@ constexpr auto kErrors = &C::Errors;
 
 // Position n is DISPID n.
 constexpr DispatchEntry kEntries[] = {
-    DispProperty<VT_I4, kRoot, &Root::GetJkvar, &Root::SetJkvar>("jkvar"),                        // 1
+    DispProperty<VT_I4, kRoot, &Place::GetJkvar, &Root::SetJkvar>("jkvar"),                       // 1
     DispProperty<VT_I4, kRoot, &Place::GetInt, &Place::SetInt>("Int"),                            // 2
     DispProperty<VT_R8, kRoot, &Place::GetDouble, &Place::SetDouble>("Double"),                   // 3
     DispProperty<VT_BSTR, kRoot, &Place::GetString, &Place::SetString>("String"),                 // 4
@@ -38,7 +38,7 @@ constexpr DispatchEntry kEntries[] = {
     DispReadOnlyProperty<VT_I4, kRef, &Place::GetSize>("RefSize"),                                // 14
     DispReadOnlyProperty<VT_I4, kRef, &Place::GetNItems>("RefNItems"),                            // 15
     DispReadOnlyProperty<VT_I4, kRef, &Place::GetNChildren>("RefNChildren"),                      // 16
-    DispReadOnlyProperty<VT_I4, kRef, &Ref::GetJkvar>("RefJkvar"),                                // 17
+    DispReadOnlyProperty<VT_I4, kRef, &Place::GetJkvar>("RefJkvar"),                              // 17
     DispProperty<VT_I4, kRoot, &Root::GetId, &Place::SetId>("Id"),                                // 18
     DispReadOnlyProperty<VT_I4, kRoot, &Place::GetType>("Type"),                                  // 19
     DispReadOnlyProperty<VT_I4, kRoot, &Place::GetSize>("Size"),                                  // 20

@@ -90,7 +90,7 @@ class CJkVariantCtrl : public COleControl {
 
   ControlHost host{*this};
   ControlRoot root{host};
-  ReferenceCursor cursor{host, root};
+  ReferenceCursor cursor{host, root, root.Tree(), root.Tokens()};
   BitmapOwner designBitmap;
   XObjSafe objSafe{GetControllingUnknown()};
 };

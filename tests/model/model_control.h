@@ -33,7 +33,7 @@ class TestControl final : public TestHost, public ControlRoot {
   // As the control goes: tokens, then the reference, then the root.
   ~TestControl() { ReleaseAll(); }
 
-  ReferenceCursor ref{*this, *this};
+  ReferenceCursor ref{*this, *this, Tree(), Tokens()};
 };
 
 // A model created for the test and destroyed with its owner (or earlier, by Destroy).
