@@ -1,4 +1,4 @@
-// Tokens for the nodes of one holder's tree (model/token_slot.h), issued under an owner tag of the
+// Tokens for the nodes of one holder's tree (core/token_slot.h), issued under an owner tag of the
 // holder's own, so that the holder can end the unredeemed ones when it lets go of their nodes: their
 // borrowed handles would outlive its hold.
 #pragma once
