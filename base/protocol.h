@@ -220,14 +220,21 @@ struct JsonRecord {
 };
 inline constexpr std::int32_t kMaxJsonUnits = 0x3FFFFFFF;
 
-// OP_LAST_ERROR (narrow text) and OP_LAST_ERROR_W (16-bit text).
+// OP_LAST_ERROR (narrow text) and OP_LAST_ERROR_W (16-bit text). Every text the library records
+// begins with its name, "jksd7: "; a text about a JSON text then names that subject ("JSON: ...").
+// flags asks for the text without the name; 0 gives it as recorded.
 struct ErrorRecord {
   std::int32_t code;
-  std::int32_t unused;
+  std::int32_t flags;  // in: JK_ERROR_UNPREFIXED or JK_ERROR_UNPREFIXED_SUBJECT, else 0
   void* text;
   std::int32_t textCapacity;  // characters (bytes for the narrow form)
-  std::int32_t unused2;
+  std::int32_t unused;
 };
+// Every text without the library's name: "null node handle", "JSON: no value at line 1, column 1".
+inline constexpr std::int32_t JK_ERROR_UNPREFIXED = 1;
+// Only the texts that name their own subject lose the library's name: "JSON: no value at line 1,
+// column 1", but "jksd7: out of memory".
+inline constexpr std::int32_t JK_ERROR_UNPREFIXED_SUBJECT = 2;
 
 // OP_PATH_RESOLVE.
 struct PathRecord {
@@ -318,6 +325,7 @@ static_assert(offsetof(JsonRecord, text) == 16);
 static_assert(sizeof(JsonRecord) == 24);  // 32-bit: the 4-byte pointer, then 4 bytes of padding
 
 static_assert(offsetof(ErrorRecord, code) == 0);
+static_assert(offsetof(ErrorRecord, flags) == 4);
 static_assert(offsetof(ErrorRecord, text) == 8);
 
 static_assert(offsetof(PathRecord, handle) == 0);
@@ -341,6 +349,7 @@ static_assert(offsetof(ModuleInfo, version) == 8);
 // Fields that follow a pointer: 64-bit and 32-bit layout.
 static_assert(offsetof(NodeRecord, capacity) == (kWidePointers ? 32 : 28));
 static_assert(offsetof(ErrorRecord, textCapacity) == (kWidePointers ? 16 : 12));
+static_assert(offsetof(ErrorRecord, unused) == (kWidePointers ? 20 : 16));
 static_assert(sizeof(ErrorRecord) == (kWidePointers ? 24 : 20));
 static_assert(sizeof(SlotRecord) == (kWidePointers ? 16 : 12));
 static_assert(offsetof(ItemsRecord, facts) == (kWidePointers ? 24 : 20));

@@ -185,8 +185,9 @@ bool EndSlotOwner(std::int32_t owner) {
   return Call(OP_SLOT_END_OWNER, &owner);
 }
 
-std::int32_t LastError(char* text, std::int32_t capacity) {
+std::int32_t LastError(char* text, std::int32_t capacity, std::int32_t flags) {
   ErrorRecord r{};
+  r.flags = flags;
   r.text = text;
   r.textCapacity = capacity;
   CallCore(0, OP_LAST_ERROR, &r);

@@ -105,7 +105,8 @@ bool CloseSlot(std::int32_t token);
 bool EndSlotOwner(std::int32_t owner);
 
 // OP_LAST_ERROR: the calling thread's last error; its text (cut to capacity bytes with the
-// terminator) goes to text. Returns the code.
-std::int32_t LastError(char* text, std::int32_t capacity);
+// terminator) goes to text, as recorded, or without the library's name as flags ask
+// (JK_ERROR_UNPREFIXED, JK_ERROR_UNPREFIXED_SUBJECT). Returns the code.
+std::int32_t LastError(char* text, std::int32_t capacity, std::int32_t flags = 0);
 
 }  // namespace jk::core

@@ -1,6 +1,8 @@
-// Building the entries of a dispatch table from handler member functions. The builders check, when
-// the table is compiled, that each handler's C++ signature fits the automation type and the parameter
-// codes written in the table:
+// Building the entries of a dispatch table from handler member functions. A row names the part of
+// the dispatch object that serves it, as a member function of the object's class that answers the
+// part (`ControlRoot& Root()`), and the part's handlers; the handlers may be those of a base of the
+// part. The builders check, when the table is compiled, that each handler's C++ signature fits the
+// automation type and the parameter codes written in the table:
 //
 //   VT_I4 / kParamI4       std::int32_t          VT_BOOL (results)   BOOL
 //   VT_I8 / kParamI8       std::int64_t          VT_R8, VT_DATE      double
@@ -35,6 +37,8 @@ struct Member<R (C::*)(A...)> {
   using Args = std::tuple<A...>;
   static constexpr std::size_t kArity = sizeof...(A);
 };
+template <typename C, typename R, typename... A>
+struct Member<R (C::*)(A...) const> : Member<R (C::*)(A...)> {};
 
 template <typename T>
 consteval bool ParamFits(unsigned char code) {
@@ -101,10 +105,27 @@ template <typename M>
 inline constexpr bool kFillsVariant =
     std::is_same_v<typename M::Result, HRESULT>&& std::is_same_v<typename M::Args, std::tuple<VARIANT*>>;
 
-template <auto Fn>
+// The object that serves Fn: the part that Part answers, or the dispatch object itself when Part is
+// nullptr.
+template <auto Part, auto Fn>
+typename Member<decltype(Fn)>::Class& Server(CCmdTarget& object) {
+  using Handler = typename Member<decltype(Fn)>::Class;
+  if constexpr (std::is_null_pointer_v<decltype(Part)>) {
+    return static_cast<Handler&>(object);
+  } else {
+    using P = Member<decltype(Part)>;
+    static_assert(P::kArity == 0 && std::is_lvalue_reference_v<typename P::Result>,
+                  "a part is answered by a member function without parameters that returns a reference");
+    static_assert(std::is_base_of_v<Handler, std::remove_reference_t<typename P::Result>>,
+                  "the handler is not a member of the part that serves it");
+    return (static_cast<typename P::Class&>(object).*Part)();
+  }
+}
+
+template <auto Part, auto Fn>
 HRESULT Thunk(CCmdTarget& object, DispatchCall& call) {
   using M = Member<decltype(Fn)>;
-  auto& self = static_cast<typename M::Class&>(object);
+  auto& self = Server<Part, Fn>(object);
   if constexpr (kFillsVariant<M>) {
     return (self.*Fn)(call.ResultSlot());
   } else {
@@ -134,8 +155,8 @@ consteval std::size_t CodeCount(const char* codes) {
 
 }  // namespace dispatch_detail
 
-// A property with a get and a put handler.
-template <VARTYPE Type, auto Get, auto Put>
+// A property with a get and a put handler, both served by Part.
+template <VARTYPE Type, auto Part, auto Get, auto Put>
 consteval DispatchEntry DispProperty(const char* name) {
   using G = dispatch_detail::Member<decltype(Get)>;
   using P = dispatch_detail::Member<decltype(Put)>;
@@ -154,23 +175,23 @@ consteval DispatchEntry DispProperty(const char* name) {
           Type,
           "",
           dispatch_detail::PutCode(Type),
-          &dispatch_detail::Thunk<Get>,
-          &dispatch_detail::Thunk<Put>,
+          &dispatch_detail::Thunk<Part, Get>,
+          &dispatch_detail::Thunk<Part, Put>,
           {},
           false};
 }
 
 // A property whose put works when invoked, though the type library describes it as read-only
 // (clients that follow the type library do not offer the put).
-template <VARTYPE Type, auto Get, auto Put>
+template <VARTYPE Type, auto Part, auto Get, auto Put>
 consteval DispatchEntry DispPropertyDescribedReadOnly(const char* name) {
-  DispatchEntry entry = DispProperty<Type, Get, Put>(name);
+  DispatchEntry entry = DispProperty<Type, Part, Get, Put>(name);
   entry.describedReadOnly = true;
   return entry;
 }
 
-// A read-only property: its put handler is COleControl::SetNotSupported.
-template <VARTYPE Type, auto Get>
+// A read-only property served by Part: its put handler is the control's COleControl::SetNotSupported.
+template <VARTYPE Type, auto Part, auto Get>
 consteval DispatchEntry DispReadOnlyProperty(const char* name) {
   using G = dispatch_detail::Member<decltype(Get)>;
   static_assert(G::kArity == 0 && dispatch_detail::ResultFits<typename G::Result>(Type),
@@ -180,14 +201,15 @@ consteval DispatchEntry DispReadOnlyProperty(const char* name) {
           Type,
           "",
           kParamNone,
-          &dispatch_detail::Thunk<Get>,
-          &dispatch_detail::Thunk<&COleControl::SetNotSupported>,
+          &dispatch_detail::Thunk<Part, Get>,
+          &dispatch_detail::Thunk<nullptr, &COleControl::SetNotSupported>,
           {},
           true};
 }
 
-// A method with its result type, a string of parameter codes and the parameters' names.
-template <VARTYPE Type, auto Fn>
+// A method served by Part, with its result type, a string of parameter codes and the parameters'
+// names.
+template <VARTYPE Type, auto Part, auto Fn>
 consteval DispatchEntry DispMethod(const char* name, const char* params,
                                    std::initializer_list<const char*> paramNames = {}) {
   using M = dispatch_detail::Member<decltype(Fn)>;
@@ -202,7 +224,8 @@ consteval DispatchEntry DispMethod(const char* name, const char* params,
       throw "only the last parameters may be optional";
   }
   DispatchEntry entry{
-      name, DispatchKind::kMethod, Type, params, kParamNone, &dispatch_detail::Thunk<Fn>, nullptr, {}, false};
+      name, DispatchKind::kMethod, Type, params, kParamNone, &dispatch_detail::Thunk<Part, Fn>, nullptr, {},
+      false};
   std::size_t i = 0;
   for (const char* paramName : paramNames) {
     if (!paramName || !*paramName) throw "a parameter name is empty";

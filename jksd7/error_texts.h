@@ -2,12 +2,23 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "base/protocol.h"
 
 namespace jksd7 {
 
+// The name every text begins with (each kind below is checked for it when it is compiled), and the
+// subject the texts about a JSON text name after it. OP_LAST_ERROR gives a text without the name to
+// a caller that asks (JK_ERROR_UNPREFIXED, JK_ERROR_UNPREFIXED_SUBJECT).
+inline constexpr std::string_view kLibraryName = "jksd7: ";
+inline constexpr std::string_view kJsonSubject = "JSON: ";
+
 struct ErrorKind {
+  consteval ErrorKind(std::int32_t kindCode, const char* kindText) : code(kindCode), text(kindText) {
+    if (!std::string_view(kindText).starts_with(kLibraryName))
+      throw "an error text begins with the library's name";
+  }
   std::int32_t code;
   const char* text;
 };

@@ -1,6 +1,7 @@
 #include "jksd7/last_error.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "base/protocol.h"
 #include "jksd7/library.h"
@@ -15,6 +16,18 @@ struct LastError {
 };
 
 thread_local LastError tLastError{0, {0}};
+
+// Where the text begins that a query with flags asks for: after the library's name when it is
+// asked to go, and the text has it (a text set through SetLastError may not).
+std::size_t TextStart(const char* text, std::int32_t flags) {
+  const std::string_view recorded(text);
+  if (!recorded.starts_with(kLibraryName)) return 0;
+  if (flags & jk::JK_ERROR_UNPREFIXED) return kLibraryName.size();
+  if ((flags & jk::JK_ERROR_UNPREFIXED_SUBJECT) &&
+      recorded.substr(kLibraryName.size()).starts_with(kJsonSubject))
+    return kLibraryName.size();
+  return 0;
+}
 
 }  // namespace
 
@@ -47,17 +60,18 @@ std::int32_t QueryLastError(void* record, bool wide) {
   auto* r = static_cast<jk::ErrorRecord*>(record);
   r->code = current.code;
   if (!r->text || r->textCapacity <= 0) return 1;
-  std::size_t n = std::strlen(current.text);
+  const char* text = current.text + TextStart(current.text, r->flags);
+  std::size_t n = std::strlen(text);
   const std::size_t room = static_cast<std::size_t>(r->textCapacity) - 1;
   if (n > room) n = room;
   if (wide) {
     // The texts are ASCII, so each byte is one 16-bit character.
     auto* out = static_cast<char16_t*>(r->text);
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(current.text[i]);
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(text[i]);
     out[n] = 0;
   } else {
     auto* out = static_cast<char*>(r->text);
-    std::memcpy(out, current.text, n);
+    std::memcpy(out, text, n);
     out[n] = 0;
   }
   return 1;

@@ -1,18 +1,14 @@
 // Shaping the tree: CreateList and RefCreateList make an empty list; the add methods insert a new
 // empty node as a child or list item, the remove methods take one out. All of them work in design
 // mode; only the two list creations mark the control modified. Each root method and its Ref twin
-// forward to one implementation.
+// have one handler.
 #include "core/core_client.h"
-#include "model/control_root.h"
-#include "model/reference_cursor.h"
+#include "model/node_place.h"
 
 namespace jk {
 
-BOOL ControlRoot::CreateList() {
+BOOL NodePlace::CreateList() {
   return Put({NT_LIST, 0, 0}, nullptr);
-}
-BOOL ReferenceCursor::RefCreateList() {
-  return AssignAtReference(NT_LIST, 0, 0, nullptr);
 }
 
 BOOL NodePlace::AddMember(std::int32_t ix, bool (*insert)(NodeHandle, core::Position, NodeHandle)) {
@@ -43,29 +39,11 @@ BOOL NodePlace::RemoveMember(std::int32_t ix) {
   return TRUE;
 }
 
-BOOL ControlRoot::AddChild(std::int32_t ix) {
+BOOL NodePlace::AddChild(std::int32_t ix) {
   return AddMember(ix, core::InsertChild);
 }
-BOOL ReferenceCursor::RefAddChild(std::int32_t ix) {
-  return AddMember(ix, core::InsertChild);
-}
-BOOL ControlRoot::AddListItem(std::int32_t ix) {
+BOOL NodePlace::AddListItem(std::int32_t ix) {
   return AddMember(ix, core::InsertItem);
-}
-BOOL ReferenceCursor::RefAddListItem(std::int32_t ix) {
-  return AddMember(ix, core::InsertItem);
-}
-BOOL ControlRoot::RemoveChild(std::int32_t ix) {
-  return RemoveMember(ix);
-}
-BOOL ReferenceCursor::RefRemoveChild(std::int32_t ix) {
-  return RemoveMember(ix);
-}
-BOOL ControlRoot::RemoveListItem(std::int32_t ix) {
-  return RemoveMember(ix);
-}
-BOOL ReferenceCursor::RefRemoveListItem(std::int32_t ix) {
-  return RemoveMember(ix);
 }
 
 }  // namespace jk

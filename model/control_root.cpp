@@ -5,28 +5,23 @@
 
 #include <utility>
 
-#include "model/reference_cursor.h"
-
 namespace jk {
 
-ControlRoot::ControlRoot(ModelHost& host) : NodePlace(host, *this), tokenOwner(NewTokenOwner()) {}
+ControlRoot::ControlRoot(ModelHost& host) : NodePlace(host, *this, tokens) {}
 
 ControlRoot::~ControlRoot() {
   ReleaseAll();
 }
 
 void ControlRoot::ReleaseAll() {
-  EndIssuedTokens();
-  if (cursor_) cursor_->Reset();
-  rootNode.Release();
+  tokens.EndIssued();
+  tree.Release();
 }
 
 void ControlRoot::AttachRoot(NodeRef node) {
   // Tokens carry the old root, or nodes of its tree, borrowed: they end with the control's hold.
-  if (node.Get() != rootNode.Get()) EndIssuedTokens();
-  if (cursor_) cursor_->Reset();
-  rootNode.Release();
-  rootNode = std::move(node);
+  if (node.Get() != tree.Get()) tokens.EndIssued();
+  tree.Replace(std::move(node));
 }
 
 void ControlRoot::ReplaceRoot(NodeRef node) {

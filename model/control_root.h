@@ -1,7 +1,7 @@
 // The root of the control's value with the error slot: the root node, the id new roots get, the
 // lock that replacements of the root take, the tokens issued from the root's tree, and the members
-// that act on the root. The reference cursor that stands in the root's tree is bound to it, so that
-// a new root puts the reference back at the top.
+// that act on the root. The reference cursor that stands in the root's tree watches the root
+// (model/tree_root.h), so that a new root puts the reference back at the top.
 //
 // Ownership: one library reference on the root. The tokens of the old root end, and the reference
 // is given up before the root, whenever the root is replaced, and when the control goes.
@@ -21,10 +21,10 @@
 #include "model/error_slot.h"
 #include "model/model_host.h"
 #include "model/node_place.h"
+#include "model/token_issuer.h"
+#include "model/tree_root.h"
 
 namespace jk {
-
-class ReferenceCursor;
 
 class ControlRoot : public ErrorSlot, public NodePlace {
  public:
@@ -43,52 +43,21 @@ class ControlRoot : public ErrorSlot, public NodePlace {
   // node calls nothing.
   void ReleaseAll();
 
-  NodeHandle RootNode() const { return rootNode.Get(); }
-  std::int32_t NodeId() const { return nodeId; }
+  NodeHandle RootNode() const { return tree.Get(); }
+  // What the reference cursor stands on: the root it watches, and the issuer of the tokens of the
+  // root's tree.
+  TreeRoot& Tree() { return tree; }
+  TokenIssuer& Tokens() { return tokens; }
 
-  // A token for node (0 for none): a new slot carrying TOKEN_MAGIC and the borrowed handle, issued
-  // under this root's owner tag (token_exchange.cpp).
-  std::int32_t IssueToken(NodeHandle node);
-
-  // Root scalar properties (scalar_members.cpp). ---------------------------------------------------
-  std::int32_t GetInt();
-  void SetInt(std::int32_t value);
-  std::int64_t GetInt64();
-  void SetInt64(std::int64_t value);
-  double GetDouble();
-  void SetDouble(double value);
-  BSTR GetString();
-  void SetString(const char* text);
-  std::int32_t GetId();
-  void SetId(std::int32_t id);
-  std::int32_t GetType();
-  std::int32_t GetSize();
-  std::int32_t GetNItems();
-  std::int32_t GetNChildren();
-
-  // Dates (date_members.cpp). -------------------------------------------------------------------------
-  OleDate GetDate();
-  void SetDate(OleDate value);
-
-  // Children and list items (children_items.cpp). ------------------------------------------------------
-  BOOL CreateList();
-  BOOL AddChild(std::int32_t ix);
-  BOOL AddListItem(std::int32_t ix);
-  BOOL RemoveChild(std::int32_t ix);
-  BOOL RemoveListItem(std::int32_t ix);
-
-  // Whole values (variant_members.cpp). -----------------------------------------------------------------
-  HRESULT GetVariant(VARIANT* result);
+  // The handlers of the root's own members; those the reference has too are NodePlace's. -------------
+  // The id of the root, and of new roots.
+  std::int32_t GetId() const { return nodeId; }
+  // A new root made of newValue; nothing in design mode (variant_members.cpp).
   void SetVariant(const VARIANT& newValue);
-  BOOL SetArray(const char* type, const VARIANT& newValue);
-
-  // Token exchange (token_exchange.cpp). ----------------------------------------------------------------
-  std::int32_t GetJkvar();
+  // The jkvar put: the node a token names becomes the root (token_exchange.cpp).
   void SetJkvar(std::int32_t token);
 
  private:
-  friend class ReferenceCursor;  // binds itself here for as long as it lives
-
   NodeHandle Node() const override { return RootNode(); }
   std::optional<std::int32_t> IdAt() override { return nodeId; }
   // A new root (OP_NODE_CREATE, then ReplaceRoot).
@@ -96,19 +65,11 @@ class ControlRoot : public ErrorSlot, public NodePlace {
   // The root's Id put is also the id of new roots.
   void IdSet(std::int32_t id) override { nodeId = id; }
 
-  // Ends the tokens this root issued and nobody has redeemed: their borrowed handles would outlive
-  // the hold on the nodes. Calls nothing when it issued none.
-  void EndIssuedTokens();
-  // A tag no other live root has (process-wide counter, 0 skipped).
-  static std::int32_t NewTokenOwner();
-
   CriticalSection nodeLock;
-  NodeRef rootNode;
-  ReferenceCursor* cursor_ = nullptr;
+  // The tokens of the root's tree end before the root goes.
+  TokenIssuer tokens;
+  TreeRoot tree;
   std::int32_t nodeId = 0;
-  // The owner tag under which the library keeps this root's unredeemed tokens.
-  const std::int32_t tokenOwner;
-  bool tokensIssued = false;
 };
 
 }  // namespace jk

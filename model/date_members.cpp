@@ -1,22 +1,18 @@
 // Date and RefDate: the root, or the node at the reference, as an OLE date. Puts do nothing in
 // design mode.
-#include "model/control_root.h"
-#include "model/reference_cursor.h"
+#include "base/packed_time.h"
+#include "convert/node_time_reader.h"
+#include "model/node_place.h"
 
 namespace jk {
 
-OleDate ControlRoot::GetDate() {
-  return ReadDate();
-}
-OleDate ReferenceCursor::GetRefDate() {
-  return ReadDate();
+OleDate NodePlace::GetDate() {
+  return ReadNodeTime(Node(), errors_.Faults());
 }
 
-void ControlRoot::SetDate(OleDate value) {
-  PutDate(value);
-}
-void ReferenceCursor::SetRefDate(OleDate value) {
-  PutDate(value);
+void NodePlace::SetDate(OleDate value) {
+  const PackedTime packed = PackTime(value);
+  PutScalar(NT_TIME, sizeof packed, &packed);
 }
 
 }  // namespace jk

@@ -6,9 +6,9 @@
 
 namespace jk {
 
-void ErrorSlot::RecordLastError() {
+void ErrorSlot::RecordLastError(std::int32_t flags) {
   std::memset(errorText, 0, sizeof errorText);
-  errorCode = core::LastError(errorText, static_cast<std::int32_t>(sizeof errorText));
+  errorCode = core::LastError(errorText, static_cast<std::int32_t>(sizeof errorText), flags);
   errorText[sizeof errorText - 1] = 0;
 }
 

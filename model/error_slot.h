@@ -1,5 +1,6 @@
 // The error slot: the code and text of the last failure, the core library's own or one the model
-// records itself. It is also where the conversions report their faults.
+// records itself. It is also where the conversions report their faults. The control's root and the
+// text object each have one; their error members are its handlers.
 #pragma once
 
 #include <windows.h>
@@ -21,8 +22,9 @@ class ErrorSlot {
   ErrorSlot(const ErrorSlot&) = delete;
   ErrorSlot& operator=(const ErrorSlot&) = delete;
 
-  // Copies the core library's last error into the slot.
-  void RecordLastError();
+  // Copies the core library's last error into the slot: its text as recorded, or without the
+  // library's name as flags ask (JK_ERROR_UNPREFIXED, JK_ERROR_UNPREFIXED_SUBJECT).
+  void RecordLastError(std::int32_t flags = 0);
   // Sets the slot to code (22 unless told) and text (cut to 511 bytes) without calling the core
   // library.
   void SetLocalError(const char* text, std::int32_t code = JK_EINVAL);

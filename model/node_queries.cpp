@@ -1,9 +1,5 @@
-// Queries of one node that the property getters share: its description, its value as a signed
-// integer, a real, a text, a date or a VARIANT. A null handle is answered without calling the core
-// library; a refusal is recorded.
-#include "convert/node_time_reader.h"
-#include "convert/node_to_variant.h"
-#include "convert/scalar_readers.h"
+// Queries of one node that the property getters share: its description and its value as a signed
+// integer. A null handle is answered without calling the core library; a refusal is recorded.
 #include "core/core_client.h"
 #include "model/node_place.h"
 #include "model/reference_cursor.h"
@@ -35,20 +31,8 @@ T NodePlace::ReadInteger() {
 template std::int32_t NodePlace::ReadInteger<std::int32_t>();
 template std::int64_t NodePlace::ReadInteger<std::int64_t>();
 
-double NodePlace::ReadReal() {
-  return ReadNodeDouble(Node(), errors_.Faults());
-}
-
-BSTR NodePlace::ReadText() {
-  return ReadNodeString(Node(), errors_.Faults());
-}
-
-OleDate NodePlace::ReadDate() {
-  return ReadNodeTime(Node(), errors_.Faults());
-}
-
-HRESULT NodePlace::ReadVariant(VARIANT* result) {
-  return NodeToVariant(Node(), result, errors_.Faults());
+std::int32_t ReferenceCursor::GetId() {
+  return Described(&core::NodeInfo::id);
 }
 
 std::optional<std::int32_t> ReferenceCursor::IdAt() {

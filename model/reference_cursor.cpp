@@ -35,19 +35,20 @@ std::size_t HalfwaySlash(const std::string& path, std::size_t from, std::size_t 
 
 }  // namespace
 
-ReferenceCursor::ReferenceCursor(ModelHost& host, ControlRoot& root) : NodePlace(host, root), root_(root) {
-  root_.cursor_ = this;
+ReferenceCursor::ReferenceCursor(ModelHost& host, ErrorSlot& errors, TreeRoot& root, TokenIssuer& tokens)
+    : NodePlace(host, errors, tokens), root_(root) {
+  root_.Watch(this);
 }
 
 ReferenceCursor::~ReferenceCursor() {
-  root_.cursor_ = nullptr;
+  root_.Watch(nullptr);
   Reset();
 }
 
 void ReferenceCursor::Hold(NodeRef node) {
   refNode.Release();
   // The root's own reference covers a reference that is the root.
-  if (node.Get() == root_.RootNode()) node.Release();
+  if (node.Get() == root_.Get()) node.Release();
   refNode = std::move(node);
 }
 
@@ -66,7 +67,7 @@ void ReferenceCursor::Reset() {
 
 BOOL ReferenceCursor::SetRefPath(const char* path) {
   const std::string working = RemoveSpaces(path ? path : "");
-  NodeRef target = core::ResolvePath(root_.RootNode(), working.c_str());
+  NodeRef target = core::ResolvePath(root_.Get(), working.c_str());
   if (!target) {
     errors_.RecordLastError();
     return FALSE;
@@ -78,7 +79,7 @@ BOOL ReferenceCursor::SetRefPath(const char* path) {
 }
 
 NodeRef ReferenceCursor::ResolveFromTrail(std::size_t length, const std::string& rest, bool* fromRoot) {
-  RefTrail::Cut cut = refTrail.Nearest(length, root_.RootNode());
+  RefTrail::Cut cut = refTrail.Nearest(length, root_.Get());
   // Far beyond the longest known prefix, the prefixes halfway are found and learnt on the way, so a
   // climb up a deep path resolves each stretch of it a few times, not once for every level.
   NodeRef held;  // the node the next resolution starts from, when this move found it
@@ -100,7 +101,7 @@ NodeRef ReferenceCursor::ResolveFromTrail(std::size_t length, const std::string&
 
 ReferenceCursor::MoveTarget ReferenceCursor::ResolveMove(std::size_t length, const std::string& rest) {
   const auto whole = [&] {
-    return core::ResolvePath(root_.RootNode(), (refPath.substr(0, length) + rest).c_str());
+    return core::ResolvePath(root_.Get(), (refPath.substr(0, length) + rest).c_str());
   };
   // A path that keeps nothing of refPath is a segment or a new path from the root: resolved whole,
   // as knowing its node would save the next move next to nothing.

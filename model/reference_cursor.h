@@ -18,21 +18,24 @@
 #include "base/protocol.h"
 #include "core/core_client.h"
 #include "core/node_ref.h"
-#include "model/control_root.h"
+#include "model/error_slot.h"
 #include "model/model_host.h"
 #include "model/node_place.h"
 #include "model/ref_trail.h"
+#include "model/token_issuer.h"
+#include "model/tree_root.h"
 
 namespace jk {
 
-class ReferenceCursor : public NodePlace {
+class ReferenceCursor : public NodePlace, private RootWatcher {
  public:
-  // Stands at root, which it binds itself to for as long as it lives.
-  ReferenceCursor(ModelHost& host, ControlRoot& root);
+  // Stands at root, which it watches for as long as it lives; records its errors in errors, and
+  // issues tokens with tokens (the root's).
+  ReferenceCursor(ModelHost& host, ErrorSlot& errors, TreeRoot& root, TokenIssuer& tokens);
   ~ReferenceCursor();
 
   // The reference's node: its own when it has one, else the root's.
-  NodeHandle RefNode() const { return refNode ? refNode.Get() : root_.RootNode(); }
+  NodeHandle RefNode() const { return refNode ? refNode.Get() : root_.Get(); }
   const std::string& RefPath() const { return refPath; }
 
   // Moves the reference to node (whose reference the cursor takes over) with the given path, under
@@ -49,45 +52,17 @@ class ReferenceCursor : public NodePlace {
   BOOL RefMoveNext();
   BOOL RefMovePrevious();
 
-  // Scalars at the reference (scalar_members.cpp). --------------------------------------------------
-  std::int32_t GetRefInt();
-  void SetRefInt(std::int32_t value);
-  std::int64_t GetRefInt64();
-  void SetRefInt64(std::int64_t value);
-  double GetRefDouble();
-  void SetRefDouble(double value);
-  BSTR GetRefString();
-  void SetRefString(const char* text);
-  std::int32_t GetRefId();
-  void SetRefId(std::int32_t id);
-  std::int32_t GetRefType();
-  std::int32_t GetRefSize();
-  std::int32_t GetRefNItems();
-  std::int32_t GetRefNChildren();
-  // Assigns a value to the reference node in place, keeping its id (asked for first); marks the
-  // control modified on success, records the error on failure. (value_store.cpp)
-  BOOL AssignAtReference(std::int32_t type, std::int32_t size, std::int32_t count, const void* data);
-
-  // Dates (date_members.cpp). -------------------------------------------------------------------------
-  OleDate GetRefDate();
-  void SetRefDate(OleDate value);
-
-  // Children and list items (children_items.cpp). ------------------------------------------------------
-  BOOL RefCreateList();
-  BOOL RefAddChild(std::int32_t ix);
-  BOOL RefAddListItem(std::int32_t ix);
-  BOOL RefRemoveChild(std::int32_t ix);
-  BOOL RefRemoveListItem(std::int32_t ix);
-
-  // Whole values (variant_members.cpp). -----------------------------------------------------------------
-  HRESULT GetRefVariant(VARIANT* result);
-  void SetRefVariant(const VARIANT& newValue);
-  BOOL SetRefArray(const char* type, const VARIANT& newValue);
-
-  // Token exchange (token_exchange.cpp). ----------------------------------------------------------------
-  std::int32_t GetRefJkvar();
+  // The handlers of the reference's own members; those the root has too are NodePlace's. -------------
+  // The node's own id; 0 without a node or when refused (recorded) (node_queries.cpp).
+  std::int32_t GetId();
+  // Assigns newValue to the node in place, keeping its id; marks the control modified whether or not
+  // the assignment was made; nothing in design mode (variant_members.cpp).
+  void SetVariant(const VARIANT& newValue);
 
  private:
+  // A new root, or none: back at the top.
+  void RootReplaced() override { Reset(); }
+
   NodeHandle Node() const override { return RefNode(); }
   // The node's own id (asked of the library); 0 without a node, whose assignment the library then
   // refuses.
@@ -117,7 +92,7 @@ class ReferenceCursor : public NodePlace {
   // RefMoveNext and RefMovePrevious: to the sibling step (+1 or -1) away.
   BOOL MoveToSibling(int step);
 
-  ControlRoot& root_;
+  TreeRoot& root_;
   std::string refPath;
   // Empty while the reference is the root: the root's own reference covers it.
   NodeRef refNode;

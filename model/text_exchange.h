@@ -2,28 +2,28 @@
 // text; FromJson reads text into a new tree and answers a token for it, which a control redeems with
 // its jkvar put. The text never crosses node by node: the library reads and writes it whole.
 //
-// Its error slot follows the control's rules: a failing member records why, a successful one leaves
-// the slot alone, and no member raises an automation error of its own.
+// Its error slot is the control's kind (model/error_slot.h) and follows the control's rules: a
+// failing member records why, a successful one leaves the slot alone, and no member raises an
+// automation error of its own. The library's texts about JSON text come without the library's name
+// ("JSON: ..."); its other texts as the control shows them.
 #pragma once
 
 #include <windows.h>
 #include <oleauto.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "base/protocol.h"
 #include "core/node_ref.h"
+#include "model/error_slot.h"
+#include "model/token_issuer.h"
 
 namespace jk {
 
 class TextExchange {
  public:
-  static constexpr std::size_t kErrorTextSize = 512;
-
   // Calls nothing of the core library: an object that is never used never loads it.
-  TextExchange();
+  TextExchange() = default;
   // Ends the unredeemed token of the last FromJson and lets go of its tree.
   ~TextExchange();
   TextExchange(const TextExchange&) = delete;
@@ -38,23 +38,20 @@ class TextExchange {
   // that begins "JSON: " and names the place).
   std::int32_t FromJson(std::u16string_view text);
 
-  std::int32_t ErrorCode() const { return errorCode_; }
-  // The error slot's text as a new BSTR (empty when there is none).
-  BSTR ErrorString() const;
+  // The error slot, whose handlers serve GetErrorCode and GetErrorString.
+  ErrorSlot& Errors() { return errors_; }
 
  private:
-  // Copies the library's last error into the error slot. The library's own prefix goes from the
-  // texts of malformed JSON, which then begin "JSON: ".
+  // Copies the library's last error into the error slot, its texts about JSON text without the
+  // library's name.
   void RecordLastError();
-  void SetLocalError(const char* text, std::int32_t code = JK_EINVAL);
   // Ends the unredeemed token of the last FromJson and lets go of its tree.
   void EndTree();
 
-  const std::int32_t owner_;
+  ErrorSlot errors_;
+  // The token of the last FromJson ends before its tree goes.
+  TokenIssuer tokens_;
   NodeRef tree_;
-  bool tokenIssued_ = false;
-  std::int32_t errorCode_ = 0;
-  char errorText_[kErrorTextSize] = {};
 };
 
 }  // namespace jk

@@ -1,4 +1,4 @@
-// Handing a node to another control as a 32-bit token, without copying (model/token_slot.h): the
+// Handing a node to another control as a 32-bit token, without copying (core/token_slot.h): the
 // control that redeems it adds a reference of its own and makes the node its root.
 //
 // The library claims a slot for the first control that opens it, so a token is redeemed once however
@@ -8,40 +8,18 @@
 #include <utility>
 
 #include "core/core_client.h"
+#include "core/token_slot.h"
 #include "model/control_root.h"
 #include "model/error_texts.h"
-#include "model/reference_cursor.h"
-#include "model/token_slot.h"
 
 namespace jk {
 
-std::int32_t ControlRoot::NewTokenOwner() {
-  return NextTokenOwner();
-}
-
-void ControlRoot::EndIssuedTokens() {
-  if (!tokensIssued) return;
-  core::EndSlotOwner(tokenOwner);  // cannot fail for a nonzero tag
-  tokensIssued = false;
-}
-
-std::int32_t ControlRoot::IssueToken(NodeHandle node) {
+std::int32_t NodePlace::GetJkvar() {
+  const NodeHandle node = Node();
   if (!node) return 0;
-  const std::int32_t token = WriteToken(tokenOwner, node);
-  if (!token) {
-    RecordLastError();
-    return 0;
-  }
-  tokensIssued = true;
+  const std::int32_t token = tokens_.Issue(node);
+  if (!token) errors_.RecordLastError();
   return token;
-}
-
-std::int32_t ControlRoot::GetJkvar() {
-  return IssueToken(RootNode());
-}
-
-std::int32_t ReferenceCursor::GetRefJkvar() {
-  return root_.IssueToken(RefNode());
 }
 
 void ControlRoot::SetJkvar(std::int32_t token) {
@@ -52,7 +30,7 @@ void ControlRoot::SetJkvar(std::int32_t token) {
       RecordLastError();
       return;
     }
-    const std::optional<NodeHandle> named = ReadToken(*slot);  // before closing frees the slot
+    const std::optional<NodeHandle> named = core::ReadToken(*slot);  // before closing frees the slot
     if (!named) {
       SetLocalError(kNotAVariantObject);
       core::CloseSlot(token);

@@ -1,7 +1,6 @@
 // Storing a value at the root or at the reference: the root is replaced by a new node, the
 // reference's node is assigned in place and keeps its place and id. The puts of the scalar
-// properties, of Id and RefId, and SetArray and SetRefArray all come through here.
-#include <cstring>
+// properties, and SetArray and SetRefArray, all come through here.
 #include <utility>
 
 #include "convert/safe_array_buffer.h"
@@ -24,12 +23,6 @@ void WithKindElements(const VARIANT* value, const ArrayKind& kind, Use use) {
     ArrayBuffer<std::uint8_t> buffer(value, VT_UI1);
     use(buffer.error(), buffer.count(), static_cast<const void*>(buffer.elements()));
   }
-}
-
-// A narrow text's node size: the terminating zero is counted; null text makes a string node
-// without data.
-std::int32_t TextSize(const char* text) {
-  return text ? static_cast<std::int32_t>(std::strlen(text) + 1) : 0;
 }
 
 }  // namespace
@@ -55,25 +48,7 @@ void NodePlace::PutScalar(std::int32_t type, std::int32_t size, const void* data
   Put({type, size, 1}, data);
 }
 
-void NodePlace::PutText(const char* text) {
-  PutScalar(NT_STRING, TextSize(text), text);
-}
-
-void NodePlace::PutDate(OleDate value) {
-  const PackedTime packed = PackTime(value);
-  PutScalar(NT_TIME, sizeof packed, &packed);
-}
-
-void NodePlace::PutId(std::int32_t id) {
-  if (!host_.AmbientUserMode()) return;
-  if (const NodeHandle node = Node()) {
-    core::SetId(node, id);  // its result is not looked at
-    IdSet(id);
-  }
-  host_.SetModifiedFlag(TRUE);
-}
-
-BOOL NodePlace::PutArray(const char* type, const VARIANT& newValue) {
+BOOL NodePlace::SetArray(const char* type, const VARIANT& newValue) {
   const std::optional<std::int32_t> id = IdAt();
   if (!id) return FALSE;
   ArrayKind kind;
@@ -91,11 +66,6 @@ BOOL NodePlace::PutArray(const char* type, const VARIANT& newValue) {
     stored = Store(*id, {kind.nodeType, kind.size, count}, elements);
   });
   return stored;
-}
-
-BOOL ReferenceCursor::AssignAtReference(std::int32_t type, std::int32_t size, std::int32_t count,
-                                        const void* data) {
-  return Put({type, size, count}, data);
 }
 
 }  // namespace jk

@@ -3,17 +3,15 @@
 // or byte arrays from SAFEARRAYs (value_store.cpp).
 #include <utility>
 
+#include "convert/node_to_variant.h"
 #include "convert/variant_to_node.h"
 #include "model/control_root.h"
 #include "model/reference_cursor.h"
 
 namespace jk {
 
-HRESULT ControlRoot::GetVariant(VARIANT* result) {
-  return ReadVariant(result);
-}
-HRESULT ReferenceCursor::GetRefVariant(VARIANT* result) {
-  return ReadVariant(result);
+HRESULT NodePlace::GetVariant(VARIANT* result) {
+  return NodeToVariant(Node(), result, errors_.Faults());
 }
 
 void ControlRoot::SetVariant(const VARIANT& newValue) {
@@ -22,19 +20,12 @@ void ControlRoot::SetVariant(const VARIANT& newValue) {
 }
 
 // The control is marked modified whether or not the assignment was made.
-void ReferenceCursor::SetRefVariant(const VARIANT& newValue) {
+void ReferenceCursor::SetVariant(const VARIANT& newValue) {
   if (!host_.AmbientUserMode()) return;
   const std::optional<std::int32_t> id = IdAt();
   if (!id) return;
   AssignVariant(RefNode(), *id, &newValue, errors_.Faults());
   host_.SetModifiedFlag(TRUE);
-}
-
-BOOL ControlRoot::SetArray(const char* type, const VARIANT& newValue) {
-  return PutArray(type, newValue);
-}
-BOOL ReferenceCursor::SetRefArray(const char* type, const VARIANT& newValue) {
-  return PutArray(type, newValue);
 }
 
 }  // namespace jk

@@ -1,19 +1,19 @@
 // CJkVariantCtrl: the ActiveX control object. It holds a value kept by the core library jksd7.dll
 // through node handles (the root, and a reference inside it), keeps the last error, and offers all
-// of it through the dispatch interface _DJkVariantOCX. The value is the model's (model/); the
-// control gives it the container's user mode and the modified flag, and forwards each member.
+// of it through the dispatch interface _DJkVariantOCX. The value is the model's (model/), whose
+// parts serve the members (shell/dispatch_table.cpp); the control gives them the container's user
+// mode and the modified flag, and keeps life cycle, appearance and persistence.
 #pragma once
 
 #include <windows.h>
 #include <oleauto.h>
-
-#include <cstdint>
 
 #include "base/version.h"
 #include "framework/gdi_owner.h"
 #include "framework/object_factory.h"
 #include "framework/ole_control.h"
 #include "model/control_root.h"
+#include "model/error_slot.h"
 #include "model/model_host.h"
 #include "model/reference_cursor.h"
 #include "shell/object_safety.h"
@@ -44,85 +44,11 @@ class CJkVariantCtrl : public COleControl {
   // The extent outside design mode: 32 pixels at 96 pixels per inch, in HIMETRIC.
   static constexpr LONG kRunExtent = 847;
 
-  // The model's root with the error slot (the reference cursor stands in its tree).
+  // The parts of the model that serve the members of the dispatch interface. -----------------------
+  // The root with the error slot (the reference cursor stands in its tree).
   ControlRoot& Root() { return root; }
-
-  // The members of the dispatch interface, each handled by the model.
-  // Root scalar properties. -----------------------------------------------------------------------
-  std::int32_t GetInt() { return root.GetInt(); }
-  void SetInt(std::int32_t value) { root.SetInt(value); }
-  std::int64_t GetInt64() { return root.GetInt64(); }
-  void SetInt64(std::int64_t value) { root.SetInt64(value); }
-  double GetDouble() { return root.GetDouble(); }
-  void SetDouble(double value) { root.SetDouble(value); }
-  BSTR GetString() { return root.GetString(); }
-  void SetString(const char* text) { root.SetString(text); }
-  std::int32_t GetId() { return root.GetId(); }
-  void SetId(std::int32_t id) { root.SetId(id); }
-  std::int32_t GetType() { return root.GetType(); }
-  std::int32_t GetSize() { return root.GetSize(); }
-  std::int32_t GetNItems() { return root.GetNItems(); }
-  std::int32_t GetNChildren() { return root.GetNChildren(); }
-
-  // Error members. ----------------------------------------------------------------------------------
-  BOOL GetError(std::int32_t* errcode, BSTR* errmsg) { return root.GetError(errcode, errmsg); }
-  BSTR GetErrorString() { return root.GetErrorString(); }
-  std::int32_t GetErrorCode() { return root.GetErrorCode(); }
-
-  // Dates. --------------------------------------------------------------------------------------------
-  double GetDate() { return root.GetDate(); }
-  void SetDate(double value) { root.SetDate(value); }
-  double GetRefDate() { return cursor.GetRefDate(); }
-  void SetRefDate(double value) { cursor.SetRefDate(value); }
-
-  // The reference cursor. ---------------------------------------------------------------------------
-  BOOL SetRefPath(const char* path) { return cursor.SetRefPath(path); }
-  BOOL RefMoveUp() { return cursor.RefMoveUp(); }
-  BOOL RefMoveDown(const char* pathAddition) { return cursor.RefMoveDown(pathAddition); }
-  BOOL RefMoveNext() { return cursor.RefMoveNext(); }
-  BOOL RefMovePrevious() { return cursor.RefMovePrevious(); }
-
-  // Scalars at the reference. -------------------------------------------------------------------------
-  std::int32_t GetRefInt() { return cursor.GetRefInt(); }
-  void SetRefInt(std::int32_t value) { cursor.SetRefInt(value); }
-  std::int64_t GetRefInt64() { return cursor.GetRefInt64(); }
-  void SetRefInt64(std::int64_t value) { cursor.SetRefInt64(value); }
-  double GetRefDouble() { return cursor.GetRefDouble(); }
-  void SetRefDouble(double value) { cursor.SetRefDouble(value); }
-  BSTR GetRefString() { return cursor.GetRefString(); }
-  void SetRefString(const char* text) { cursor.SetRefString(text); }
-  std::int32_t GetRefId() { return cursor.GetRefId(); }
-  void SetRefId(std::int32_t id) { cursor.SetRefId(id); }
-  std::int32_t GetRefType() { return cursor.GetRefType(); }
-  std::int32_t GetRefSize() { return cursor.GetRefSize(); }
-  std::int32_t GetRefNItems() { return cursor.GetRefNItems(); }
-  std::int32_t GetRefNChildren() { return cursor.GetRefNChildren(); }
-
-  // Children and list items. ----------------------------------------------------------------------------
-  BOOL CreateList() { return root.CreateList(); }
-  BOOL RefCreateList() { return cursor.RefCreateList(); }
-  BOOL AddChild(std::int32_t ix) { return root.AddChild(ix); }
-  BOOL RefAddChild(std::int32_t ix) { return cursor.RefAddChild(ix); }
-  BOOL AddListItem(std::int32_t ix) { return root.AddListItem(ix); }
-  BOOL RefAddListItem(std::int32_t ix) { return cursor.RefAddListItem(ix); }
-  BOOL RemoveChild(std::int32_t ix) { return root.RemoveChild(ix); }
-  BOOL RefRemoveChild(std::int32_t ix) { return cursor.RefRemoveChild(ix); }
-  BOOL RemoveListItem(std::int32_t ix) { return root.RemoveListItem(ix); }
-  BOOL RefRemoveListItem(std::int32_t ix) { return cursor.RefRemoveListItem(ix); }
-
-  // Whole values. -----------------------------------------------------------------------------------------
-  // The getters fill result (emptied by the caller) and fail only for lack of memory.
-  HRESULT GetVariant(VARIANT* result) { return root.GetVariant(result); }
-  void SetVariant(const VARIANT& newValue) { root.SetVariant(newValue); }
-  HRESULT GetRefVariant(VARIANT* result) { return cursor.GetRefVariant(result); }
-  void SetRefVariant(const VARIANT& newValue) { cursor.SetRefVariant(newValue); }
-  BOOL SetArray(const char* type, const VARIANT& newValue) { return root.SetArray(type, newValue); }
-  BOOL SetRefArray(const char* type, const VARIANT& newValue) { return cursor.SetRefArray(type, newValue); }
-
-  // Token exchange. ---------------------------------------------------------------------------------------
-  std::int32_t GetJkvar() { return root.GetJkvar(); }
-  void SetJkvar(std::int32_t token) { root.SetJkvar(token); }
-  std::int32_t GetRefJkvar() { return cursor.GetRefJkvar(); }
+  ReferenceCursor& Cursor() { return cursor; }
+  ErrorSlot& Errors() { return root; }
 
  protected:
   ~CJkVariantCtrl() override;
@@ -164,7 +90,7 @@ class CJkVariantCtrl : public COleControl {
 
   ControlHost host{*this};
   ControlRoot root{host};
-  ReferenceCursor cursor{host, root};
+  ReferenceCursor cursor{host, root, root.Tree(), root.Tokens()};
   BitmapOwner designBitmap;
   XObjSafe objSafe{GetControllingUnknown()};
 };

@@ -1,18 +1,16 @@
 // CJkVariantText: the value as JSON text, the module's second class beside the control. It has no
 // window and no persistence: an automation object with the dispatch interface _DJkVariantText, safe
-// for scripting (it never touches a file; scripts do their own file work). Its members forward to
+// for scripting (it never touches a file; scripts do their own file work). Its members are served by
 // TextExchange, which reaches the library through the typed client and hands trees to controls by
-// tokens only.
+// tokens only, and by TextExchange's error slot (shell/text_dispatch_table.cpp).
 #pragma once
 
 #include <windows.h>
 #include <oleauto.h>
 
-#include <cstdint>
-#include <string_view>
-
 #include "framework/automation_object.h"
 #include "framework/object_factory.h"
+#include "model/error_slot.h"
 #include "model/text_exchange.h"
 #include "shell/object_safety.h"
 
@@ -33,11 +31,9 @@ class CJkVariantText : public CAutomationObject {
 
   explicit CJkVariantText(IUnknown* outer = nullptr);
 
-  // The members of _DJkVariantText (shell/text_dispatch_table.cpp).
-  BSTR ToJson(std::int32_t token, std::int32_t indent) { return exchange_.ToJson(token, indent); }
-  std::int32_t FromJson(std::u16string_view text) { return exchange_.FromJson(text); }
-  std::int32_t GetErrorCode() { return exchange_.ErrorCode(); }
-  BSTR GetErrorString() { return exchange_.ErrorString(); }
+  // The parts that serve the members of _DJkVariantText.
+  TextExchange& Exchange() { return exchange_; }
+  ErrorSlot& Errors() { return exchange_.Errors(); }
 
  protected:
   DispatchTable GetDispatchMap() const override;

@@ -378,13 +378,13 @@ TEST_F(NodeToVariantTest, VariantAndRefVariantGetsRefuseTooDeepValuesWhole) {
   EXPECT_EQ(control->GetVariant(root.get()), S_OK);
   EXPECT_EQ(root.vt(), VT_EMPTY);
   EXPECT_STREQ(control->ErrorText(), kNestingTooDeep);
-  EXPECT_EQ(control->GetRefVariant(root.get()), S_OK) << "the reference is at the root";
+  EXPECT_EQ(control->ref.GetVariant(root.get()), S_OK) << "the reference is at the root";
   EXPECT_EQ(root.vt(), VT_EMPTY);
 
-  ASSERT_TRUE(control->SetRefPath("X=0"));
+  ASSERT_TRUE(control->ref.SetRefPath("X=0"));
   control->SetLocalError("earlier");
   Var inner;
-  EXPECT_EQ(control->GetRefVariant(inner.get()), S_OK);
+  EXPECT_EQ(control->ref.GetVariant(inner.get()), S_OK);
   EXPECT_EQ(inner.vt(), VT_ARRAY | VT_VARIANT);
   EXPECT_STREQ(control->ErrorText(), "earlier");
 }

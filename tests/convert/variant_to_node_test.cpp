@@ -205,9 +205,9 @@ TEST_F(VariantToNodeTest, ArraysOfVariantsBecomeLists) {
   EXPECT_EQ(ListAppends(),
             (std::vector<RunCall>{{OP_ITEMS_APPEND, created[0], {created[1], created[2], created[3]}},
                                   {OP_NODES_RELEASE, 0, {created[1], created[2], created[3]}}}));
-  ASSERT_TRUE(control->SetRefPath("X=1"));
-  EXPECT_EQ(control->GetRefId(), 0);
-  EXPECT_EQ(TakeBstr(control->GetRefString()), L"x");
+  ASSERT_TRUE(control->ref.SetRefPath("X=1"));
+  EXPECT_EQ(control->ref.GetId(), 0);
+  EXPECT_EQ(TakeBstr(control->ref.GetString()), L"x");
 }
 
 TEST_F(VariantToNodeTest, AnUnsupportedElementIsLeftOut) {
@@ -230,8 +230,8 @@ TEST_F(VariantToNodeTest, AnUnsupportedElementIsLeftOut) {
     if (c.opcode == OP_NODE_CREATE) created.push_back(After<NodeRecord>(c).handle);
   ASSERT_EQ(created.size(), 3u);  // the list, 1 and 3
   EXPECT_EQ(ListAppends()[0], (RunCall{OP_ITEMS_APPEND, created[0], {created[1], created[2]}}));
-  ASSERT_TRUE(control->SetRefPath("X=1"));
-  EXPECT_EQ(control->GetRefInt(), 3);
+  ASSERT_TRUE(control->ref.SetRefPath("X=1"));
+  EXPECT_EQ(control->ref.GetInt(), 3);
 }
 
 // Lists longer than a run: every element keeps its place among those that make a node, across the
@@ -260,8 +260,8 @@ TEST_F(VariantToNodeTest, LongListsKeepTheirOrderAcrossRuns) {
   ASSERT_EQ(control->GetNItems(), static_cast<std::int32_t>(kept.size()));
   for (const RunCall& run : ListAppends()) EXPECT_LE(run.handles.size(), 16u);
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    ASSERT_TRUE(control->SetRefPath(("X=" + std::to_string(i)).c_str()));
-    EXPECT_EQ(TakeBstr(control->GetRefString()), kept[i]) << i;
+    ASSERT_TRUE(control->ref.SetRefPath(("X=" + std::to_string(i)).c_str()));
+    EXPECT_EQ(TakeBstr(control->ref.GetString()), kept[i]) << i;
   }
   Var back;
   control->GetVariant(back.get());
@@ -322,8 +322,8 @@ TEST_F(VariantToNodeTest, NullReferencesAreRefused) {
   }
   ASSERT_TRUE(control->CreateList());
   ASSERT_TRUE(control->AddListItem(-1));
-  ASSERT_TRUE(control->SetRefPath("X=0"));
-  control->SetRefInt(3);
+  ASSERT_TRUE(control->ref.SetRefPath("X=0"));
+  control->ref.SetInt(3);
   const NodeHandle root = control->RootNode();
   for (Var& v : nulls) {
     SCOPED_TRACE(v.vt());
@@ -333,17 +333,17 @@ TEST_F(VariantToNodeTest, NullReferencesAreRefused) {
     EXPECT_STREQ(control->ErrorText(), "unsupported variant type");
 
     control->SetLocalError("reset");
-    control->SetRefVariant(v.ref());
-    EXPECT_EQ(control->GetRefInt(), 3);
+    control->ref.SetVariant(v.ref());
+    EXPECT_EQ(control->ref.GetInt(), 3);
     EXPECT_STREQ(control->ErrorText(), "unsupported variant type");
 
     for (const char* kind : {"I4", "U1"}) {
       EXPECT_FALSE(control->SetArray(kind, v.ref()));
-      EXPECT_FALSE(control->SetRefArray(kind, v.ref()));
+      EXPECT_FALSE(control->ref.SetArray(kind, v.ref()));
       EXPECT_STREQ(control->ErrorText(), "Unknown type of the buffer.");
     }
     EXPECT_EQ(control->RootNode(), root);
-    EXPECT_EQ(control->GetRefInt(), 3);
+    EXPECT_EQ(control->ref.GetInt(), 3);
   }
   // As list items: left out, the other elements kept.
   std::vector<Var> items;
@@ -394,7 +394,7 @@ TEST_F(VariantToNodeTest, ByReferenceArraysComeStraightFromTheirStorage) {
   ASSERT_TRUE(control->SetArray("U1", listRef.ref()));
   EXPECT_EQ(control->GetType(), NT_UINT_ARRAY);
   EXPECT_EQ(TakeBstr(control->GetString()), L"[7, 8, 9]");
-  ASSERT_TRUE(control->SetRefArray("I4", listRef.ref()));
+  ASSERT_TRUE(control->ref.SetArray("I4", listRef.ref()));
   EXPECT_EQ(control->GetType(), NT_INT_ARRAY);
   EXPECT_EQ(TakeBstr(control->GetString()), L"[7, 8, 9]");
 }
@@ -432,7 +432,7 @@ TEST_F(VariantToNodeTest, DeeplyNestedInput) {
   EXPECT_STREQ(control->ErrorText(), kNestingTooDeep);
   EXPECT_EQ(LiveNodes(), 1);
   // In place at the reference: the node keeps its value.
-  control->SetRefVariant(top);
+  control->ref.SetVariant(top);
   EXPECT_EQ(control->GetInt(), 5);
 
   // One level less than the limit allows converts whole.
@@ -443,8 +443,8 @@ TEST_F(VariantToNodeTest, DeeplyNestedInput) {
   EXPECT_EQ(control->GetType(), NT_LIST);
   std::string path;
   for (int i = 0; i + 1 < kMaxNesting; ++i) path += "X=0/";
-  EXPECT_TRUE(control->SetRefPath(path.c_str()));
-  EXPECT_EQ(control->GetRefNItems(), 1);
+  EXPECT_TRUE(control->ref.SetRefPath(path.c_str()));
+  EXPECT_EQ(control->ref.GetNItems(), 1);
   *cut = rest;
 
   for (int i = kDepth - 1; i >= 0; --i) {
@@ -503,12 +503,12 @@ TEST_F(VariantToNodeTest, SetArrayAndSetRefArray) {
     SCOPED_TRACE(c.what);
     for (bool atReference : {false, true}) {
       control->SetInt(1);
-      control->SetRefId(6);
+      control->ref.SetId(6);
       ControlOwner probe;  // gives the library's last error a known text for the R8 row
-      probe->SetRefInt(0);
+      probe->ref.SetInt(0);
       control->SetModifiedFlag(FALSE);
       NodeHandle root = control->RootNode();
-      BOOL ok = atReference ? control->SetRefArray(c.type, c.value.ref())
+      BOOL ok = atReference ? control->ref.SetArray(c.type, c.value.ref())
                             : control->SetArray(c.type, c.value.ref());
       EXPECT_EQ(ok != FALSE, c.ok) << atReference;
       EXPECT_EQ(control->IsModified() != FALSE, c.ok) << atReference;
@@ -518,7 +518,7 @@ TEST_F(VariantToNodeTest, SetArrayAndSetRefArray) {
         continue;
       }
       EXPECT_EQ(control->RootNode() == root, atReference);
-      EXPECT_EQ(control->GetRefId(), atReference ? 6 : 0);
+      EXPECT_EQ(control->ref.GetId(), atReference ? 6 : 0);
       EXPECT_EQ(control->GetType(), c.nodeType);
       EXPECT_EQ(control->GetSize(), c.size);
       Var back;
@@ -541,7 +541,7 @@ TEST_F(VariantToNodeTest, SetArrayAndSetRefArray) {
 // reference node, and when the library refuses the node's assignment.
 TEST_F(VariantToNodeTest, SetRefArrayAnswersFalseWhenTheLibraryRefuses) {
   Var bytes = MakeArray<std::uint8_t>(VT_UI1, {1, 2, 3});
-  EXPECT_FALSE(control->SetRefArray("U1", bytes.ref()));
+  EXPECT_FALSE(control->ref.SetArray("U1", bytes.ref()));
   EXPECT_FALSE(control->IsModified());
   NodeRecord assign = First(OP_NODE_ASSIGN);
   EXPECT_EQ(assign.handle, 0u);
@@ -553,7 +553,7 @@ TEST_F(VariantToNodeTest, SetRefArrayAnswersFalseWhenTheLibraryRefuses) {
   control->SetModifiedFlag(FALSE);
   jkrec_reset();
   jkrec_fail(OP_NODE_ASSIGN, 1, 12, "jksd7: injected");
-  EXPECT_FALSE(control->SetRefArray("U1", bytes.ref()));
+  EXPECT_FALSE(control->ref.SetArray("U1", bytes.ref()));
   EXPECT_EQ(RecordedOpcodes(), (std::vector<std::uint32_t>{OP_NODE_INFO, OP_NODE_ASSIGN, OP_LAST_ERROR}));
   EXPECT_FALSE(control->IsModified());
   EXPECT_EQ(control->GetErrorCode(), 12);
@@ -591,23 +591,23 @@ TEST_F(VariantToNodeTest, RefVariantAssignsInPlace) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(control->CreateList());
     ASSERT_TRUE(control->AddListItem(-1));
-    ASSERT_TRUE(control->SetRefPath("X=0"));
-    control->SetRefId(7);
-    control->SetRefDouble(0.5);
-    NodeHandle node = control->RefNode();
+    ASSERT_TRUE(control->ref.SetRefPath("X=0"));
+    control->ref.SetId(7);
+    control->ref.SetDouble(0.5);
+    NodeHandle node = control->ref.RefNode();
     control->SetLocalError("");
     control->SetModifiedFlag(FALSE);
-    control->SetRefVariant(c.value.ref());
+    control->ref.SetVariant(c.value.ref());
     EXPECT_TRUE(control->IsModified());
-    EXPECT_EQ(control->RefNode(), node);
+    EXPECT_EQ(control->ref.RefNode(), node);
     EXPECT_STREQ(control->ErrorText(), c.error);
-    EXPECT_EQ(control->GetRefType(), c.type == -1 ? NT_REAL : c.type);
-    EXPECT_EQ(control->GetRefId(), c.id);
+    EXPECT_EQ(control->ref.GetType(), c.type == -1 ? NT_REAL : c.type);
+    EXPECT_EQ(control->ref.GetId(), c.id);
   }
   // The list's items have id 0 and the values.
-  ASSERT_TRUE(control->RefMoveDown("X=1"));
-  EXPECT_EQ(TakeBstr(control->GetRefString()), L"a");
-  EXPECT_EQ(control->GetRefId(), 0);
+  ASSERT_TRUE(control->ref.RefMoveDown("X=1"));
+  EXPECT_EQ(TakeBstr(control->ref.GetString()), L"a");
+  EXPECT_EQ(control->ref.GetId(), 0);
 }
 
 // A list put in place is made aside and put in with one call: the node never holds a part of it.
@@ -615,10 +615,10 @@ TEST_F(VariantToNodeTest, RefVariantAssignsInPlace) {
 TEST_F(VariantToNodeTest, RefVariantOfAListPutsItsItemsInWithOneCall) {
   ASSERT_TRUE(control->CreateList());
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(control->AddListItem(-1));
-  ASSERT_TRUE(control->SetRefPath("X=1"));
-  control->SetRefId(7);
-  ASSERT_TRUE(control->RefAddChild(-1));  // a child, which stays
-  const NodeHandle node = control->RefNode();
+  ASSERT_TRUE(control->ref.SetRefPath("X=1"));
+  control->ref.SetId(7);
+  ASSERT_TRUE(control->ref.AddChild(-1));  // a child, which stays
+  const NodeHandle node = control->ref.RefNode();
   constexpr int kElements = 40;  // more than a run of appends
   std::vector<Var> items;
   for (int i = 0; i < kElements; ++i) {
@@ -633,7 +633,7 @@ TEST_F(VariantToNodeTest, RefVariantOfAListPutsItsItemsInWithOneCall) {
   Var list = MakeList(std::move(items));
   const std::int32_t before = LiveNodes();
   jkrec_reset();
-  control->SetRefVariant(list.ref());
+  control->ref.SetVariant(list.ref());
   std::vector<NodeHandle> created;  // the items, and the nested list's item after its list
   for (const JkRecordedCall& c : RecordedCalls()) {
     if (c.opcode == OP_NODE_CREATE) created.push_back(After<NodeRecord>(c).handle);
@@ -663,14 +663,14 @@ TEST_F(VariantToNodeTest, RefVariantOfAListPutsItsItemsInWithOneCall) {
   }
   EXPECT_EQ(replaceId, 7);
   EXPECT_EQ(replaceCount, kElements);
-  EXPECT_EQ(control->RefNode(), node);
-  EXPECT_EQ(control->GetRefType(), NT_LIST);
-  EXPECT_EQ(control->GetRefId(), 7);
-  EXPECT_EQ(control->GetRefNItems(), kElements);
-  EXPECT_EQ(control->GetRefNChildren(), 1);
+  EXPECT_EQ(control->ref.RefNode(), node);
+  EXPECT_EQ(control->ref.GetType(), NT_LIST);
+  EXPECT_EQ(control->ref.GetId(), 7);
+  EXPECT_EQ(control->ref.GetNItems(), kElements);
+  EXPECT_EQ(control->ref.GetNChildren(), 1);
   EXPECT_EQ(LiveNodes(), before + kElements + 1);
-  ASSERT_TRUE(control->RefMoveDown("X=5/X=0"));
-  EXPECT_EQ(control->GetRefInt(), -1);
+  ASSERT_TRUE(control->ref.RefMoveDown("X=5/X=0"));
+  EXPECT_EQ(control->ref.GetInt(), -1);
 }
 
 TEST_F(VariantToNodeTest, RefVariantWithAFailingIdQueryAssignsNothing) {
@@ -679,7 +679,7 @@ TEST_F(VariantToNodeTest, RefVariantWithAFailingIdQueryAssignsNothing) {
   jkrec_reset();
   jkrec_fail(OP_NODE_INFO, 1, 12, "jksd7: injected");
   Var five = MakeI4(5);
-  control->SetRefVariant(five.ref());
+  control->ref.SetVariant(five.ref());
   EXPECT_EQ(RecordedOpcodes(), (std::vector<std::uint32_t>{OP_NODE_INFO, OP_LAST_ERROR}));
   EXPECT_FALSE(control->IsModified());
   EXPECT_EQ(control->GetInt(), 1);
@@ -697,7 +697,7 @@ TEST_F(VariantToNodeTest, RefVariantOfADateAsksOnceAndAssignsOnce) {
     control->SetLocalError("earlier");
     jkrec_reset();
     if (refused) jkrec_fail(OP_NODE_ASSIGN, 1, 12, "jksd7: injected");
-    control->SetRefVariant(date.ref());
+    control->ref.SetVariant(date.ref());
     const auto calls = RecordedCalls();
     ASSERT_EQ(calls.size(), refused ? 3u : 2u);
     EXPECT_EQ(calls[0].opcode, OP_NODE_INFO);
@@ -717,7 +717,7 @@ TEST_F(VariantToNodeTest, RefVariantOfADateAsksOnceAndAssignsOnce) {
     } else {
       EXPECT_STREQ(control->ErrorText(), "earlier");
       EXPECT_DOUBLE_EQ(control->GetDate(), 41026.5);
-      EXPECT_EQ(control->GetRefId(), 4);
+      EXPECT_EQ(control->ref.GetId(), 4);
     }
   }
 }
@@ -727,11 +727,11 @@ TEST_F(VariantToNodeTest, VariantAtTheRootAgainstRefVariantAtTheRoot) {
   control->SetId(3);
   NodeHandle root = control->RootNode();
   Var five = MakeI4(5);
-  control->SetRefVariant(five.ref());
+  control->ref.SetVariant(five.ref());
   EXPECT_EQ(control->RootNode(), root);  // in place
   control->SetVariant(five.ref());
   EXPECT_NE(control->RootNode(), root);  // a new node with id nodeId
-  EXPECT_EQ(control->GetRefId(), 3);
+  EXPECT_EQ(control->ref.GetId(), 3);
 }
 
 }  // namespace

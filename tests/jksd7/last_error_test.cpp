@@ -1,7 +1,9 @@
 // The last error: set by every failing call, per thread, left alone by successes, read back in
 // narrow and 16-bit text cut to the caller's buffer; and the boundary rules of jk_call itself.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -118,6 +120,64 @@ TEST_F(LastErrors, SetLastErrorActsLikeAFailingCall) {
   EXPECT_EQ(e.text, longText.substr(0, 255));
   jksd7::SetLastError(jk::JK_ESRCH, nullptr);
   EXPECT_EQ(GetLastError().text, "");
+}
+
+// Fails with EINVAL "jksd7: JSON: expected ',' or ']' at line 1, column 5".
+void FailWithMalformedJson() {
+  const std::u16string text = u"[1,2";
+  jk::JsonRecord r{};
+  r.length = static_cast<std::int32_t>(text.size());
+  r.text = text.data();
+  EXPECT_EQ(Call(jk::OP_NODE_FROM_JSON, &r), 0);
+}
+
+TEST_F(LastErrors, FlagsAskForTheTextWithoutTheLibrarysName) {
+  const std::string json = "JSON: expected ',' or ']' at line 1, column 5";
+  const struct Case {
+    const char* what;
+    void (*fail)();
+    std::int32_t flags;
+    std::string text;
+  } cases[] = {
+      {"plain, as recorded", FailWithNullHandle, 0, "jksd7: null node handle"},
+      {"plain, unprefixed", FailWithNullHandle, jk::JK_ERROR_UNPREFIXED, "null node handle"},
+      {"plain, subject only", FailWithNullHandle, jk::JK_ERROR_UNPREFIXED_SUBJECT, "jksd7: null node handle"},
+      {"JSON, as recorded", FailWithMalformedJson, 0, "jksd7: " + json},
+      {"JSON, unprefixed", FailWithMalformedJson, jk::JK_ERROR_UNPREFIXED, json},
+      {"JSON, subject only", FailWithMalformedJson, jk::JK_ERROR_UNPREFIXED_SUBJECT, json},
+      {"JSON, both", FailWithMalformedJson, jk::JK_ERROR_UNPREFIXED | jk::JK_ERROR_UNPREFIXED_SUBJECT, json},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.fail();
+    char narrow[128];
+    jk::ErrorRecord r{};
+    r.flags = c.flags;
+    r.text = narrow;
+    r.textCapacity = sizeof narrow;
+    EXPECT_EQ(Call(jk::OP_LAST_ERROR, &r), 1);
+    EXPECT_EQ(r.code, jk::JK_EINVAL);
+    EXPECT_EQ(std::string(narrow), c.text);
+    // Cut to the capacity as the whole text is, from where the asked-for text begins.
+    char16_t wide[8];
+    std::fill(std::begin(wide), std::end(wide), u'#');
+    r.text = wide;
+    r.textCapacity = 5;
+    EXPECT_EQ(Call(jk::OP_LAST_ERROR_W, &r), 1);
+    EXPECT_EQ(std::u16string(wide), std::u16string(c.text.begin(), c.text.begin() + 4));
+    EXPECT_EQ(wide[5], u'#');
+    // The query changes nothing: the text as recorded is still there.
+    EXPECT_EQ(GetLastError().text.substr(0, 7), "jksd7: ");
+  }
+  // A text set without the library's name is given as it is.
+  jksd7::SetLastError(jk::JK_ENOMEM, "injected");
+  char narrow[32];
+  jk::ErrorRecord r{};
+  r.flags = jk::JK_ERROR_UNPREFIXED;
+  r.text = narrow;
+  r.textCapacity = sizeof narrow;
+  EXPECT_EQ(Call(jk::OP_LAST_ERROR, &r), 1);
+  EXPECT_STREQ(narrow, "injected");
 }
 
 TEST_F(LastErrors, EveryOpcodeRefusesANullRecord) {

@@ -27,29 +27,31 @@ TEST_F(ChildrenItems, PositionArgumentsMapToModeAndIndex) {
   ASSERT_TRUE(control->AddChild(-1));
   const struct {
     const char* what;
-    BOOL (TestControl::*method)(std::int32_t);
+    bool atRef;  // the handler served by the reference, else by the root
+    BOOL (NodePlace::*method)(std::int32_t);
     std::int32_t ix;
     std::uint32_t opcode;
     std::int32_t mode;
     std::int32_t index;
   } kCases[] = {
-      {"AddChild(-1)", &TestControl::AddChild, -1, OP_CHILD_INSERT, POS_APPEND, 0},
-      {"AddChild(0)", &TestControl::AddChild, 0, OP_CHILD_INSERT, POS_INDEX, 0},
-      {"AddListItem(-5)", &TestControl::AddListItem, -5, OP_ITEM_INSERT, POS_APPEND, 0},
-      {"AddListItem(1)", &TestControl::AddListItem, 1, OP_ITEM_INSERT, POS_INDEX, 1},
-      {"RefAddChild(2)", &TestControl::RefAddChild, 2, OP_CHILD_INSERT, POS_INDEX, 2},
-      {"RefAddListItem(-1)", &TestControl::RefAddListItem, -1, OP_ITEM_INSERT, POS_APPEND, 0},
-      {"RemoveChild(-1)", &TestControl::RemoveChild, -1, OP_ITEM_REMOVE, POS_LAST, 0},
-      {"RemoveListItem(-1)", &TestControl::RemoveListItem, -1, OP_ITEM_REMOVE, POS_LAST, 0},
-      {"RemoveChild(1)", &TestControl::RemoveChild, 1, OP_ITEM_REMOVE, POS_INDEX, 1},
-      {"RemoveListItem(1)", &TestControl::RemoveListItem, 1, OP_ITEM_REMOVE, POS_INDEX, 1},
-      {"RefRemoveChild(0)", &TestControl::RefRemoveChild, 0, OP_ITEM_REMOVE, POS_INDEX, 0},
-      {"RefRemoveListItem(-1)", &TestControl::RefRemoveListItem, -1, OP_ITEM_REMOVE, POS_LAST, 0},
+      {"AddChild(-1)", false, &NodePlace::AddChild, -1, OP_CHILD_INSERT, POS_APPEND, 0},
+      {"AddChild(0)", false, &NodePlace::AddChild, 0, OP_CHILD_INSERT, POS_INDEX, 0},
+      {"AddListItem(-5)", false, &NodePlace::AddListItem, -5, OP_ITEM_INSERT, POS_APPEND, 0},
+      {"AddListItem(1)", false, &NodePlace::AddListItem, 1, OP_ITEM_INSERT, POS_INDEX, 1},
+      {"RefAddChild(2)", true, &NodePlace::AddChild, 2, OP_CHILD_INSERT, POS_INDEX, 2},
+      {"RefAddListItem(-1)", true, &NodePlace::AddListItem, -1, OP_ITEM_INSERT, POS_APPEND, 0},
+      {"RemoveChild(-1)", false, &NodePlace::RemoveMember, -1, OP_ITEM_REMOVE, POS_LAST, 0},
+      {"RemoveListItem(-1)", false, &NodePlace::RemoveMember, -1, OP_ITEM_REMOVE, POS_LAST, 0},
+      {"RemoveChild(1)", false, &NodePlace::RemoveMember, 1, OP_ITEM_REMOVE, POS_INDEX, 1},
+      {"RemoveListItem(1)", false, &NodePlace::RemoveMember, 1, OP_ITEM_REMOVE, POS_INDEX, 1},
+      {"RefRemoveChild(0)", true, &NodePlace::RemoveMember, 0, OP_ITEM_REMOVE, POS_INDEX, 0},
+      {"RefRemoveListItem(-1)", true, &NodePlace::RemoveMember, -1, OP_ITEM_REMOVE, POS_LAST, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     jkrec_reset();
-    EXPECT_TRUE(((*control).*c.method)(c.ix));
+    NodePlace& place = c.atRef ? static_cast<NodePlace&>(control->ref) : *control;
+    EXPECT_TRUE((place.*c.method)(c.ix));
     std::vector<JkRecordedCall> calls = RecordedCalls();
     auto insert = std::find_if(calls.begin(), calls.end(),
                                [&](const JkRecordedCall& k) { return k.opcode == c.opcode; });
@@ -84,11 +86,11 @@ TEST_F(ChildrenItems, NewMemberIsEmptyWithIdZeroAndIsNotHeld) {
   EXPECT_EQ(calls[2].argument, child);
   EXPECT_EQ(LiveNodes(), before + 1);  // alive in its parent only
   EXPECT_EQ(control->GetNChildren(), 1);
-  ASSERT_TRUE(control->SetRefPath("0"));
-  EXPECT_EQ(control->GetRefType(), NT_EMPTY);
-  ASSERT_TRUE(control->RemoveChild(0));
+  ASSERT_TRUE(control->ref.SetRefPath("0"));
+  EXPECT_EQ(control->ref.GetType(), NT_EMPTY);
+  ASSERT_TRUE(control->RemoveMember(0));
   EXPECT_EQ(LiveNodes(), before + 1);  // the reference still holds it
-  ASSERT_TRUE(control->RefMoveUp());
+  ASSERT_TRUE(control->ref.RefMoveUp());
   EXPECT_EQ(LiveNodes(), before);
 }
 
@@ -116,28 +118,28 @@ TEST_F(ChildrenItems, FailedCreateInsertsNothing) {
 TEST_F(ChildrenItems, NullTargetsAreLeftToTheLibrary) {
   EXPECT_FALSE(control->AddChild(-1));
   EXPECT_EQ(control->GetErrorCode(), 22);
-  EXPECT_FALSE(control->RefRemoveListItem(0));
+  EXPECT_FALSE(control->ref.RemoveMember(0));
   EXPECT_EQ(control->GetErrorCode(), 22);
 }
 
 TEST_F(ChildrenItems, RemovalsOutOfRange) {
   ASSERT_TRUE(control->CreateList());
-  EXPECT_FALSE(control->RemoveListItem(0));
+  EXPECT_FALSE(control->RemoveMember(0));
   EXPECT_EQ(control->GetErrorCode(), 34);
-  EXPECT_FALSE(control->RemoveChild(-1));
+  EXPECT_FALSE(control->RemoveMember(-1));
   EXPECT_EQ(control->GetErrorCode(), 34);
 }
 
 TEST_F(ChildrenItems, CreateListReplacesTheRoot) {
   BuildTree(*control);
   control->SetId(3);
-  ASSERT_TRUE(control->SetRefPath("5/7"));
+  ASSERT_TRUE(control->ref.SetRefPath("5/7"));
   control->SetModifiedFlag(FALSE);
   ASSERT_TRUE(control->CreateList());
   EXPECT_EQ(LiveNodes(), 1);  // the old tree is gone, the reference's own handle with it
-  EXPECT_EQ(control->RefNode(), control->RootNode());
-  EXPECT_EQ(control->RefPath(), "");
-  EXPECT_EQ(control->GetRefId(), 3);
+  EXPECT_EQ(control->ref.RefNode(), control->RootNode());
+  EXPECT_EQ(control->ref.RefPath(), "");
+  EXPECT_EQ(control->ref.GetId(), 3);
   EXPECT_EQ(control->GetType(), NT_LIST);
   EXPECT_EQ(control->GetNItems(), 0);
   EXPECT_TRUE(control->IsModified());
@@ -148,13 +150,13 @@ TEST_F(ChildrenItems, RefCreateListTurnsTheNodeIntoAListInPlace) {
   control->SetId(6);
   NodeHandle root = control->RootNode();
   control->SetModifiedFlag(FALSE);
-  ASSERT_TRUE(control->RefCreateList());
+  ASSERT_TRUE(control->ref.CreateList());
   EXPECT_EQ(control->RootNode(), root);
   EXPECT_EQ(control->GetType(), NT_LIST);
-  EXPECT_EQ(control->GetRefId(), 6);
+  EXPECT_EQ(control->ref.GetId(), 6);
   EXPECT_TRUE(control->IsModified());
-  ASSERT_TRUE(control->RefAddListItem(-1));
-  EXPECT_EQ(control->GetRefNItems(), 1);
+  ASSERT_TRUE(control->ref.AddListItem(-1));
+  EXPECT_EQ(control->ref.GetNItems(), 1);
 }
 
 TEST_F(ChildrenItems, AddingAndRemovingNeverMarkModified) {
@@ -162,10 +164,10 @@ TEST_F(ChildrenItems, AddingAndRemovingNeverMarkModified) {
   control->SetModifiedFlag(FALSE);
   control->AddChild(-1);
   control->AddListItem(-1);
-  control->RemoveChild(-1);
-  control->RemoveListItem(-1);
-  control->RefAddChild(0);
-  control->RefRemoveChild(0);
+  control->RemoveMember(-1);
+  control->RemoveMember(-1);
+  control->ref.AddChild(0);
+  control->ref.RemoveMember(0);
   EXPECT_FALSE(control->IsModified());
 }
 

@@ -18,7 +18,7 @@ class ControlState : public RecordingTest {};
 NodeHandle PointReferenceAtNewChild(TestControl& c, std::int32_t value) {
   const NodeHandle child = CreateIntNode(value);
   EXPECT_TRUE(core::InsertChild(c.RootNode(), {POS_APPEND, 0}, child));
-  c.MoveReference(NodeRef(child), "0");
+  c.ref.MoveReference(NodeRef(child), "0");
   return child;
 }
 
@@ -27,15 +27,15 @@ TEST_F(ControlState, ReplacingTheRootReleasesTheReferenceFirstThenTheRoot) {
   c->SetInt(1);
   const NodeHandle oldRoot = c->RootNode();
   const NodeHandle child = PointReferenceAtNewChild(*c, 2);
-  ASSERT_EQ(c->RefNode(), child);
-  ASSERT_EQ(c->RefPath(), "0");
+  ASSERT_EQ(c->ref.RefNode(), child);
+  ASSERT_EQ(c->ref.RefPath(), "0");
   jkrec_reset();
 
   c->SetInt(3);
 
   ASSERT_NO_FATAL_FAILURE(ExpectRootReplacedBelowReference(child, oldRoot));
-  EXPECT_EQ(c->RefNode(), c->RootNode());
-  EXPECT_EQ(c->RefPath(), "");
+  EXPECT_EQ(c->ref.RefNode(), c->RootNode());
+  EXPECT_EQ(c->ref.RefPath(), "");
 }
 
 TEST_F(ControlState, ReplacingTheRootThatIsTheReferenceReleasesItOnce) {
@@ -89,7 +89,7 @@ TEST_F(ControlState, ReferenceMovedOntoTheRootGivesItsOwnReferenceBackAtOnce) {
   ASSERT_TRUE(extra);
   jkrec_reset();
 
-  c->MoveReference(std::move(extra), "");
+  c->ref.MoveReference(std::move(extra), "");
 
   const auto calls = RecordedCalls();
   ASSERT_EQ(calls.size(), 2u);
@@ -97,7 +97,7 @@ TEST_F(ControlState, ReferenceMovedOntoTheRootGivesItsOwnReferenceBackAtOnce) {
   EXPECT_NE(calls[0].argument, root);
   EXPECT_EQ(calls[1].opcode, OP_NODE_RELEASE);  // the extra reference on the root
   EXPECT_EQ(calls[1].argument, root);
-  EXPECT_EQ(c->RefNode(), root);
+  EXPECT_EQ(c->ref.RefNode(), root);
   // The root's node is alive on the control's one reference; destruction releases it once.
   jkrec_reset();
   c.Destroy();
@@ -118,7 +118,7 @@ TEST_F(ControlState, MovingTheReferenceBetweenChildrenReleasesTheOldOne) {
     }
   }
   EXPECT_TRUE(releasedFirst);
-  EXPECT_EQ(c->RefNode(), second);
+  EXPECT_EQ(c->ref.RefNode(), second);
 }
 
 TEST_F(ControlState, AttachRootReplacesWithoutMarkingModified) {
@@ -137,8 +137,8 @@ TEST_F(ControlState, AttachRootReplacesWithoutMarkingModified) {
   EXPECT_EQ(calls[0].argument, child);
   EXPECT_EQ(calls[1].argument, oldRoot);
   EXPECT_EQ(c->RootNode(), node);
-  EXPECT_EQ(c->RefNode(), node);
-  EXPECT_EQ(c->RefPath(), "");
+  EXPECT_EQ(c->ref.RefNode(), node);
+  EXPECT_EQ(c->ref.RefPath(), "");
   EXPECT_FALSE(c->IsModified());
   EXPECT_EQ(c->GetInt(), 9);
 }
@@ -149,7 +149,7 @@ TEST_F(ControlState, ReplaceRootMarksModified) {
   c->ReplaceRoot(NodeRef(node));
   EXPECT_TRUE(c->IsModified());
   EXPECT_EQ(c->RootNode(), node);
-  EXPECT_EQ(c->RefNode(), node);
+  EXPECT_EQ(c->ref.RefNode(), node);
 }
 
 TEST_F(ControlState, RecordLastErrorCopiesCodeAndText) {

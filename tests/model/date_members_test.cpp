@@ -53,25 +53,25 @@ TEST_F(DateMembers, GetAsksForATimeOfTheNodesOwnSizeAndCount) {
 TEST_F(DateMembers, RefDateTurnsTheNodeIntoATimeKeepingItsId) {
   control->CreateList();
   control->AddChild(-1);
-  control->SetRefPath("X=0");
-  control->SetRefId(9);
-  control->SetRefInt(5);
-  NodeHandle node = control->RefNode();
+  control->ref.SetRefPath("X=0");
+  control->ref.SetId(9);
+  control->ref.SetInt(5);
+  NodeHandle node = control->ref.RefNode();
   control->SetModifiedFlag(FALSE);
-  control->SetRefDate(36526.0);
-  EXPECT_EQ(control->RefNode(), node);
-  EXPECT_EQ(control->GetRefType(), NT_TIME);
-  EXPECT_EQ(control->GetRefId(), 9);
-  EXPECT_DOUBLE_EQ(control->GetRefDate(), 36526.0);
+  control->ref.SetDate(36526.0);
+  EXPECT_EQ(control->ref.RefNode(), node);
+  EXPECT_EQ(control->ref.GetType(), NT_TIME);
+  EXPECT_EQ(control->ref.GetId(), 9);
+  EXPECT_DOUBLE_EQ(control->ref.GetDate(), 36526.0);
   EXPECT_TRUE(control->IsModified());
 }
 
 TEST_F(DateMembers, WithoutANodeNothingIsRead) {
   EXPECT_EQ(control->GetDate(), 0.0);
-  EXPECT_EQ(control->GetRefDate(), 0.0);
+  EXPECT_EQ(control->ref.GetDate(), 0.0);
   EXPECT_TRUE(RecordedCalls().empty());
   // The assignment still goes out, with a null handle, and its refusal is recorded.
-  control->SetRefDate(1.0);
+  control->ref.SetDate(1.0);
   EXPECT_EQ(control->GetErrorCode(), 22);
   EXPECT_FALSE(control->IsModified());
 }

@@ -35,12 +35,13 @@ const PutCase kPuts[] = {
     {"String", [](TestControl& c) { c.SetString("5"); }, RootIsFive},
     {"Id", [](TestControl& c) { c.SetId(5); }, [](TestControl& c) { return c.GetId() == 5; }},
     {"Date", [](TestControl& c) { c.SetDate(5.0); }, [](TestControl& c) { return c.GetDate() == 5.0; }},
-    {"RefInt", [](TestControl& c) { c.SetRefInt(5); }, RootIsFive},
-    {"RefInt64", [](TestControl& c) { c.SetRefInt64(5); }, RootIsFive},
-    {"RefDouble", [](TestControl& c) { c.SetRefDouble(5); }, RootIsFive},
-    {"RefString", [](TestControl& c) { c.SetRefString("5"); }, RootIsFive},
-    {"RefDate", [](TestControl& c) { c.SetRefDate(5.0); }, [](TestControl& c) { return c.GetDate() == 5.0; }},
-    {"RefId", [](TestControl& c) { c.SetRefId(5); }, [](TestControl& c) { return c.GetRefId() == 5; }},
+    {"RefInt", [](TestControl& c) { c.ref.SetInt(5); }, RootIsFive},
+    {"RefInt64", [](TestControl& c) { c.ref.SetInt64(5); }, RootIsFive},
+    {"RefDouble", [](TestControl& c) { c.ref.SetDouble(5); }, RootIsFive},
+    {"RefString", [](TestControl& c) { c.ref.SetString("5"); }, RootIsFive},
+    {"RefDate", [](TestControl& c) { c.ref.SetDate(5.0); },
+     [](TestControl& c) { return c.GetDate() == 5.0; }},
+    {"RefId", [](TestControl& c) { c.ref.SetId(5); }, [](TestControl& c) { return c.ref.GetId() == 5; }},
 };
 
 TEST_F(DesignMode, PutsChangeNothing) {
@@ -59,7 +60,7 @@ TEST_F(DesignMode, PutsChangeNothing) {
     EXPECT_EQ(c->userModeQueries, 1);
     EXPECT_EQ(jkrec_call_count(), 0);
     EXPECT_EQ(c->RootNode(), root);
-    EXPECT_EQ(c->RefNode(), root);
+    EXPECT_EQ(c->ref.RefNode(), root);
     EXPECT_EQ(c->GetId(), 0);
     EXPECT_FALSE(c->IsModified());
     EXPECT_EQ(c->ErrorCode(), 22);
@@ -113,12 +114,12 @@ TEST_F(DesignMode, MethodsStillWork) {
   EXPECT_TRUE(c->CreateList());
   EXPECT_TRUE(c->AddListItem(-1));
   EXPECT_TRUE(c->AddChild(-1));
-  EXPECT_TRUE(c->SetRefPath("X=0"));
-  EXPECT_TRUE(c->RefCreateList());
-  EXPECT_TRUE(c->RefAddListItem(-1));
-  EXPECT_EQ(c->GetRefNItems(), 1);
-  EXPECT_TRUE(c->RefMoveUp());
-  EXPECT_TRUE(c->RemoveChild(-1));
+  EXPECT_TRUE(c->ref.SetRefPath("X=0"));
+  EXPECT_TRUE(c->ref.CreateList());
+  EXPECT_TRUE(c->ref.AddListItem(-1));
+  EXPECT_EQ(c->ref.GetNItems(), 1);
+  EXPECT_TRUE(c->ref.RefMoveUp());
+  EXPECT_TRUE(c->RemoveMember(-1));
   EXPECT_TRUE(c->IsModified());  // CreateList and RefCreateList mark it
   c.Destroy();
 }

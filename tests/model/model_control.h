@@ -25,12 +25,15 @@ class TestHost : public ModelHost {
   bool modified = false;
 };
 
-// Every member of the root and of the cursor under the names the control gives them.
-class TestControl final : public TestHost, public ControlRoot, public ReferenceCursor {
+// The root's handlers are the model's own; the reference's are those of ref, as the control's
+// dispatch table binds them.
+class TestControl final : public TestHost, public ControlRoot {
  public:
-  TestControl() : ControlRoot(static_cast<TestHost&>(*this)), ReferenceCursor(*this, *this) {}
+  TestControl() : ControlRoot(static_cast<TestHost&>(*this)) {}
   // As the control goes: tokens, then the reference, then the root.
   ~TestControl() { ReleaseAll(); }
+
+  ReferenceCursor ref{*this, *this, Tree(), Tokens()};
 };
 
 // A model created for the test and destroyed with its owner (or earlier, by Destroy).

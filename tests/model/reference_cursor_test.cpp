@@ -55,41 +55,41 @@ TEST_F(ReferenceCursor, TreeIsWhatTheFixtureSays) {
   } kCases[] = {{"X=0", 10, 0}, {"X=1", 11, 0},     {"5/7", 70, 7},
                 {"6", 60, 6},   {"5 / X=0", 70, 7}, {"0,X=1", 11, 0}};
   for (const auto& c : kCases) {
-    ASSERT_TRUE(control->SetRefPath(c.path)) << c.path;
-    EXPECT_EQ(control->GetRefInt(), c.value) << c.path;
-    EXPECT_EQ(control->GetRefId(), c.id) << c.path;
+    ASSERT_TRUE(control->ref.SetRefPath(c.path)) << c.path;
+    EXPECT_EQ(control->ref.GetInt(), c.value) << c.path;
+    EXPECT_EQ(control->ref.GetId(), c.id) << c.path;
   }
 }
 
 TEST_F(ReferenceCursor, SetRefPathRemovesSpacesAndPassesTheRoot) {
-  ASSERT_TRUE(control->SetRefPath(" 5 / 7 "));
-  EXPECT_EQ(control->RefPath(), "5/7");
+  ASSERT_TRUE(control->ref.SetRefPath(" 5 / 7 "));
+  EXPECT_EQ(control->ref.RefPath(), "5/7");
   std::vector<JkRecordedCall> calls = RecordedCalls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].opcode, OP_PATH_RESOLVE);
   EXPECT_EQ(Before<PathRecord>(calls[0]).handle, control->RootNode());
   EXPECT_STREQ(calls[0].path, "5/7");
-  EXPECT_EQ(control->RefNode(), After<PathRecord>(calls[0]).target);
+  EXPECT_EQ(control->ref.RefNode(), After<PathRecord>(calls[0]).target);
   // A tab is not a space: it stays, and the library refuses the segment.
-  EXPECT_FALSE(control->SetRefPath("5/\t7"));
-  EXPECT_EQ(control->RefPath(), "5/7");
+  EXPECT_FALSE(control->ref.SetRefPath("5/\t7"));
+  EXPECT_EQ(control->ref.RefPath(), "5/7");
   EXPECT_EQ(control->GetErrorCode(), 22);
 }
 
 TEST_F(ReferenceCursor, FailingResolveLeavesTheReference) {
-  ASSERT_TRUE(control->SetRefPath("6"));
-  NodeHandle before = control->RefNode();
-  EXPECT_FALSE(control->SetRefPath("9"));
-  EXPECT_EQ(control->RefNode(), before);
-  EXPECT_EQ(control->RefPath(), "6");
+  ASSERT_TRUE(control->ref.SetRefPath("6"));
+  NodeHandle before = control->ref.RefNode();
+  EXPECT_FALSE(control->ref.SetRefPath("9"));
+  EXPECT_EQ(control->ref.RefNode(), before);
+  EXPECT_EQ(control->ref.RefPath(), "6");
   EXPECT_EQ(control->GetErrorCode(), 3);  // no such node
-  EXPECT_EQ(control->GetRefInt(), 60);
+  EXPECT_EQ(control->ref.GetInt(), 60);
 }
 
 TEST_F(ReferenceCursor, PathToTheRootKeepsNoExtraReference) {
   for (const char* path : {"", "/", "//"}) {
-    ASSERT_TRUE(control->SetRefPath(path)) << path;
-    EXPECT_EQ(control->RefNode(), control->RootNode()) << path;
+    ASSERT_TRUE(control->ref.SetRefPath(path)) << path;
+    EXPECT_EQ(control->ref.RefNode(), control->RootNode()) << path;
   }
   // The resolve handed out a reference to the root, which was given back at once.
   std::vector<JkRecordedCall> calls = RecordedCalls();
@@ -100,31 +100,31 @@ TEST_F(ReferenceCursor, PathToTheRootKeepsNoExtraReference) {
 }
 
 TEST_F(ReferenceCursor, ResolvingTheCurrentPathAgainKeepsTheNode) {
-  ASSERT_TRUE(control->SetRefPath("5/7"));
-  NodeHandle node = control->RefNode();
+  ASSERT_TRUE(control->ref.SetRefPath("5/7"));
+  NodeHandle node = control->ref.RefNode();
   RemoveFromTree("5", 0);  // the tree lets go of 7
-  EXPECT_FALSE(control->SetRefPath("5/7"));
-  EXPECT_EQ(control->RefNode(), node);  // only the reference keeps it alive now
-  EXPECT_EQ(control->GetRefInt(), 70);
+  EXPECT_FALSE(control->ref.SetRefPath("5/7"));
+  EXPECT_EQ(control->ref.RefNode(), node);  // only the reference keeps it alive now
+  EXPECT_EQ(control->ref.GetInt(), 70);
   ExpectTreeFreedByNewRoot();
 }
 
 TEST_F(ReferenceCursor, ResolvingTheSamePathTwiceHoldsOneReference) {
-  ASSERT_TRUE(control->SetRefPath("6"));
-  ASSERT_TRUE(control->SetRefPath("6"));
+  ASSERT_TRUE(control->ref.SetRefPath("6"));
+  ASSERT_TRUE(control->ref.SetRefPath("6"));
   RemoveFromTree("", 3);  // member 3 of the root is child 6
-  EXPECT_EQ(control->GetRefInt(), 60);
+  EXPECT_EQ(control->ref.GetInt(), 60);
   ExpectTreeFreedByNewRoot();
 }
 
 TEST_F(ReferenceCursor, MoveUpFromOneSegmentNeedsNoLibraryCall) {
   for (const char* path : {"6", "/6"}) {
-    ASSERT_TRUE(control->SetRefPath(path));
-    NodeHandle child = control->RefNode();
+    ASSERT_TRUE(control->ref.SetRefPath(path));
+    NodeHandle child = control->ref.RefNode();
     jkrec_reset();
-    ASSERT_TRUE(control->RefMoveUp());
-    EXPECT_EQ(control->RefNode(), control->RootNode());
-    EXPECT_EQ(control->RefPath(), "");
+    ASSERT_TRUE(control->ref.RefMoveUp());
+    EXPECT_EQ(control->ref.RefNode(), control->RootNode());
+    EXPECT_EQ(control->ref.RefPath(), "");
     std::vector<JkRecordedCall> calls = RecordedCalls();
     ASSERT_EQ(calls.size(), 1u) << path;
     EXPECT_EQ(calls[0].opcode, OP_NODE_RELEASE);
@@ -134,32 +134,32 @@ TEST_F(ReferenceCursor, MoveUpFromOneSegmentNeedsNoLibraryCall) {
 }
 
 TEST_F(ReferenceCursor, MovesResolveTheComputedPaths) {
-  ASSERT_TRUE(control->RefMoveDown("5"));
-  EXPECT_EQ(control->RefPath(), "5");
-  ASSERT_TRUE(control->RefMoveDown("7"));
-  EXPECT_EQ(control->RefPath(), "5/7");
-  EXPECT_EQ(control->GetRefInt(), 70);
-  ASSERT_TRUE(control->RefMoveUp());
-  EXPECT_EQ(control->RefPath(), "5");
-  EXPECT_EQ(control->GetRefId(), 5);
+  ASSERT_TRUE(control->ref.RefMoveDown("5"));
+  EXPECT_EQ(control->ref.RefPath(), "5");
+  ASSERT_TRUE(control->ref.RefMoveDown("7"));
+  EXPECT_EQ(control->ref.RefPath(), "5/7");
+  EXPECT_EQ(control->ref.GetInt(), 70);
+  ASSERT_TRUE(control->ref.RefMoveUp());
+  EXPECT_EQ(control->ref.RefPath(), "5");
+  EXPECT_EQ(control->ref.GetId(), 5);
 
-  ASSERT_TRUE(control->SetRefPath("X=0"));
-  ASSERT_TRUE(control->RefMoveNext());
-  EXPECT_EQ(control->RefPath(), "X=1");
-  EXPECT_EQ(control->GetRefInt(), 11);
-  ASSERT_TRUE(control->RefMoveNext());  // members run on from the items into the children
-  EXPECT_EQ(control->GetRefId(), 5);
-  ASSERT_TRUE(control->RefMoveNext());
-  EXPECT_EQ(control->GetRefId(), 6);
-  EXPECT_FALSE(control->RefMoveNext());  // past the last member: no such node
+  ASSERT_TRUE(control->ref.SetRefPath("X=0"));
+  ASSERT_TRUE(control->ref.RefMoveNext());
+  EXPECT_EQ(control->ref.RefPath(), "X=1");
+  EXPECT_EQ(control->ref.GetInt(), 11);
+  ASSERT_TRUE(control->ref.RefMoveNext());  // members run on from the items into the children
+  EXPECT_EQ(control->ref.GetId(), 5);
+  ASSERT_TRUE(control->ref.RefMoveNext());
+  EXPECT_EQ(control->ref.GetId(), 6);
+  EXPECT_FALSE(control->ref.RefMoveNext());  // past the last member: no such node
   EXPECT_EQ(control->GetErrorCode(), 3);
-  EXPECT_EQ(control->RefPath(), "X=3");
-  ASSERT_TRUE(control->RefMovePrevious());
-  EXPECT_EQ(control->RefPath(), "X=2");
+  EXPECT_EQ(control->ref.RefPath(), "X=3");
+  ASSERT_TRUE(control->ref.RefMovePrevious());
+  EXPECT_EQ(control->ref.RefPath(), "X=2");
 
-  ASSERT_TRUE(control->SetRefPath("6"));
-  EXPECT_FALSE(control->RefMoveNext());  // "6,X=1": there is no second member with id 6
-  EXPECT_EQ(control->RefPath(), "6");
+  ASSERT_TRUE(control->ref.SetRefPath("6"));
+  EXPECT_FALSE(control->ref.RefMoveNext());  // "6,X=1": there is no second member with id 6
+  EXPECT_EQ(control->ref.RefPath(), "6");
   std::vector<JkRecordedCall> calls = RecordedCalls();
   auto resolve = std::find_if(calls.rbegin(), calls.rend(),
                               [](const JkRecordedCall& c) { return c.opcode == OP_PATH_RESOLVE; });
@@ -170,41 +170,41 @@ TEST_F(ReferenceCursor, MovesResolveTheComputedPaths) {
 
 TEST_F(ReferenceCursor, MovePreviousRefusesBelowTheFirstIndex) {
   for (const char* path : {"6", "X=0"}) {
-    ASSERT_TRUE(control->SetRefPath(path));
-    NodeHandle node = control->RefNode();
+    ASSERT_TRUE(control->ref.SetRefPath(path));
+    NodeHandle node = control->ref.RefNode();
     jkrec_reset();
-    EXPECT_FALSE(control->RefMovePrevious()) << path;
+    EXPECT_FALSE(control->ref.RefMovePrevious()) << path;
     EXPECT_EQ(control->GetErrorCode(), 22);
     EXPECT_STREQ(control->ErrorText(), "Start index reached");
-    EXPECT_EQ(control->RefNode(), node);
+    EXPECT_EQ(control->ref.RefNode(), node);
     EXPECT_TRUE(RecordedCalls().empty());
   }
 }
 
 TEST_F(ReferenceCursor, MovesAtTheRootDoNothing) {
-  EXPECT_TRUE(control->RefMoveUp());
-  EXPECT_TRUE(control->RefMoveNext());
-  EXPECT_TRUE(control->RefMovePrevious());
-  EXPECT_EQ(control->RefNode(), control->RootNode());
+  EXPECT_TRUE(control->ref.RefMoveUp());
+  EXPECT_TRUE(control->ref.RefMoveNext());
+  EXPECT_TRUE(control->ref.RefMovePrevious());
+  EXPECT_EQ(control->ref.RefNode(), control->RootNode());
   EXPECT_TRUE(RecordedCalls().empty());
 }
 
 TEST_F(ReferenceCursor, ReplacingTheRootBelowReleasesReferenceThenRoot) {
-  ASSERT_TRUE(control->SetRefPath("5/7"));
-  NodeHandle child = control->RefNode();
+  ASSERT_TRUE(control->ref.SetRefPath("5/7"));
+  NodeHandle child = control->ref.RefNode();
   NodeHandle oldRoot = control->RootNode();
   jkrec_reset();
   control->SetInt(3);
   ASSERT_NO_FATAL_FAILURE(ExpectRootReplacedBelowReference(child, oldRoot));
   EXPECT_EQ(LiveNodes(), 1);
-  EXPECT_EQ(control->RefNode(), control->RootNode());
+  EXPECT_EQ(control->ref.RefNode(), control->RootNode());
 }
 
 TEST_F(ReferenceCursor, RemovingTheMemberAtTheReferenceKeepsIt) {
-  ASSERT_TRUE(control->SetRefPath("X=1"));
-  ASSERT_TRUE(control->RemoveListItem(1));
-  EXPECT_EQ(control->RefPath(), "X=1");
-  EXPECT_EQ(control->GetRefInt(), 11);
+  ASSERT_TRUE(control->ref.SetRefPath("X=1"));
+  ASSERT_TRUE(control->RemoveMember(1));
+  EXPECT_EQ(control->ref.RefPath(), "X=1");
+  EXPECT_EQ(control->ref.GetInt(), 11);
   EXPECT_EQ(LiveNodes(), treeNodes);  // removed from the list, held by the reference
   control.Destroy();
   EXPECT_EQ(LiveNodes(), 0);
@@ -212,12 +212,12 @@ TEST_F(ReferenceCursor, RemovingTheMemberAtTheReferenceKeepsIt) {
 
 TEST_F(ReferenceCursor, NavigationNeverMarksModified) {
   control->SetModifiedFlag(FALSE);
-  control->SetRefPath("5");
-  control->RefMoveDown("7");
-  control->RefMoveUp();
-  control->RefMoveNext();
-  control->RefMovePrevious();
-  control->SetRefPath("nonsense");
+  control->ref.SetRefPath("5");
+  control->ref.RefMoveDown("7");
+  control->ref.RefMoveUp();
+  control->ref.RefMoveNext();
+  control->ref.RefMovePrevious();
+  control->ref.SetRefPath("nonsense");
   EXPECT_FALSE(control->IsModified());
 }
 

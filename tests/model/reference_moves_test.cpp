@@ -93,15 +93,15 @@ struct Move {
 };
 
 Move Down(const char* addition) {
-  return {addition, [addition](TestControl& c) { return c.RefMoveDown(addition); },
+  return {addition, [addition](TestControl& c) { return c.ref.RefMoveDown(addition); },
           [addition](const std::string& p) { return texts::Down(p, addition); }};
 }
 
-const Move kUp{"up", [](TestControl& c) { return c.RefMoveUp(); },
+const Move kUp{"up", [](TestControl& c) { return c.ref.RefMoveUp(); },
                [](const std::string& p) { return texts::Up(p); }};
-const Move kNext{"next", [](TestControl& c) { return c.RefMoveNext(); },
+const Move kNext{"next", [](TestControl& c) { return c.ref.RefMoveNext(); },
                  [](const std::string& p) { return texts::Sibling(p, +1); }};
-const Move kPrevious{"previous", [](TestControl& c) { return c.RefMovePrevious(); },
+const Move kPrevious{"previous", [](TestControl& c) { return c.ref.RefMovePrevious(); },
                      [](const std::string& p) { return texts::Sibling(p, -1); }};
 
 // The first resolution of a move, if it makes one.
@@ -130,15 +130,15 @@ class ReferenceMoves : public RecordingTest {
     ASSERT_TRUE(control->AddChild(-1));
     ASSERT_TRUE(control->AddChild(-1));
     for (const Level& level : kTree) {
-      ASSERT_TRUE(control->SetRefPath(level.path)) << level.path;
-      control->SetRefId(level.id);
-      for (int i = 0; i < level.children; ++i) ASSERT_TRUE(control->RefAddChild(-1));
+      ASSERT_TRUE(control->ref.SetRefPath(level.path)) << level.path;
+      control->ref.SetId(level.id);
+      for (int i = 0; i < level.children; ++i) ASSERT_TRUE(control->ref.AddChild(-1));
     }
     // The other control shares c0.
-    ASSERT_TRUE(control->SetRefPath("1"));
-    other->SetJkvar(control->GetRefJkvar());
-    ASSERT_EQ(other->RootNode(), control->RefNode());
-    ASSERT_TRUE(control->SetRefPath(""));
+    ASSERT_TRUE(control->ref.SetRefPath("1"));
+    other->SetJkvar(control->ref.GetJkvar());
+    ASSERT_EQ(other->RootNode(), control->ref.RefNode());
+    ASSERT_TRUE(control->ref.SetRefPath(""));
   }
 
   // Both controls and the tree anew.
@@ -152,9 +152,9 @@ class ReferenceMoves : public RecordingTest {
 
   // Moves the reference to kStart by moves down, which learn the nodes on the way.
   void WalkToStart() {
-    ASSERT_TRUE(control->SetRefPath(""));
-    for (const char* step : {"1", "3", "X=1"}) ASSERT_TRUE(control->RefMoveDown(step));
-    ASSERT_EQ(control->RefPath(), kStart);
+    ASSERT_TRUE(control->ref.SetRefPath(""));
+    for (const char* step : {"1", "3", "X=1"}) ASSERT_TRUE(control->ref.RefMoveDown(step));
+    ASSERT_EQ(control->ref.RefPath(), kStart);
   }
 
   // The node a path names from the root, straight from the library.
@@ -163,8 +163,8 @@ class ReferenceMoves : public RecordingTest {
   // The move lands where its whole path, resolved from the root, lands: the same node and text, or
   // the same error with the reference where it was.
   void ExpectMoveAsFromTheRoot(const Move& move) {
-    const std::string before = control->RefPath();
-    const NodeHandle at = control->RefNode();
+    const std::string before = control->ref.RefPath();
+    const NodeHandle at = control->ref.RefNode();
     const std::optional<std::string> text = move.text(before);
     ASSERT_TRUE(text) << "a move the library is not asked about";
     const NodeRef expected = core::ResolvePath(control->RootNode(), text->c_str());
@@ -172,15 +172,15 @@ class ReferenceMoves : public RecordingTest {
     const std::int32_t expectedCode = expected ? 0 : core::LastError(expectedError, sizeof expectedError);
     if (expected) {
       ASSERT_TRUE(move.make(*control)) << control->ErrorText();
-      EXPECT_EQ(control->RefNode(), expected.Get());
-      EXPECT_EQ(control->RefPath(), *text);
+      EXPECT_EQ(control->ref.RefNode(), expected.Get());
+      EXPECT_EQ(control->ref.RefPath(), *text);
     } else {
       control->SetLocalError("", 0);
       ASSERT_FALSE(move.make(*control));
       EXPECT_EQ(control->ErrorCode(), expectedCode);
       EXPECT_STREQ(control->ErrorText(), expectedError);
-      EXPECT_EQ(control->RefNode(), at);
-      EXPECT_EQ(control->RefPath(), before);
+      EXPECT_EQ(control->ref.RefNode(), at);
+      EXPECT_EQ(control->ref.RefPath(), before);
     }
   }
 
@@ -197,13 +197,14 @@ TEST_F(ReferenceMoves, LandWhereTheWholePathLandsWhateverTheStart) {
     std::function<void(ReferenceMoves&)> position;
   } starts[] = {
       {"walked down", [](ReferenceMoves& f) { f.WalkToStart(); }},
-      {"set", [](ReferenceMoves& f) { ASSERT_TRUE(f.control->SetRefPath(kStart)); }},
-      {"set with a leading slash", [](ReferenceMoves& f) { ASSERT_TRUE(f.control->SetRefPath("/1/3/X=1")); }},
+      {"set", [](ReferenceMoves& f) { ASSERT_TRUE(f.control->ref.SetRefPath(kStart)); }},
+      {"set with a leading slash",
+       [](ReferenceMoves& f) { ASSERT_TRUE(f.control->ref.SetRefPath("/1/3/X=1")); }},
       {"walked, then set beside",
        [](ReferenceMoves& f) {
          f.WalkToStart();
-         ASSERT_TRUE(f.control->SetRefPath("1/3/X=0"));
-         ASSERT_TRUE(f.control->RefMoveNext());
+         ASSERT_TRUE(f.control->ref.SetRefPath("1/3/X=0"));
+         ASSERT_TRUE(f.control->ref.RefMoveNext());
        }},
   };
   for (const auto& start : starts) {
@@ -212,7 +213,7 @@ TEST_F(ReferenceMoves, LandWhereTheWholePathLandsWhateverTheStart) {
       ASSERT_NO_FATAL_FAILURE(start.position(*this));
       ASSERT_NO_FATAL_FAILURE(ExpectMoveAsFromTheRoot(move));
       // And once more from where the first move left the reference.
-      if (move.text(control->RefPath())) {
+      if (move.text(control->ref.RefPath())) {
         ASSERT_NO_FATAL_FAILURE(ExpectMoveAsFromTheRoot(move));
       }
     }
@@ -256,11 +257,11 @@ TEST_F(ReferenceMoves, LandWhereTheWholePathLandsAfterEveryReshape) {
          EXPECT_TRUE(core::InsertItem(c0, {POS_APPEND, 0}, item.Get()));
        }},
       {"the other control removes a child of the shared node",
-       [](F& f) { EXPECT_TRUE(f.other->RemoveChild(0)); }},
+       [](F& f) { EXPECT_TRUE(f.other->RemoveMember(0)); }},
       {"the other control changes an id below the shared node",
        [](F& f) {
-         ASSERT_TRUE(f.other->SetRefPath("3"));
-         f.other->SetRefId(4);
+         ASSERT_TRUE(f.other->ref.SetRefPath("3"));
+         f.other->ref.SetId(4);
        }},
   };
   for (const Move& move : {kUp, kNext, kPrevious, Down("X=0")}) {
@@ -276,7 +277,7 @@ TEST_F(ReferenceMoves, LandWhereTheWholePathLandsAfterEveryReshape) {
 
 TEST_F(ReferenceMoves, ResolveOnlyWhatTheyChange) {
   WalkToStart();
-  const NodeHandle h1 = control->RefNode();
+  const NodeHandle h1 = control->ref.RefNode();
   const NodeHandle g0 = Named("1/3");
   const struct Step {
     const Move move;
@@ -300,7 +301,7 @@ TEST_F(ReferenceMoves, ResolveOnlyWhatTheyChange) {
     SCOPED_TRACE(::testing::Message() << s.move.name << " to " << s.refPath);
     jkrec_reset();
     ASSERT_TRUE(s.move.make(*control)) << control->ErrorText();
-    EXPECT_EQ(control->RefPath(), s.refPath);
+    EXPECT_EQ(control->ref.RefPath(), s.refPath);
     EXPECT_EQ(RecordedOpcodes(), s.opcodes);
     // The first call resolves the part from the known node, or gives a reference to that node.
     const std::vector<JkRecordedCall> calls = RecordedCalls();
@@ -312,15 +313,15 @@ TEST_F(ReferenceMoves, ResolveOnlyWhatTheyChange) {
       EXPECT_EQ(calls[0].argument, s.from);
     }
   }
-  EXPECT_EQ(control->RefNode(), control->RootNode());
+  EXPECT_EQ(control->ref.RefNode(), control->RootNode());
 }
 
 TEST_F(ReferenceMoves, AfterAReshapeResolveTheWholePathOnceAndThenTheirPartAgain) {
   WalkToStart();
-  const NodeHandle h1 = control->RefNode();
+  const NodeHandle h1 = control->ref.RefNode();
   EXPECT_TRUE(core::SetId(Named("1/3/X=2"), 10));
   jkrec_reset();
-  ASSERT_TRUE(control->RefMoveDown("X=0"));
+  ASSERT_TRUE(control->ref.RefMoveDown("X=0"));
   // The part from the reference, found unconfirmed and given back; then the whole path.
   std::vector<JkRecordedCall> calls = RecordedCalls();
   ASSERT_EQ(RecordedOpcodes(), (std::vector<std::uint32_t>{OP_PATH_RESOLVE, OP_PATH_EPOCH, OP_NODE_RELEASE,
@@ -331,37 +332,37 @@ TEST_F(ReferenceMoves, AfterAReshapeResolveTheWholePathOnceAndThenTheirPartAgain
   EXPECT_EQ(calls[4].argument, h1);
 
   // Learnt afresh: the next move down starts from the reference again.
-  const NodeHandle k1 = control->RefNode();
+  const NodeHandle k1 = control->ref.RefNode();
   jkrec_reset();
-  ASSERT_TRUE(control->RefMoveDown(""));
+  ASSERT_TRUE(control->ref.RefMoveDown(""));
   calls = RecordedCalls();
   ASSERT_EQ(RecordedOpcodes(), (std::vector<std::uint32_t>{OP_PATH_RESOLVE, OP_PATH_EPOCH, OP_NODE_RELEASE}));
   EXPECT_EQ(Before<PathRecord>(calls[0]).handle, k1);
   EXPECT_STREQ(calls[0].path, "/");
-  EXPECT_EQ(control->RefNode(), k1);
+  EXPECT_EQ(control->ref.RefNode(), k1);
 }
 
 TEST_F(ReferenceMoves, ANodeFoundBeforeAReshapeIsNotLearnt) {
   WalkToStart();
-  ASSERT_TRUE(control->RefMoveUp());  // to "1/3", which the way down learnt
-  const NodeHandle g0 = control->RefNode();
+  ASSERT_TRUE(control->ref.RefMoveUp());  // to "1/3", which the way down learnt
+  const NodeHandle g0 = control->ref.RefNode();
   EXPECT_TRUE(core::SetId(Named("1/3/X=2"), 10));
   // Up to "1", which nothing known is a prefix of: resolved whole from the root, right whatever
   // changed, so not resolved again; but found before the epoch that confirms, so not learnt.
   jkrec_reset();
-  ASSERT_TRUE(control->RefMoveUp());
+  ASSERT_TRUE(control->ref.RefMoveUp());
   ASSERT_EQ(RecordedOpcodes(), (std::vector<std::uint32_t>{OP_PATH_RESOLVE, OP_PATH_EPOCH, OP_NODE_RELEASE}));
-  EXPECT_EQ(control->RefNode(), Named("1"));
+  EXPECT_EQ(control->ref.RefNode(), Named("1"));
   EXPECT_EQ(RecordedCalls()[2].argument, g0);
   jkrec_reset();
-  ASSERT_TRUE(control->RefMoveDown("3"));
+  ASSERT_TRUE(control->ref.RefMoveDown("3"));
   std::vector<JkRecordedCall> calls = RecordedCalls();
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(Before<PathRecord>(calls[0]).handle, control->RootNode());
   EXPECT_STREQ(calls[0].path, "1/3");
   // That one was found after the epoch it was confirmed at: the next move starts from it.
   jkrec_reset();
-  ASSERT_TRUE(control->RefMoveDown("X=1"));
+  ASSERT_TRUE(control->ref.RefMoveDown("X=1"));
   calls = RecordedCalls();
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(Before<PathRecord>(calls[0]).handle, g0);
@@ -372,11 +373,11 @@ TEST_F(ReferenceMoves, ALibraryWithoutTheEpochIsAskedOnceAndPathsGoFromTheRoot) 
   control->SetLocalError("before", 5);
   for (const char* step : {"1", "3", "X=1", "X=0"}) {
     SCOPED_TRACE(step);
-    const std::string expected = texts::Down(control->RefPath(), step);
+    const std::string expected = texts::Down(control->ref.RefPath(), step);
     const std::string what = step;
     jkrec_reset();
     if (what == "3") jkrec_fail(OP_PATH_EPOCH, 1, JK_EINVAL, "jksd7: unknown operation");
-    ASSERT_TRUE(control->RefMoveDown(step));
+    ASSERT_TRUE(control->ref.RefMoveDown(step));
     // The first move, from the top, needs no epoch; the second asks, and is refused; the others do
     // not ask again. Each gives the old reference back, but the first, which held none.
     std::vector<std::uint32_t> wanted{OP_PATH_RESOLVE, OP_NODE_RELEASE};
@@ -388,13 +389,13 @@ TEST_F(ReferenceMoves, ALibraryWithoutTheEpochIsAskedOnceAndPathsGoFromTheRoot) 
     ASSERT_NE(resolve, nullptr);
     EXPECT_EQ(Before<PathRecord>(*resolve).handle, control->RootNode());
     EXPECT_STREQ(resolve->path, expected.c_str());
-    EXPECT_EQ(control->RefNode(), Named(expected.c_str()));
+    EXPECT_EQ(control->ref.RefNode(), Named(expected.c_str()));
   }
   // The refusal reached no error slot.
   EXPECT_EQ(control->ErrorCode(), 5);
   EXPECT_STREQ(control->ErrorText(), "before");
   jkrec_reset();
-  ASSERT_TRUE(control->RefMoveUp());
+  ASSERT_TRUE(control->ref.RefMoveUp());
   ASSERT_EQ(RecordedOpcodes(), (std::vector<std::uint32_t>{OP_PATH_RESOLVE, OP_NODE_RELEASE}));
   EXPECT_STREQ(RecordedCalls()[0].path, kStart);
 }
@@ -404,15 +405,15 @@ TEST_F(ReferenceMoves, DeepPathsThatNameNothingFailAsTheWholePathWould) {
   // and what the move adds decides the error.
   ASSERT_TRUE(control->CreateList());
   for (int level = 0; level < 100; ++level) {
-    ASSERT_TRUE(control->RefAddChild(-1));
-    ASSERT_TRUE(control->RefMoveDown("X=0"));
+    ASSERT_TRUE(control->ref.AddChild(-1));
+    ASSERT_TRUE(control->ref.RefMoveDown("X=0"));
   }
   EXPECT_TRUE(core::RemoveMember(Named("X=0/X=0"), core::AtIndex(0)));
   for (const Move& move : {Down("X=0"), Down("x=0"), kUp, Down("X=0,"), kNext, Down("")}) {
     SCOPED_TRACE(move.name);
     ASSERT_NO_FATAL_FAILURE(ExpectMoveAsFromTheRoot(move));
   }
-  EXPECT_EQ(control->RefPath().size(), 399u);
+  EXPECT_EQ(control->ref.RefPath().size(), 399u);
 }
 
 TEST_F(ReferenceMoves, ChainsOfTwentyThousandLevelsGoDownAndUpAPartAtATime) {
@@ -420,10 +421,10 @@ TEST_F(ReferenceMoves, ChainsOfTwentyThousandLevelsGoDownAndUpAPartAtATime) {
   other.Destroy();
   ASSERT_TRUE(control->CreateList());
   for (int level = 0; level < kLevels; ++level) {
-    ASSERT_TRUE(control->RefAddChild(-1));
-    const NodeHandle above = control->RefNode();
+    ASSERT_TRUE(control->ref.AddChild(-1));
+    const NodeHandle above = control->ref.RefNode();
     jkrec_reset();
-    ASSERT_TRUE(control->RefMoveDown("X=0"));
+    ASSERT_TRUE(control->ref.RefMoveDown("X=0"));
     const std::vector<JkRecordedCall> calls = RecordedCalls();
     const JkRecordedCall* resolve = FirstResolution(calls);
     ASSERT_NE(resolve, nullptr);
@@ -436,8 +437,8 @@ TEST_F(ReferenceMoves, ChainsOfTwentyThousandLevelsGoDownAndUpAPartAtATime) {
         << "level " << level;
     ASSERT_STREQ(resolve->path, level == 0 ? "X=0" : level == 1 ? "X=0/X=0" : "/X=0") << "level " << level;
   }
-  EXPECT_EQ(control->RefPath().size(), 4u * kLevels - 1);
-  control->SetRefId(42);  // a reshape: what the trail knew is forgotten
+  EXPECT_EQ(control->ref.RefPath().size(), 4u * kLevels - 1);
+  control->ref.SetId(42);  // a reshape: what the trail knew is forgotten
 
   // Half way up, then half way again: each stretch of the path is resolved a few times, not once
   // for every level (whole-path resolutions would be as many as the levels, and as long as 255
@@ -445,30 +446,30 @@ TEST_F(ReferenceMoves, ChainsOfTwentyThousandLevelsGoDownAndUpAPartAtATime) {
   std::int64_t longResolutions = 0;
   for (int level = kLevels - 1; level > 0; --level) {
     jkrec_reset();
-    ASSERT_TRUE(control->RefMoveUp());
+    ASSERT_TRUE(control->ref.RefMoveUp());
     for (const JkRecordedCall& c : RecordedCalls()) {
       if (c.opcode == OP_PATH_RESOLVE && std::strlen(c.path) == sizeof c.path - 1) ++longResolutions;
     }
   }
   EXPECT_LT(longResolutions, kLevels / 10);
-  EXPECT_EQ(control->RefPath(), "X=0");
-  EXPECT_EQ(control->RefNode(), Named("X=0"));
-  ASSERT_TRUE(control->RefMoveUp());
-  EXPECT_EQ(control->RefNode(), control->RootNode());
+  EXPECT_EQ(control->ref.RefPath(), "X=0");
+  EXPECT_EQ(control->ref.RefNode(), Named("X=0"));
+  ASSERT_TRUE(control->ref.RefMoveUp());
+  EXPECT_EQ(control->ref.RefNode(), control->RootNode());
 
   // Down again to the bottom, which still carries its id, and up without a reshape: a reference
   // to each node on the way, and no resolution at all.
-  for (int level = 0; level < kLevels; ++level) ASSERT_TRUE(control->RefMoveDown("X=0"));
-  EXPECT_EQ(control->GetRefId(), 42);
+  for (int level = 0; level < kLevels; ++level) ASSERT_TRUE(control->ref.RefMoveDown("X=0"));
+  EXPECT_EQ(control->ref.GetId(), 42);
   jkrec_reset();
   for (int level = kLevels - 1; level > 0; --level) {
-    ASSERT_TRUE(control->RefMoveUp());
+    ASSERT_TRUE(control->ref.RefMoveUp());
     if (level % 1000 == 0) {
       ASSERT_EQ(FirstResolution(RecordedCalls()), nullptr) << "level " << level;
       jkrec_reset();
     }
   }
-  EXPECT_EQ(control->RefNode(), Named("X=0"));
+  EXPECT_EQ(control->ref.RefNode(), Named("X=0"));
   control->SetInt(0);  // the chain goes
   EXPECT_EQ(LiveNodes(), 1);
 }

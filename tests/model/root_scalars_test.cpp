@@ -49,8 +49,8 @@ TEST_F(RootScalars, FreshControlAnswersZeroWithoutCallingTheLibrary) {
   EXPECT_EQ(c->GetNChildren(), 0);
   EXPECT_EQ(c->GetId(), 0);
   EXPECT_EQ(c->RootNode(), 0u);
-  EXPECT_EQ(c->RefNode(), 0u);
-  EXPECT_EQ(c->RefPath(), "");
+  EXPECT_EQ(c->ref.RefNode(), 0u);
+  EXPECT_EQ(c->ref.RefPath(), "");
   EXPECT_FALSE(c->IsModified());
   c.Destroy();
   EXPECT_EQ(jkrec_call_count(), 0);
@@ -102,8 +102,8 @@ TEST_F(RootScalars, PutCreatesTheNodeWithTheControlsIdAndReplacesTheRoot) {
     EXPECT_EQ(calls[1].argument, oldRoot);
 
     EXPECT_EQ(c->RootNode(), created);
-    EXPECT_EQ(c->RefNode(), created);
-    EXPECT_EQ(c->RefPath(), "");
+    EXPECT_EQ(c->ref.RefNode(), created);
+    EXPECT_EQ(c->ref.RefPath(), "");
     EXPECT_TRUE(c->IsModified());
     EXPECT_EQ(ReadBytes(created, pc.type, pc.size), pc.value);
     EXPECT_EQ(Info(created).id, 9);
@@ -278,7 +278,7 @@ TEST_F(RootScalars, FailingCreateKeepsRootReferenceAndModifiedFlag) {
 
     EXPECT_THAT(RecordedOpcodes(), ElementsAre(OP_NODE_CREATE, OP_LAST_ERROR));
     EXPECT_EQ(c->RootNode(), root);
-    EXPECT_EQ(c->RefNode(), root);
+    EXPECT_EQ(c->ref.RefNode(), root);
     EXPECT_FALSE(c->IsModified());
     EXPECT_EQ(c->ErrorCode(), 12);
     EXPECT_STREQ(c->ErrorText(), "jksd7: injected out of memory");

@@ -41,7 +41,7 @@ class TokenExchange : public RecordingTest {
 
 TEST_F(TokenExchange, NoRootNoToken) {
   EXPECT_EQ(a->GetJkvar(), 0);
-  EXPECT_EQ(a->GetRefJkvar(), 0);
+  EXPECT_EQ(a->ref.GetJkvar(), 0);
   EXPECT_TRUE(RecordedCalls().empty());
   EXPECT_EQ(a->GetErrorCode(), 0);
 }
@@ -70,15 +70,15 @@ TEST_F(TokenExchange, EachReadAllocatesASlotCarryingTheBorrowedHandle) {
 
 TEST_F(TokenExchange, RedeemingMakesTheNodeTheReceiversRoot) {
   BuildTree(*a);
-  ASSERT_TRUE(a->SetRefPath("5"));
+  ASSERT_TRUE(a->ref.SetRefPath("5"));
   b->SetInt(1);
-  std::int32_t token = a->GetRefJkvar();
+  std::int32_t token = a->ref.GetJkvar();
   jkrec_reset();
   b->SetModifiedFlag(FALSE);
   b->SetJkvar(token);
-  EXPECT_EQ(b->RootNode(), a->RefNode());
-  EXPECT_EQ(b->RefNode(), b->RootNode());
-  EXPECT_EQ(b->RefPath(), "");
+  EXPECT_EQ(b->RootNode(), a->ref.RefNode());
+  EXPECT_EQ(b->ref.RefNode(), b->RootNode());
+  EXPECT_EQ(b->ref.RefPath(), "");
   EXPECT_EQ(b->GetId(), 5);  // nodeId follows the received node
   EXPECT_TRUE(b->IsModified());
 
@@ -88,17 +88,17 @@ TEST_F(TokenExchange, RedeemingMakesTheNodeTheReceiversRoot) {
   EXPECT_EQ(calls[0].opcode, OP_SLOT_OPEN);
   EXPECT_EQ(calls[1].opcode, OP_SLOT_CLOSE);
   EXPECT_EQ(calls[2].opcode, OP_NODE_ADDREF);
-  EXPECT_EQ(calls[2].argument, a->RefNode());
+  EXPECT_EQ(calls[2].argument, a->ref.RefNode());
   EXPECT_EQ(calls[3].opcode, OP_NODE_RELEASE);
   EXPECT_EQ(calls[4].opcode, OP_NODE_INFO);
 
   // One node, two holders: a change through either is seen by the other.
-  ASSERT_TRUE(b->SetRefPath("7"));
-  b->SetRefInt(777);
-  ASSERT_TRUE(a->SetRefPath("5/7"));
-  EXPECT_EQ(a->GetRefInt(), 777);
-  a->SetRefString("from a");
-  EXPECT_EQ(TakeBstr(b->GetRefString()), L"from a");
+  ASSERT_TRUE(b->ref.SetRefPath("7"));
+  b->ref.SetInt(777);
+  ASSERT_TRUE(a->ref.SetRefPath("5/7"));
+  EXPECT_EQ(a->ref.GetInt(), 777);
+  a->ref.SetString("from a");
+  EXPECT_EQ(TakeBstr(b->ref.GetString()), L"from a");
 
   // The subtree outlives the tree it came from.
   a.Destroy();
@@ -120,11 +120,11 @@ TEST_F(TokenExchange, RedeemingTheOwnRootKeepsIt) {
 
 TEST_F(TokenExchange, RedeemingANodeInsideTheOwnTree) {
   BuildTree(*a);
-  ASSERT_TRUE(a->SetRefPath("5"));
-  a->SetJkvar(a->GetRefJkvar());
+  ASSERT_TRUE(a->ref.SetRefPath("5"));
+  a->SetJkvar(a->ref.GetJkvar());
   EXPECT_EQ(a->GetId(), 5);
   EXPECT_EQ(a->GetNChildren(), 1);
-  EXPECT_EQ(a->RefPath(), "");
+  EXPECT_EQ(a->ref.RefPath(), "");
   EXPECT_EQ(LiveNodes(), 2);  // child 5 and its child 7; the rest of the tree is gone
 }
 
@@ -171,10 +171,10 @@ TEST_F(TokenExchange, ATokenWhoseNodeIsGoneIsNotAttached) {
   // issued under a root that stays, is still live.
   a->CreateList();
   ASSERT_TRUE(a->AddChild(-1));
-  ASSERT_TRUE(a->SetRefPath("X=0"));
-  std::int32_t token = a->GetRefJkvar();
-  ASSERT_TRUE(a->RemoveChild(-1));
-  ASSERT_TRUE(a->SetRefPath(""));
+  ASSERT_TRUE(a->ref.SetRefPath("X=0"));
+  std::int32_t token = a->ref.GetJkvar();
+  ASSERT_TRUE(a->RemoveMember(-1));
+  ASSERT_TRUE(a->ref.SetRefPath(""));
   ASSERT_EQ(LiveNodes(), 1);
   b->SetInt(9);
   NodeHandle root = b->RootNode();
@@ -219,9 +219,9 @@ TEST_F(TokenExchange, TokensEndWhenTheIssuerLetsGoOfTheRoot) {
 TEST_F(TokenExchange, TokensOutliveMovesAndRedemptionsOfTheSameRoot) {
   BuildTree(*a);
   std::int32_t ofRoot = a->GetJkvar();
-  ASSERT_TRUE(a->SetRefPath("5"));
-  std::int32_t ofChild = a->GetRefJkvar();
-  ASSERT_TRUE(a->SetRefPath("X=0"));
+  ASSERT_TRUE(a->ref.SetRefPath("5"));
+  std::int32_t ofChild = a->ref.GetJkvar();
+  ASSERT_TRUE(a->ref.SetRefPath("X=0"));
   // Redeeming its own root's token keeps the root, and the other tokens with it.
   a->SetJkvar(a->GetJkvar());
   b->SetJkvar(ofChild);
@@ -271,12 +271,12 @@ TEST_F(TokenExchange, AcrossApartments) {
       ControlOwner c;
       c->CreateList();
       c->AddListItem(-1);
-      c->SetRefPath("X=0");
-      token = c->GetRefJkvar();
+      c->ref.SetRefPath("X=0");
+      token = c->ref.GetJkvar();
       SetEvent(tokenReady);
       WaitForSingleObject(bChanged, INFINITE);
-      seenByA = c->GetRefInt();
-      c->SetRefInt(62);
+      seenByA = c->ref.GetInt();
+      c->ref.SetInt(62);
       SetEvent(aChanged);
       WaitForSingleObject(bDone, INFINITE);
     }
@@ -288,7 +288,7 @@ TEST_F(TokenExchange, AcrossApartments) {
       ControlOwner c;
       WaitForSingleObject(tokenReady, INFINITE);
       c->SetJkvar(token);
-      c->SetRefInt(31);
+      c->ref.SetInt(31);
       SetEvent(bChanged);
       WaitForSingleObject(aChanged, INFINITE);
       seenByB = c->GetInt();

@@ -8,23 +8,23 @@ void BuildTree(TestControl& c) {
   ASSERT_TRUE(c.CreateList());
   ASSERT_TRUE(c.AddListItem(-1));
   ASSERT_TRUE(c.AddListItem(-1));
-  ASSERT_TRUE(c.SetRefPath("X=0"));
-  c.SetRefInt(10);
-  ASSERT_TRUE(c.SetRefPath("X=1"));
-  c.SetRefInt(11);
+  ASSERT_TRUE(c.ref.SetRefPath("X=0"));
+  c.ref.SetInt(10);
+  ASSERT_TRUE(c.ref.SetRefPath("X=1"));
+  c.ref.SetInt(11);
   ASSERT_TRUE(c.AddChild(-1));
   ASSERT_TRUE(c.AddChild(-1));
   // The children are members 2 and 3 (after the two items); give them their ids.
-  ASSERT_TRUE(c.SetRefPath("X=2"));
-  c.SetRefId(5);
-  ASSERT_TRUE(c.RefAddChild(-1));
-  ASSERT_TRUE(c.SetRefPath("5/X=0"));
-  c.SetRefId(7);
-  c.SetRefInt(70);
-  ASSERT_TRUE(c.SetRefPath("X=3"));
-  c.SetRefId(6);
-  c.SetRefInt(60);
-  ASSERT_TRUE(c.RefMoveUp());
+  ASSERT_TRUE(c.ref.SetRefPath("X=2"));
+  c.ref.SetId(5);
+  ASSERT_TRUE(c.ref.AddChild(-1));
+  ASSERT_TRUE(c.ref.SetRefPath("5/X=0"));
+  c.ref.SetId(7);
+  c.ref.SetInt(70);
+  ASSERT_TRUE(c.ref.SetRefPath("X=3"));
+  c.ref.SetId(6);
+  c.ref.SetInt(60);
+  ASSERT_TRUE(c.ref.RefMoveUp());
 }
 
 }  // namespace jk::test

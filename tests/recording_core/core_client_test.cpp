@@ -187,8 +187,15 @@ TEST_F(CoreClient, FillsEachRecordAsTheProtocolSays) {
        }},
       {"LastError", [&] { core::LastError(text, sizeof text); }, OP_LAST_ERROR,
        [&](const JkRecordedCall& c) {
+         EXPECT_EQ(Before<ErrorRecord>(c).flags, 0);
          EXPECT_EQ(Before<ErrorRecord>(c).text, text);
          EXPECT_EQ(Before<ErrorRecord>(c).textCapacity, static_cast<std::int32_t>(sizeof text));
+       }},
+      {"LastError unprefixed", [&] { core::LastError(text, sizeof text, JK_ERROR_UNPREFIXED_SUBJECT); },
+       OP_LAST_ERROR,
+       [&](const JkRecordedCall& c) {
+         EXPECT_EQ(Before<ErrorRecord>(c).flags, JK_ERROR_UNPREFIXED_SUBJECT);
+         EXPECT_EQ(Before<ErrorRecord>(c).text, text);
        }},
   };
   for (const Case& k : cases) {

@@ -124,14 +124,14 @@ TEST_F(ControlSite, APutAsksTheSiteAndChangesNothingInDesignMode) {
     AmbientSite site(true, S_OK, VT_BOOL, userMode ? 1 : 0);
     {
       Control c;
-      c->SetInt(1);
+      c->Root().SetInt(1);
       c->SetModifiedFlag(FALSE);
       c->AttachClientSite(&site);
       jkrec_reset();
-      c->SetInt(5);
+      c->Root().SetInt(5);
       EXPECT_EQ(site.userModeQueries, 1);
       EXPECT_EQ(jkrec_call_count(), userMode ? 2 : 0) << "a new root, and the old one released";
-      EXPECT_EQ(c->GetInt(), userMode ? 5 : 1);
+      EXPECT_EQ(c->Root().GetInt(), userMode ? 5 : 1);
       EXPECT_EQ(c->IsModified() != FALSE, userMode);
     }
     EXPECT_EQ(site.refs(), 0u);

@@ -1,10 +1,9 @@
-#include "model/token_slot.h"
+#include "core/token_slot.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstring>
 
-namespace jk {
+namespace jk::core {
 namespace {
 
 constexpr std::size_t kMagicOffset = 0;
@@ -13,18 +12,9 @@ static_assert(kHandleOffset + sizeof(NodeHandle) <= kSlotMemorySize);
 
 }  // namespace
 
-std::int32_t NextTokenOwner() {
-  static std::atomic<std::uint32_t> last{0};
-  std::uint32_t tag;
-  do {
-    tag = last.fetch_add(1, std::memory_order_relaxed) + 1;
-  } while (tag == 0);
-  return static_cast<std::int32_t>(tag);
-}
-
 std::int32_t WriteToken(std::int32_t owner, NodeHandle node) {
   if (!node) return 0;
-  std::optional<core::Slot> slot = core::AllocSlot(owner);
+  std::optional<Slot> slot = AllocSlot(owner);
   if (!slot) return 0;
   // The handle is borrowed: no reference is added for it, and bytes 4 to 7 stay as they are.
   auto* memory = static_cast<unsigned char*>(slot->memory);
@@ -34,7 +24,7 @@ std::int32_t WriteToken(std::int32_t owner, NodeHandle node) {
   return slot->token;
 }
 
-std::optional<NodeHandle> ReadToken(const core::Slot& slot) {
+std::optional<NodeHandle> ReadToken(const Slot& slot) {
   const auto* memory = static_cast<const unsigned char*>(slot.memory);
   std::uint32_t magic = 0;
   std::memcpy(&magic, memory + kMagicOffset, sizeof magic);
@@ -44,4 +34,4 @@ std::optional<NodeHandle> ReadToken(const core::Slot& slot) {
   return node;
 }
 
-}  // namespace jk
+}  // namespace jk::core
