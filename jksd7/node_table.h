@@ -155,8 +155,9 @@ class NodeTable {
   };
   static_assert(sizeof(Chunk) == 5 * 64 * 1024, "a chunk is whole runs of pages");
   // A chunk's place in the directory: its memory, if it has any now, its shard, for good, and, under
-  // that shard's lock, how its entries are used.
-  struct ChunkSlot {
+  // that shard's lock, how its entries are used. On a cache line of its own: neighbouring chunks
+  // belong to other shards, whose threads write theirs at every create and free.
+  struct alignas(64) ChunkSlot {
     std::atomic<Chunk*> chunk{nullptr};  // null while its memory is in the depot
     std::atomic<unsigned> owner{0};      // shard + 1; 0 for a range never handed out
     std::uint32_t floor = 0;             // every generation the range issued so far is at most this
