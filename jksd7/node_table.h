@@ -32,8 +32,9 @@
 // An operation takes the shards it needs in ascending order; one that finds it needs a shard below
 // one it holds gives up before it has changed anything and runs again holding every shard, so no
 // two operations ever wait for each other in a cycle. Freeing a chain of nodes holds one shard at a
-// time. Below every shard lock come the lock of the chunk directory, taken only to add a chunk, and
-// the depots' locks; the lock of the slot table (slots.cpp) is never taken with a shard lock held.
+// time, and so does a trim, which takes each in turn with no other held. Below every shard lock come the lock
+// of the chunk directory, taken only to add a chunk, and the depots' locks; the lock of the slot table
+// (slots.cpp) is never taken with a shard lock held.
 #pragma once
 
 #include <atomic>
