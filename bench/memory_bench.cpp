@@ -63,7 +63,7 @@ double BuildAndDrop(const Client& jk, DISPID variant, const VARIANT& list) {
 
 int main() {
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
-  std::printf("10. Working set over a long life (%d-bit)\n", static_cast<int>(sizeof(void*) * 8));
+  std::printf("13. Working set over a long life (%d-bit)\n", static_cast<int>(sizeof(void*) * 8));
   auto* control = Create(kControlProgId);
   if (!control) return 1;
   Client* jk = new Client(control);
