@@ -163,7 +163,7 @@ class NodeWriter {
       VariantElements elements(value);
       if (!elements.usable()) return {};
       NodeRef list = CreateNode(id, NT_LIST, 0, 0, nullptr);
-      if (list) FillList(list.Get(), elements);
+      if (list && !FillList(list.Get(), elements)) list = {};  // its items go with it
       return list;
     }
     faults_.Report(ConvertFault::kUnsupportedVariantType);
@@ -216,10 +216,35 @@ class NodeWriter {
     return static_cast<std::int32_t>(n);
   }
 
-  // A refused create records nothing.
+  // A refused create of the value itself records nothing; one made for a list's items ends the
+  // list's put (see Refused).
   NodeRef CreateNode(std::int32_t id, std::int32_t type, std::int32_t size, std::int32_t count,
                      const void* data) {
-    return core::Create(id, {type, size, count}, data);
+    NodeRef node = core::Create(id, {type, size, count}, data);
+    if (!node) Refused();
+    return node;
+  }
+
+  // A call made for a list's items was refused (out of memory, past a limit): the list is put whole
+  // or not at all, so the put ends with the library's error, and whatever was made for it goes.
+  void Refused() {
+    if (listDepth_ == 0 || refused_) return;
+    refused_ = true;
+    faults_.Report(ConvertFault::kLibrary);
+  }
+
+  // Makes a node of each element in turn and hands it to put, which answers false when the library
+  // refused to take it. False when the library refused anything (an element of an unsupported type
+  // is left out, which is no refusal).
+  template <typename Put>
+  bool MakeItems(const VariantElements& elements, Put put) {
+    ++listDepth_;
+    for (std::int32_t i = 0; i < elements.count() && !refused_; ++i) {
+      NodeRef item = Create(0, elements.at(i));
+      if (item && !put(std::move(item))) Refused();
+    }
+    --listDepth_;
+    return !refused_;
   }
 
   bool AssignNode(NodeHandle node, std::int32_t id, std::int32_t type, std::int32_t size, std::int32_t count,
@@ -227,32 +252,40 @@ class NodeWriter {
     return core::Assign(node, id, {type, size, count}, data);  // a refused assignment records nothing
   }
 
-  // Items get id 0 and keep their order; an element that makes no node is left out. They are
-  // appended a run at a time.
-  void FillList(NodeHandle list, const VariantElements& elements) {
+  // Items get id 0 and keep their order; an element of an unsupported type is left out. They are
+  // appended a run at a time. False when the library refused an item or a run: the caller lets the
+  // list go, and the items with it.
+  bool FillList(NodeHandle list, const VariantElements& elements) {
     core::NodeRun run;
-    for (std::int32_t i = 0; i < elements.count(); ++i) {
-      NodeRef item = Create(0, elements.at(i));
-      if (!item) continue;
+    const bool made = MakeItems(elements, [&](NodeRef item) {
       run.Add(std::move(item));
-      if (run.full()) run.AppendTo(list);
-    }
-    run.AppendTo(list);
+      return !run.full() || run.AppendTo(list);
+    });
+    ++listDepth_;
+    if (made && !run.AppendTo(list)) Refused();
+    --listDepth_;
+    return !refused_;
   }
 
   // In place: the items are all made aside and put in with one call, so that another thread that
   // shares the node sees its old value or the whole new list, never a part of it. Items get id 0
-  // and keep their order; an element that makes no node is left out. A refused put records
-  // nothing, as a refused assignment.
+  // and keep their order; an element of an unsupported type is left out. When the library refuses
+  // an item or the put, the node keeps its old value and the library's error is recorded.
   void ReplaceList(NodeHandle node, std::int32_t id, const VariantElements& elements) {
     core::NodeBatch items;
-    for (std::int32_t i = 0; i < elements.count(); ++i) {
-      if (NodeRef item = Create(0, elements.at(i))) items.Add(std::move(item));
-    }
-    core::ReplaceItems(node, id, items.data(), items.size());
+    if (!MakeItems(elements, [&](NodeRef item) {
+          items.Add(std::move(item));
+          return true;
+        }))
+      return;
+    ++listDepth_;
+    if (!core::ReplaceItems(node, id, items.data(), items.size())) Refused();
+    --listDepth_;
   }
 
   const FaultSink& faults_;
+  int listDepth_ = 0;     // lists whose items are being made
+  bool refused_ = false;  // the library refused a call made for a list's items
 };
 
 }  // namespace

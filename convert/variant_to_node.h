@@ -17,6 +17,11 @@ namespace jk {
 
 // Values passed by reference stand for the values they refer to (Dereferenced), at the top and as
 // list items; a null reference is refused as an unsupported type.
+//
+// Lists are put whole or not at all: an element of an unsupported type is left out, but when the
+// library refuses a call made for the items (a create, a run appended, the replace in place: out of
+// memory, past a limit), the put ends there, the library's error is reported (kLibrary), every node
+// made for it goes, and the target keeps what it had.
 
 // A new node made from value, with one reference for the caller; empty when no node was made.
 // Empty, date and string nodes get id 0, every other node id. An unsupported VARTYPE is reported

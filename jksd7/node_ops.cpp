@@ -35,13 +35,12 @@ std::int32_t OnNode(jk::NodeHandle handle, Lock lock, Op op) {
   NodeTable& table = NodeTable::Instance();
   NodeIndex index;
   unsigned shard;
-  Node* node;
-  if (const ErrorKind* e = table.Locate(handle, &index, &shard, &node)) return Fail(*e);
+  if (const ErrorKind* e = table.Locate(handle, &index, &shard)) return Fail(*e);
   return WithShards([&](ShardLocks& locks) -> std::int32_t {
     if (!(lock == Lock::kShared ? locks.TakeShared(ShardBit(shard)) : locks.Take(ShardBit(shard))))
       return kRetry;
-    if (const ErrorKind* e = NodeTable::Check(handle, *node)) return Fail(*e);
-    return op(index, *node, locks);
+    if (const ErrorKind* e = table.Check(handle, index)) return Fail(*e);
+    return op(index, table.At(index), locks);
   });
 }
 

@@ -1,13 +1,18 @@
 #include "jksd7/node_table.h"
 
+#include <algorithm>
 #include <limits>
 #include <mutex>
+#include <new>
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
 #include "jksd7/node_value.h"
+#include "jksd7/page_depot.h"
+#include "jksd7/pool.h"
+#include "jksd7/system_memory.h"
 
 namespace jksd7 {
 namespace {
@@ -17,6 +22,12 @@ constexpr std::uint64_t kMaxEntries = 0xFFFFFFFEull;
 constexpr std::uint32_t kMaxRefs = 0x7FFFFFFFu;
 
 std::atomic<unsigned> gNextHome{0};
+
+// Chunk memory: runs of system pages, from a depot every shard draws from. Two are kept for good.
+constexpr std::size_t kChunkBytes = 5 * kPageUnit;
+constexpr unsigned kChunkReserve = 2;
+constinit PageDepot gChunkDepot(kChunkBytes, kChunkReserve);
+std::atomic<std::size_t> gChunksInUse{0};  // chunks that shards hold
 
 unsigned NextHome() {
   return gNextHome.fetch_add(1, std::memory_order_relaxed) % kShards;
@@ -52,18 +63,16 @@ unsigned NodeTable::HomeShard() {
 #endif
 }
 
-const NodeTable::Chunk* NodeTable::FindChunk(NodeIndex index) const {
+const NodeTable::ChunkSlot* NodeTable::FindSlot(NodeIndex index) const {
   const Leaf* leaf = top_[index >> (kChunkBits + kLeafBits)].load(std::memory_order_acquire);
   if (!leaf) return nullptr;
-  return leaf->chunks[(index >> kChunkBits) & ((1u << kLeafBits) - 1)].load(std::memory_order_acquire);
+  return &leaf->slots[(index >> kChunkBits) & ((1u << kLeafBits) - 1)];
 }
 
-const NodeTable::Chunk* NodeTable::ChunkOf(NodeIndex index) const {
-  return FindChunk(index);
-}
-
-NodeTable::Chunk* NodeTable::ChunkOf(NodeIndex index) {
-  return const_cast<Chunk*>(FindChunk(index));
+std::uint32_t NodeTable::Capacity(std::uint32_t chunk) {
+  const std::uint64_t first = static_cast<std::uint64_t>(chunk) << kChunkBits;
+  const std::uint64_t end = first + (std::uint64_t{1} << kChunkBits);
+  return static_cast<std::uint32_t>((end < kMaxEntries ? end : kMaxEntries) - first);
 }
 
 const ErrorKind* NodeTable::Locate(jk::NodeHandle handle, NodeIndex* index, unsigned* shard) const {
@@ -71,16 +80,23 @@ const ErrorKind* NodeTable::Locate(jk::NodeHandle handle, NodeIndex* index, unsi
   const std::uint32_t generation = static_cast<std::uint32_t>(handle >> 32);
   const std::uint32_t slot = static_cast<std::uint32_t>(handle & 0xFFFFFFFFu);
   if (generation == 0 || slot == 0) return &err::kInvalidHandle;
-  const Chunk* chunk = FindChunk(slot - 1);
-  if (!chunk) return &err::kInvalidHandle;
+  const ChunkSlot* chunk = FindSlot(slot - 1);
+  // The owner is written before the leaf's range counts as handed out, and never again.
+  const unsigned owner = chunk ? chunk->owner.load(std::memory_order_acquire) : 0;
+  if (owner == 0) return &err::kInvalidHandle;
   *index = slot - 1;
-  *shard = chunk->shard;
+  *shard = owner - 1;
   return nullptr;
 }
 
-const ErrorKind* NodeTable::Locate(jk::NodeHandle handle, NodeIndex* index, unsigned* shard, Node** entry) {
-  if (const ErrorKind* e = Locate(handle, index, shard)) return e;
-  *entry = &ChunkOf(*index)->nodes[*index & kChunkMask];
+const ErrorKind* NodeTable::Check(jk::NodeHandle handle, NodeIndex index) const {
+  // With the owner's lock held, the chunk's memory neither comes nor goes.
+  const ChunkSlot& slot = SlotOf(index);
+  const Chunk* chunk = slot.chunk.load(std::memory_order_relaxed);
+  if (!chunk || (index & kChunkMask) >= slot.carved) return &err::kInvalidHandle;
+  const Node& entry = chunk->nodes[index & kChunkMask];
+  if (!entry.live || entry.generation != static_cast<std::uint32_t>(handle >> 32))
+    return &err::kInvalidHandle;
   return nullptr;
 }
 
@@ -88,41 +104,125 @@ jk::NodeHandle NodeTable::HandleOf(NodeIndex index) const {
   return (static_cast<std::uint64_t>(At(index).generation) << 32) | (static_cast<std::uint64_t>(index) + 1);
 }
 
+void NodeTable::Unlist(Shard& s, std::uint32_t chunk) {
+  ChunkSlot& slot = SlotAt(chunk);
+  if (slot.prev != kNoChunk) {
+    SlotAt(slot.prev).next = slot.next;
+  } else {
+    s.withRoom = slot.next;
+  }
+  if (slot.next != kNoChunk) SlotAt(slot.next).prev = slot.prev;
+  slot.prev = slot.next = kNoChunk;
+  slot.listed = false;
+}
+
+void NodeTable::ListWithRoom(Shard& s, std::uint32_t chunk) {
+  ChunkSlot& slot = SlotAt(chunk);
+  slot.prev = kNoChunk;
+  slot.next = s.withRoom;
+  if (s.withRoom != kNoChunk) SlotAt(s.withRoom).prev = chunk;
+  s.withRoom = chunk;
+  slot.listed = true;
+}
+
+void NodeTable::ReleaseChunk(Shard& s, std::uint32_t chunk) {
+  ChunkSlot& slot = SlotAt(chunk);
+  Chunk* memory = slot.chunk.load(std::memory_order_relaxed);
+  // The next memory of the range starts its entries above every generation issued here.
+  std::uint32_t floor = slot.floor;
+  for (std::uint32_t i = 0; i < slot.carved; ++i) floor = std::max(floor, memory->nodes[i].generation);
+  slot.floor = floor;
+  slot.chunk.store(nullptr, std::memory_order_relaxed);
+  slot.carved = 0;
+  slot.freeHead = kNoIndex;
+  if (slot.listed) Unlist(s, chunk);
+  if (s.current == chunk) s.current = kNoChunk;
+  // A range whose generations are spent gets no memory again.
+  if (floor < std::numeric_limits<std::uint32_t>::max()) {
+    slot.next = s.bare;
+    s.bare = chunk;
+  }
+  gChunkDepot.Give(memory);
+  gChunksInUse.fetch_sub(1, std::memory_order_relaxed);
+}
+
 const ErrorKind* NodeTable::AddChunk(unsigned shard) {
+  void* memory = gChunkDepot.Take();
+  if (!memory) return &err::kOutOfMemory;
   std::lock_guard<ShardMutex> lock(directoryMutex_);
   const std::uint64_t first = static_cast<std::uint64_t>(chunks_) << kChunkBits;
-  if (first >= kMaxEntries) return &err::kTooManyNodes;
+  if (first >= kMaxEntries) {
+    gChunkDepot.Give(memory);
+    return &err::kTooManyNodes;
+  }
   std::atomic<Leaf*>& leafSlot = top_[chunks_ >> kLeafBits];
   Leaf* leaf = leafSlot.load(std::memory_order_relaxed);
   if (!leaf) {
-    leaf = new Leaf();
+    leaf = new (std::nothrow) Leaf();
+    if (!leaf) {
+      gChunkDepot.Give(memory);
+      return &err::kOutOfMemory;
+    }
     leafSlot.store(leaf, std::memory_order_release);
   }
-  auto* chunk = new Chunk();  // value-initialised: every entry unused, generation 0
-  chunk->shard = shard;
-  leaf->chunks[chunks_ & ((1u << kLeafBits) - 1)].store(chunk, std::memory_order_release);
-  ++chunks_;
-  Shard& s = shards_[shard];
-  s.fresh = static_cast<NodeIndex>(first);
-  const std::uint64_t end = first + (std::uint64_t{1} << kChunkBits);
-  s.freshEnd = static_cast<NodeIndex>(end < kMaxEntries ? end : kMaxEntries);
+  ChunkSlot& slot = leaf->slots[chunks_ & ((1u << kLeafBits) - 1)];
+  slot.chunk.store(static_cast<Chunk*>(memory), std::memory_order_release);
+  slot.owner.store(shard + 1, std::memory_order_release);  // from here on Locate accepts the range
+  gChunksInUse.fetch_add(1, std::memory_order_relaxed);
+  shards_[shard].current = chunks_++;
   return nullptr;
+}
+
+const ErrorKind* NodeTable::NextChunk(unsigned shard) {
+  Shard& s = shards_[shard];
+  if (s.withRoom != kNoChunk) {
+    const std::uint32_t chunk = s.withRoom;
+    Unlist(s, chunk);
+    s.current = chunk;
+    return nullptr;
+  }
+  if (s.bare != kNoChunk) {
+    void* memory = gChunkDepot.Take();
+    if (!memory) return &err::kOutOfMemory;
+    const std::uint32_t chunk = s.bare;
+    ChunkSlot& slot = SlotAt(chunk);
+    s.bare = slot.next;
+    slot.next = kNoChunk;
+    slot.used = 0;
+    slot.carved = 0;
+    slot.freeHead = kNoIndex;
+    slot.chunk.store(static_cast<Chunk*>(memory), std::memory_order_release);
+    gChunksInUse.fetch_add(1, std::memory_order_relaxed);
+    s.current = chunk;
+    return nullptr;
+  }
+  return AddChunk(shard);
 }
 
 const ErrorKind* NodeTable::Allocate(unsigned shard, NodeIndex* index) {
   Shard& s = shards_[shard];
-  NodeIndex i;
-  if (s.freeHead != kNoIndex) {
-    i = s.freeHead;
-    s.freeHead = At(i).refs.load(std::memory_order_relaxed);
-  } else {
-    if (s.fresh == s.freshEnd) {
-      if (const ErrorKind* e = AddChunk(shard)) return e;
+  for (;;) {
+    if (s.current != kNoChunk) {
+      const ChunkSlot& slot = SlotAt(s.current);
+      if (slot.freeHead != kNoIndex || slot.carved < Capacity(s.current)) break;
+      s.current = kNoChunk;  // full: it is listed again when an entry of it is freed
     }
-    i = s.fresh++;
+    if (const ErrorKind* e = NextChunk(shard)) return e;
   }
-  Node& n = At(i);
-  ++n.generation;  // 0 only before first use; entries are retired before the generation wraps
+  ChunkSlot& slot = SlotAt(s.current);
+  Chunk* chunk = slot.chunk.load(std::memory_order_relaxed);
+  NodeIndex i;
+  if (slot.freeHead != kNoIndex) {
+    i = slot.freeHead;
+    slot.freeHead = chunk->nodes[i & kChunkMask].refs.load(std::memory_order_relaxed);
+  } else {
+    i = (s.current << kChunkBits) + slot.carved;
+    chunk->nodes[slot.carved].generation = slot.floor;  // memory from the depot holds anything
+    ++slot.carved;
+  }
+  ++slot.used;
+  Node& n = chunk->nodes[i & kChunkMask];
+  ++n.generation;  // entries are retired before the generation wraps
   n.id = 0;
   n.live = 1;
   n.type = jk::NT_EMPTY;
@@ -170,10 +270,19 @@ NodeTable::SharedDrop NodeTable::DropCallerRefShared(NodeIndex index) {
 void NodeTable::Recycle(Shard& s, NodeIndex index) {
   Node& n = At(index);
   s.live.fetch_sub(1, std::memory_order_relaxed);
-  // An entry whose generation would wrap is retired, so no old handle can ever match it again.
+  const std::uint32_t chunk = index >> kChunkBits;
+  ChunkSlot& slot = SlotAt(chunk);
+  // An entry whose generation would wrap is retired, so no old handle can ever match it again: it
+  // stays in use for good.
   if (n.generation == std::numeric_limits<std::uint32_t>::max()) return;
-  n.refs.store(s.freeHead, std::memory_order_relaxed);
-  s.freeHead = index;
+  --slot.used;
+  if (slot.used == 0 && s.current != chunk) {
+    ReleaseChunk(s, chunk);
+    return;
+  }
+  n.refs.store(slot.freeHead, std::memory_order_relaxed);
+  slot.freeHead = index;
+  if (!slot.listed && s.current != chunk) ListWithRoom(s, chunk);
 }
 
 void NodeTable::FreeDead(NodeIndex chain) {
@@ -187,6 +296,8 @@ void NodeTable::FreeDead(NodeIndex chain) {
     held = shard;
   };
   NodeIndex pending = chain;
+  std::uint32_t freed = 0;
+  bool drained = false;  // a shard's last live node went
   while (pending != kNoIndex) {
     const NodeIndex current = pending;
     Node& dead = At(current);
@@ -211,8 +322,37 @@ void NodeTable::FreeDead(NodeIndex chain) {
     FreeValue(dead);
     hold(ShardOf(current));
     Recycle(shards_[held], current);
+    ++freed;
+    drained = drained || shards_[held].live.load(std::memory_order_relaxed) == 0;
   }
   if (held != kShards) shards_[held].mutex.unlock();
+  // Memory goes back after every chunk's worth of frees (in one call or many), or when no node is
+  // left (the process's last tree went): the sum of the shards' counts is read only when a shard
+  // has just run empty.
+  const std::uint32_t since = freedSinceTrim_.fetch_add(freed, std::memory_order_relaxed) + freed;
+  if (since >= (std::uint32_t{1} << kChunkBits) || (drained && LiveNodes() == 0 && BeyondReserves())) Trim();
+}
+
+bool NodeTable::BeyondReserves() const {
+  // With no node live every chunk a shard holds is empty. One is let be: a program that makes and
+  // drops a node at a time with nothing else live keeps its chunk.
+  return gChunksInUse.load(std::memory_order_relaxed) > 1 || gChunkDepot.Held() > kChunkReserve ||
+         PoolHeldBytes() > PoolReserveBytes();
+}
+
+void NodeTable::Trim() {
+  freedSinceTrim_.store(0, std::memory_order_relaxed);
+  for (unsigned shard = 0; shard < kShards; ++shard) {
+    Shard& s = shards_[shard];
+    std::lock_guard<ShardMutex> lock(s.mutex);
+    if (s.current != kNoChunk && SlotAt(s.current).used == 0) ReleaseChunk(s, s.current);
+  }
+  gChunkDepot.Trim();
+  PoolTrim();
+}
+
+std::size_t NodeTable::ChunkBytes() const {
+  return (gChunksInUse.load(std::memory_order_relaxed) + gChunkDepot.Held()) * kChunkBytes;
 }
 
 void NodeTable::Release(NodeIndex index) {

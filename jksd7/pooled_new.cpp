@@ -1,9 +1,8 @@
 // The Windows module's operator new and delete, every form, on the library's pool (pool.h): the
 // module links its runtime statically, so these serve everything inside it (nodes' member arrays,
 // values, the temporaries of a call, the runtime's own containers) and nothing outside it. A thread
-// that leaves hands its cached blocks back.
-#include <windows.h>
-
+// that leaves hands its cached blocks back (dll_main.cpp). Portable: a test program links it to run
+// the library on the pool natively.
 #include <cstddef>
 #include <new>
 
@@ -79,9 +78,4 @@ void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept 
 }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
   jksd7::PoolFree(p);
-}
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  if (reason == DLL_THREAD_DETACH) jksd7::PoolThreadEnds();
-  return TRUE;
 }

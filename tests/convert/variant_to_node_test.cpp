@@ -275,6 +275,96 @@ TEST_F(VariantToNodeTest, LongListsKeepTheirOrderAcrossRuns) {
   }
 }
 
+// A list put is whole or nothing: when the library refuses any call made for the items (a create of
+// an item or of a nested list's item, a run appended, the replace in place), the put stops there,
+// reports the library's error, lets every node made for it go and leaves the target as it was.
+TEST_F(VariantToNodeTest, AListPutThatIsRefusedMidwayKeepsNothing) {
+  constexpr int kElements = 40;  // three runs of appends; element 5 is a list of two
+  std::vector<Var> items;
+  for (int i = 0; i < kElements; ++i) {
+    if (i == 5) {
+      std::vector<Var> inner;
+      inner.push_back(MakeI4(-1));
+      inner.push_back(MakeText(L"inner"));
+      items.push_back(MakeList(std::move(inner)));
+    } else {
+      items.push_back(MakeI4(i));
+    }
+  }
+  Var list = MakeList(std::move(items));
+  struct Case {
+    const char* what;
+    bool inPlace;  // RefVariant at an item, else Variant
+    std::uint32_t opcode;
+    std::int32_t nth;
+  };
+  // Variant makes the list first, RefVariant makes no list of its own: creates count from there.
+  const Case cases[] = {
+      {"Variant: the first item's create", false, OP_NODE_CREATE, 2},
+      {"Variant: the nested list's create", false, OP_NODE_CREATE, 7},
+      {"Variant: the nested list's second item", false, OP_NODE_CREATE, 9},
+      {"Variant: an item of the second run", false, OP_NODE_CREATE, 30},
+      {"Variant: the last item's create", false, OP_NODE_CREATE, kElements + 3},
+      {"Variant: the nested list's run", false, OP_ITEMS_APPEND, 1},
+      {"Variant: the first run", false, OP_ITEMS_APPEND, 2},
+      {"Variant: the last run", false, OP_ITEMS_APPEND, 4},
+      {"RefVariant: the first item's create", true, OP_NODE_CREATE, 1},
+      {"RefVariant: the nested list's item", true, OP_NODE_CREATE, 8},
+      {"RefVariant: the last item's create", true, OP_NODE_CREATE, kElements + 2},
+      {"RefVariant: the nested list's run", true, OP_ITEMS_APPEND, 1},
+      {"RefVariant: the replace", true, OP_ITEMS_REPLACE, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(control->CreateList());
+    ASSERT_TRUE(control->AddListItem(-1));
+    ASSERT_TRUE(control->AddListItem(-1));
+    ASSERT_TRUE(control->SetRefPath("X=1"));
+    control->SetRefDouble(0.5);
+    const NodeHandle root = control->RootNode();
+    const NodeHandle node = control->RefNode();
+    const std::int32_t before = LiveNodes();
+    control->SetLocalError("earlier");
+    jkrec_reset();
+    jkrec_fail(c.opcode, c.nth, 12, "jksd7: injected");
+    if (c.inPlace) {
+      control->SetRefVariant(list.ref());
+    } else {
+      control->SetVariant(list.ref());
+    }
+    EXPECT_EQ(control->GetErrorCode(), 12);
+    EXPECT_STREQ(control->ErrorText(), "jksd7: injected");
+    EXPECT_EQ(LiveNodes(), before);
+    EXPECT_EQ(control->RootNode(), root);
+    EXPECT_EQ(control->GetNItems(), 2);
+    EXPECT_EQ(control->RefNode(), node);
+    EXPECT_EQ(control->GetRefType(), NT_REAL);
+    EXPECT_DOUBLE_EQ(control->GetRefDouble(), 0.5);
+    // Nothing more is made once a call is refused, and nothing reaches the target in place.
+    std::int32_t creates = 0;
+    bool refusedSeen = false, madeAfter = false;
+    for (const JkRecordedCall& rc : RecordedCalls()) {
+      if (rc.opcode == OP_NODE_CREATE) ++creates;
+      if (refusedSeen && (rc.opcode == OP_NODE_CREATE || rc.opcode == OP_ITEMS_APPEND)) madeAfter = true;
+      if (rc.opcode == c.opcode && rc.result == 0) refusedSeen = true;
+      if (rc.opcode == OP_ITEMS_REPLACE) {
+        EXPECT_EQ(c.opcode, OP_ITEMS_REPLACE);
+      }
+    }
+    EXPECT_TRUE(refusedSeen);
+    EXPECT_FALSE(madeAfter);
+    if (c.opcode == OP_NODE_CREATE) {
+      EXPECT_EQ(creates, c.nth);
+    }
+  }
+  // With all it asks for, the same put is made whole.
+  jkrec_reset();
+  control->SetVariant(list.ref());
+  EXPECT_EQ(control->GetNItems(), kElements);
+  ASSERT_TRUE(control->SetRefPath("X=5/X=1"));
+  EXPECT_EQ(TakeBstr(control->GetRefString()), L"inner");
+}
+
 TEST_F(VariantToNodeTest, RefusedTypesLeaveTheRoot) {
   control->SetInt(8);
   Var decimal;

@@ -1,9 +1,7 @@
-// Every form of operator new and delete of the program, on malloc and free (which the sanitizers
-// still watch), with a countdown that refuses one allocation. The countdown is one program-wide
-// counter: the sweep that uses it runs on one thread.
+// Every form of operator new and delete of the plain test program, on malloc and free (which the
+// sanitizers still watch), with the countdown of failing_new.h in front.
 #include "tests/jksd7/failing_new.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -11,15 +9,9 @@
 namespace jksd7test {
 namespace {
 
-std::atomic<std::int64_t> gCountdown{0};  // 0: refuse none
-std::atomic<bool> gRefused{false};
-
 // Null when this allocation is the one to refuse, or malloc's answer.
 void* Allocate(std::size_t size, std::size_t alignment) {
-  if (gCountdown.load(std::memory_order_relaxed) > 0 && gCountdown.fetch_sub(1) == 1) {
-    gRefused = true;
-    return nullptr;
-  }
+  if (detail::RefuseThis(false)) return nullptr;
   if (size == 0) size = 1;
   if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
   return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
@@ -32,16 +24,6 @@ void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
 }
 
 }  // namespace
-
-void FailAllocation(std::int64_t n) {
-  gRefused = false;
-  gCountdown = n;
-}
-
-bool AllocationRefused() {
-  return gRefused.load();
-}
-
 }  // namespace jksd7test
 
 using jksd7test::Allocate;

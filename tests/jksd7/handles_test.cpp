@@ -10,45 +10,6 @@ namespace {
 
 class Handles : public LibraryTest {};
 
-// Every operation that takes a node handle, called with `h`, must fail with EINVAL and `text`.
-void ExpectRefusedEverywhere(NodeHandle h, const std::string& text) {
-  std::int64_t value = 0;
-  auto check = [&](const char* what, std::int32_t result) {
-    EXPECT_EQ(result, 0) << what;
-    LastError e = GetLastError();
-    EXPECT_EQ(e.code, jk::JK_EINVAL) << what;
-    EXPECT_EQ(e.text, text) << what;
-  };
-  check("addref", AddRef(h));
-  check("release", Release(h));
-  jk::NodeRecord n = Record(jk::NT_INT, 8, 1, &value);
-  n.handle = h;
-  check("assign", Call(jk::OP_NODE_ASSIGN, &n));
-  n.capacity = 8;
-  check("read", Call(jk::OP_NODE_READ, &n));
-  jk::NodeRecord info{};
-  info.handle = h;
-  check("info", Call(jk::OP_NODE_INFO, &info));
-  jk::IdRecord id{h, 5, 0};
-  check("set id", Call(jk::OP_NODE_SET_ID, &id));
-  jk::PathRecord path{h, "", 0};
-  check("path", Call(jk::OP_PATH_RESOLVE, &path));
-  EXPECT_EQ(path.target, 0u);
-  Owned item = MakeEmpty();
-  jk::PositionRecord p = Position(h, jk::POS_APPEND, 0, item.get());
-  check("item insert", Call(jk::OP_ITEM_INSERT, &p));
-  check("child insert", Call(jk::OP_CHILD_INSERT, &p));
-  p = Position(h, jk::POS_INDEX, 0);
-  check("item get", Call(jk::OP_ITEM_GET, &p));
-  check("item remove", Call(jk::OP_ITEM_REMOVE, &p));
-  // As the item of an insert, into a good list.
-  Owned list = MakeList();
-  p = Position(list.get(), jk::POS_APPEND, 0, h);
-  EXPECT_EQ(Call(jk::OP_ITEM_INSERT, &p), 0);
-  EXPECT_EQ(LastCode(), jk::JK_EINVAL);
-  EXPECT_EQ(Info(list.get()).count, 0);
-}
-
 TEST_F(Handles, NullIsRefusedByEveryOperation) {
   ExpectRefusedEverywhere(0, "jksd7: null node handle");
 }

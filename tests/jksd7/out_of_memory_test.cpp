@@ -1,8 +1,10 @@
 // The library out of memory: a scripted set of operations (creates, inserts at every place,
-// removals, id changes under an id index, the index's build, runs of items, paths, tokens, reads)
-// is run with each allocation of each operation refused in turn. Every refusal must be reported as
-// out of memory (12), leave the tree exactly as it was and leak nothing; an operation that gets by
-// without the memory (an index it does without) must end as it ends with all the memory it wants.
+// removals, id changes under an id index, the index's build, runs of items, paths, tokens, reads, a
+// tree read from JSON) is run with each allocation of each operation refused in turn, the system's
+// pages among them. Every refusal must be reported as out of memory (12), leave the tree exactly as
+// it was and leak nothing; an operation that gets by without the memory (an index it does without)
+// must end as it ends with all the memory it wants. Then shards that cannot grow: at a thread's
+// first node, and midway through a put of many nodes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,7 +27,7 @@ constexpr std::int32_t kOwner = 77;
 
 // The nodes and tokens the script works on; each step fills or uses places of it.
 struct World {
-  NodeHandle h[8] = {};
+  NodeHandle h[9] = {};
   NodeHandle got[8] = {};  // handles from a run of items
   std::int32_t token = 0;
 
@@ -199,6 +201,16 @@ const std::vector<Step>& Script() {
        false},
       {"the last member removed",
        [](World& w) { return PositionCall(jk::OP_ITEM_REMOVE, w.h[6], jk::POS_LAST, 0); }, false},
+      {"a tree read from JSON",
+       [](World& w) {
+         static const char16_t kJson[] = u"[1, \"a text longer than eight\", [2, 3], {\"k\": [4]}]";
+         jk::JsonRecord r{};
+         r.text = kJson;
+         r.length = static_cast<std::int32_t>(std::char_traits<char16_t>::length(kJson));
+         const std::int32_t result = Call(jk::OP_NODE_FROM_JSON, &r);
+         if (result == 1) w.h[8] = r.handle;
+         return result;
+       }},
       {"a node released",
        [](World& w) {
          const std::int32_t result = Release(w.h[4]);
@@ -309,16 +321,49 @@ TEST(OutOfMemory, EveryRefusedAllocationIsReportedAndChangesNothing) {
   EXPECT_GT(withoutTheMemory, 0);
 }
 
-// A thread's first node goes into a shard of its own, which has no room yet: the table grows by a
+// The JSON text of a list of `items` zeros.
+std::u16string Zeros(std::int32_t items) {
+  std::u16string text = u"[";
+  for (std::int32_t i = 0; i < items; ++i) text += i ? u",0" : u"0";
+  return text + u"]";
+}
+
+// A tree read from the text, made by the calling thread in its home shard. Allocates nothing of
+// the test's own.
+std::int32_t ReadJson(const std::u16string& text, NodeHandle* tree) {
+  jk::JsonRecord r{};
+  r.text = text.data();
+  r.length = static_cast<std::int32_t>(text.size());
+  const std::int32_t result = Call(jk::OP_NODE_FROM_JSON, &r);
+  *tree = result == 1 ? r.handle : 0;
+  return result;
+}
+
+constexpr std::int32_t kChunk = 8192;  // entries of a node table chunk
+
+// Nodes held while a test runs, so many that the depot of free chunks, which keeps two, is empty:
+// the next shard that needs room must ask the system.
+class DepotEmptied {
+ public:
+  DepotEmptied() { EXPECT_EQ(ReadJson(Zeros(4 * kChunk), &list_), 1); }
+  ~DepotEmptied() { Release(list_); }
+
+ private:
+  NodeHandle list_ = 0;
+};
+
+// A thread's first node goes into a shard of its own, which has no room yet: the shard grows by a
 // chunk, and that growth refused is a create refused, after which the next create finds room.
 TEST(OutOfMemory, AShardThatCannotGrowRefusesTheCreate) {
   ASSERT_EQ(jksd7::LiveCount(0), 0);
+  const DepotEmptied emptied;
+  const std::int32_t held = jksd7::LiveCount(0);
   int refused = 0;
   std::thread fresh([&] {
     for (std::int64_t n = 1; n < 100; ++n) {
       const std::int64_t v = 5;
       jk::NodeRecord r = Record(jk::NT_INT, 8, 1, &v, 1);
-      FailAllocation(n);
+      FailAllocation(n, Requests::kPages);
       const std::int32_t result = Call(jk::OP_NODE_CREATE, &r);
       const bool failed = AllocationRefused();
       FailAllocation(0);
@@ -330,12 +375,57 @@ TEST(OutOfMemory, AShardThatCannotGrowRefusesTheCreate) {
       ++refused;
       EXPECT_EQ(result, 0);
       EXPECT_EQ(LastCode(), jk::JK_ENOMEM);
-      EXPECT_EQ(jksd7::LiveCount(0), 0);
+      EXPECT_EQ(jksd7::LiveCount(0), held);
     }
   });
   fresh.join();
   EXPECT_GT(refused, 0);
-  EXPECT_EQ(jksd7::LiveCount(0), 0);
+  EXPECT_EQ(jksd7::LiveCount(0), held);
+}
+
+// A put of many nodes whose shard cannot grow midway: a list of five chunks' worth read from JSON in
+// a fresh shard, with each request for pages refused in turn (the depot gives its two chunks, so
+// every refusal falls after the first 16,384 nodes are made), then every allocation of a smaller
+// put. Each refused put makes nothing, keeps nothing and says 12; the last one is whole.
+TEST(OutOfMemory, APutOfManyNodesIsWholeOrRefusedWhenItsShardCannotGrowMidway) {
+  ASSERT_EQ(jksd7::LiveCount(0), 0);
+  struct Case {
+    const char* what;
+    std::int32_t items;
+    Requests counted;
+  };
+  const Case cases[] = {{"pages refused in turn", 5 * kChunk, Requests::kPages},
+                        {"every allocation refused in turn", 2 * kChunk + 100, Requests::kAll}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int refused = 0;
+    const std::u16string text = Zeros(c.items);
+    std::thread fresh([&] {
+      for (std::int64_t n = 1;; ++n) {
+        NodeHandle list = 0;
+        FailAllocation(n, c.counted);
+        const std::int32_t result = ReadJson(text, &list);
+        const bool failed = AllocationRefused();
+        FailAllocation(0);
+        if (!failed) {
+          ASSERT_EQ(result, 1);
+          EXPECT_EQ(Info(list).count, c.items);
+          EXPECT_EQ(jksd7::LiveCount(0), c.items + 1);
+          EXPECT_EQ(Release(list), 1);
+          return;
+        }
+        ++refused;
+        ASSERT_EQ(result, 0) << "allocation " << n;
+        EXPECT_EQ(list, 0u);
+        EXPECT_EQ(LastCode(), jk::JK_ENOMEM) << "allocation " << n;
+        ASSERT_EQ(jksd7::LiveCount(0), 0) << "allocation " << n << " kept nodes";
+        ASSERT_LT(n, 5000) << "the put never got by";
+      }
+    });
+    fresh.join();
+    EXPECT_GT(refused, c.counted == Requests::kPages ? 2 : 100);
+    EXPECT_EQ(jksd7::LiveCount(0), 0);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/jk_assert.h"
 #include "jksd7/pool.h"
 #include "tests/jksd7/xorshift.h"
 
@@ -82,6 +83,30 @@ TEST(Pool, BlocksCrossThreadsWhole) {
   for (std::thread& th : threads) th.join();
   for (auto& slot : box) PoolFree(slot.exchange(nullptr));
   EXPECT_EQ(bad.load(), 0);
+}
+
+// A block whose header the pool did not write (a stray pointer, a block of another allocator) is
+// never taken for one of its own: checked builds stop at it, others leave it as it is.
+TEST(Pool, AFreeOfABlockThatIsNotThePoolsIsNeverFollowed) {
+  alignas(16) unsigned char foreign[64];
+  std::memset(foreign, 0xA5, sizeof foreign);
+  std::uint32_t header[2] = {0x12345678u, 1000u};  // no tag of the pool's, a class far past the last
+  std::memcpy(foreign, header, sizeof header);
+#if JK_CHECKS_ON
+  EXPECT_DEATH(PoolFree(foreign + 16), "check failed");
+#else
+  unsigned char before[sizeof foreign];
+  std::memcpy(before, foreign, sizeof foreign);
+  PoolFree(foreign + 16);
+  EXPECT_EQ(std::memcmp(before, foreign, sizeof foreign), 0);
+  // Nothing of it reached a cache: the next blocks are the pool's own.
+  void* a = PoolAllocate(16);
+  void* b = PoolAllocate(16);
+  EXPECT_NE(a, static_cast<void*>(foreign + 16));
+  EXPECT_NE(b, static_cast<void*>(foreign + 16));
+  PoolFree(a);
+  PoolFree(b);
+#endif
 }
 
 }  // namespace
