@@ -319,16 +319,16 @@ TEST_F(VariantToNodeTest, AListPutThatIsRefusedMidwayKeepsNothing) {
     ASSERT_TRUE(control->CreateList());
     ASSERT_TRUE(control->AddListItem(-1));
     ASSERT_TRUE(control->AddListItem(-1));
-    ASSERT_TRUE(control->SetRefPath("X=1"));
-    control->SetRefDouble(0.5);
+    ASSERT_TRUE(control->ref.SetRefPath("X=1"));
+    control->ref.SetDouble(0.5);
     const NodeHandle root = control->RootNode();
-    const NodeHandle node = control->RefNode();
+    const NodeHandle node = control->ref.RefNode();
     const std::int32_t before = LiveNodes();
     control->SetLocalError("earlier");
     jkrec_reset();
     jkrec_fail(c.opcode, c.nth, 12, "jksd7: injected");
     if (c.inPlace) {
-      control->SetRefVariant(list.ref());
+      control->ref.SetVariant(list.ref());
     } else {
       control->SetVariant(list.ref());
     }
@@ -337,9 +337,9 @@ TEST_F(VariantToNodeTest, AListPutThatIsRefusedMidwayKeepsNothing) {
     EXPECT_EQ(LiveNodes(), before);
     EXPECT_EQ(control->RootNode(), root);
     EXPECT_EQ(control->GetNItems(), 2);
-    EXPECT_EQ(control->RefNode(), node);
-    EXPECT_EQ(control->GetRefType(), NT_REAL);
-    EXPECT_DOUBLE_EQ(control->GetRefDouble(), 0.5);
+    EXPECT_EQ(control->ref.RefNode(), node);
+    EXPECT_EQ(control->ref.GetType(), NT_REAL);
+    EXPECT_DOUBLE_EQ(control->ref.GetDouble(), 0.5);
     // Nothing more is made once a call is refused, and nothing reaches the target in place.
     std::int32_t creates = 0;
     bool refusedSeen = false, madeAfter = false;
@@ -361,8 +361,8 @@ TEST_F(VariantToNodeTest, AListPutThatIsRefusedMidwayKeepsNothing) {
   jkrec_reset();
   control->SetVariant(list.ref());
   EXPECT_EQ(control->GetNItems(), kElements);
-  ASSERT_TRUE(control->SetRefPath("X=5/X=1"));
-  EXPECT_EQ(TakeBstr(control->GetRefString()), L"inner");
+  ASSERT_TRUE(control->ref.SetRefPath("X=5/X=1"));
+  EXPECT_EQ(TakeBstr(control->ref.GetString()), L"inner");
 }
 
 TEST_F(VariantToNodeTest, RefusedTypesLeaveTheRoot) {
