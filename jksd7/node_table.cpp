@@ -4,7 +4,7 @@
 #include <mutex>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "jksd7/thread_slot.h"
 #endif
 
 #include "jksd7/node_value.h"
@@ -25,10 +25,7 @@ unsigned NextHome() {
 #ifdef _WIN32
 // A slot of the system's thread storage holds home shard + 1 (0: not handed out yet): cheaper than
 // the runtime's emulated thread_local on every create.
-DWORD HomeSlot() {
-  static const DWORD slot = TlsAlloc();
-  return slot;
-}
+constinit ThreadSlot gHomeSlot;
 #else
 thread_local unsigned tHomeShard = kShards;  // kShards: not handed out yet
 #endif
@@ -39,7 +36,7 @@ constinit NodeTable NodeTable::instance_;
 
 unsigned NodeTable::HomeShard() {
 #ifdef _WIN32
-  const DWORD slot = HomeSlot();
+  const DWORD slot = gHomeSlot.Index();
   if (slot == TLS_OUT_OF_INDEXES) return GetCurrentThreadId() % kShards;
   const auto stored = reinterpret_cast<std::uintptr_t>(TlsGetValue(slot));
   if (stored != 0) return static_cast<unsigned>(stored - 1);
@@ -86,6 +83,21 @@ const ErrorKind* NodeTable::Locate(jk::NodeHandle handle, NodeIndex* index, unsi
 
 jk::NodeHandle NodeTable::HandleOf(NodeIndex index) const {
   return (static_cast<std::uint64_t>(At(index).generation) << 32) | (static_cast<std::uint64_t>(index) + 1);
+}
+
+void NodeTable::ReleaseAll() {
+  for (std::atomic<Leaf*>& top : top_) {
+    Leaf* leaf = top.exchange(nullptr, std::memory_order_acq_rel);
+    if (!leaf) continue;
+    for (std::atomic<Chunk*>& chunk : leaf->chunks) delete chunk.exchange(nullptr, std::memory_order_acq_rel);
+    delete leaf;
+  }
+  chunks_ = 0;
+  for (Shard& s : shards_) {
+    s.freeHead = kNoIndex;
+    s.fresh = s.freshEnd = 0;
+    s.live.store(0, std::memory_order_relaxed);
+  }
 }
 
 const ErrorKind* NodeTable::AddChunk(unsigned shard) {

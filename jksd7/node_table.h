@@ -37,6 +37,9 @@ inline constexpr ShardMask ShardBit(unsigned shard) {
 class NodeTable {
  public:
   static NodeTable& Instance() { return instance_; }
+  // Gives back every chunk and leaf of the directory, with the nodes still in them: for the module's
+  // unloading, once no thread can use the table.
+  void ReleaseAll();
 
   // Where a handle's node would be, with no lock: its index and shard, or the error that refuses a
   // null handle or one whose index the table never had.

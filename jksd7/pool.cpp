@@ -5,7 +5,7 @@
 #include <mutex>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "jksd7/thread_slot.h"
 #endif
 
 #include "jksd7/shard_mutex.h"
@@ -49,6 +49,7 @@ struct Chain {
 // Per class: the chains threads handed back, and the rest of the span being carved.
 struct Depot {
   ShardMutex mutex;
+  void* spans = nullptr;  // every span carved, chained through its first word, for PoolReleaseAll
   FreeBlock* chains = nullptr;
   char* carve = nullptr;
   char* carveEnd = nullptr;
@@ -67,12 +68,9 @@ unsigned ClassOf(std::size_t size) {
 }
 
 #ifdef _WIN32
-DWORD CacheSlot() {
-  static const DWORD slot = TlsAlloc();
-  return slot;
-}
+constinit ThreadSlot gCacheSlot;
 ThreadCache* Cache(bool make) {
-  const DWORD slot = CacheSlot();
+  const DWORD slot = gCacheSlot.Index();
   if (slot == TLS_OUT_OF_INDEXES) return nullptr;
   auto* cache = static_cast<ThreadCache*>(TlsGetValue(slot));
   if (!cache && make) {
@@ -82,7 +80,7 @@ ThreadCache* Cache(bool make) {
   return cache;
 }
 void ForgetCache() {
-  const DWORD slot = CacheSlot();
+  const DWORD slot = gCacheSlot.Index();
   if (slot != TLS_OUT_OF_INDEXES) TlsSetValue(slot, nullptr);
 }
 #else
@@ -115,10 +113,13 @@ Chain Take(unsigned c) {
   for (; chain.count < kBatch; ++chain.count) {
     if (d.carveEnd - d.carve < static_cast<std::ptrdiff_t>(stride)) {
       // The system heap may align to 8 only (32-bit Windows): the span starts at the next 16.
-      char* span = static_cast<char*>(std::malloc(kSpanBytes + 16));
+      // Its first 16 bytes chain it to the depot's other spans.
+      char* span = static_cast<char*>(std::malloc(kSpanBytes + 32));
       if (!span) break;
-      d.carve = span + (16 - reinterpret_cast<std::uintptr_t>(span) % 16) % 16;
-      d.carveEnd = span + kSpanBytes + 16;
+      *reinterpret_cast<void**>(span) = d.spans;
+      d.spans = span;
+      d.carve = span + 16 + (16 - reinterpret_cast<std::uintptr_t>(span) % 16) % 16;
+      d.carveEnd = span + kSpanBytes + 32;
     }
     auto* block = reinterpret_cast<FreeBlock*>(d.carve);
     d.carve += stride;
@@ -201,6 +202,19 @@ void PoolFree(void* payload) {
     Give(c, local, 1);
   } else if (chain.count >= 2 * kBatch) {
     Give(c, chain, kBatch);
+  }
+}
+
+void PoolReleaseAll() {
+  for (Depot& d : gDepots) {
+    for (void* span = d.spans; span;) {
+      void* next = *static_cast<void**>(span);
+      std::free(span);
+      span = next;
+    }
+    d.spans = nullptr;
+    d.chains = nullptr;
+    d.carve = d.carveEnd = nullptr;
   }
 }
 

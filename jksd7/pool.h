@@ -8,7 +8,7 @@
 //
 // Per class, a thread keeps up to 2 * kBatch free blocks; beyond that it hands kBatch of them to the
 // class's depot, and an empty cache takes a batch from there before it carves a new span. Memory
-// handed out once is kept for reuse, never given back to the system.
+// handed out once is kept for reuse, and given back to the system only when the module unloads.
 #pragma once
 
 #include <cstddef>
@@ -23,5 +23,8 @@ void* PoolAllocate(std::size_t size, std::size_t alignment = 16);
 void PoolFree(void* block);
 // Hands the calling thread's cached blocks to the depots; for a thread that ends.
 void PoolThreadEnds();
+// Gives every span back to the system heap, so a module that unloads keeps none: for the module's
+// unloading, once nothing that holds a block can run (the blocks still out go with their spans).
+void PoolReleaseAll();
 
 }  // namespace jksd7
