@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -26,12 +27,12 @@ Key gKeys[kMaxKeys];
 SRWLOCK gKeysLock = SRWLOCK_INIT;
 // Set while a slot is freed whose values must not reach their destructor (pthread_key_delete, and
 // the module's unloading when the process ends), and once the runtime has been released.
-bool gQuiet = false;
+std::atomic<bool> gQuiet{false};  // read by the callbacks of threads that end meanwhile
 bool gReleased = false;
 
 template <unsigned N>
 void NTAPI HandToDestructor(void* value) {
-  if (!gQuiet && gKeys[N].destructor) gKeys[N].destructor(value);
+  if (!gQuiet.load(std::memory_order_relaxed) && gKeys[N].destructor) gKeys[N].destructor(value);
 }
 constexpr PFLS_CALLBACK_FUNCTION kCallbackOf[kMaxKeys] = {
     &HandToDestructor<0>, &HandToDestructor<1>, &HandToDestructor<2>, &HandToDestructor<3>,
@@ -39,9 +40,9 @@ constexpr PFLS_CALLBACK_FUNCTION kCallbackOf[kMaxKeys] = {
 
 // The caller holds gKeysLock exclusively.
 void FreeKey(unsigned k, bool quiet) {
-  gQuiet = quiet;
+  gQuiet.store(quiet, std::memory_order_relaxed);
   FlsFree(gKeys[k].slot);
-  gQuiet = false;
+  gQuiet.store(false, std::memory_order_relaxed);
   gKeys[k] = Key{};
 }
 
