@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "base/thread_runtime.h"
+#include "base/module_runtime.h"
 #include "jksd7/node_table.h"
 #include "jksd7/pool.h"
 #include "jksd7/thread_slot.h"
@@ -114,7 +114,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
       gUnloading = reserved == nullptr;
       jksd7::PoolThreadEnds();
       jksd7::ThreadSlot::CloseAll();
-      jk::ReleaseThreadRuntime(reserved != nullptr);
+      jk::ReleaseModuleRuntime(reserved != nullptr);
       break;
     default:
       break;

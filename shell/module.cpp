@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include "base/thread_runtime.h"
+#include "base/module_runtime.h"
 #include "framework/control_module.h"
 #include "framework/object_factory.h"
 
@@ -28,7 +28,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     case DLL_PROCESS_DETACH:
       jk::theApp.Detach();
       // A module that unloads keeps no thread storage (hosts free unused libraries any number of times).
-      jk::ReleaseThreadRuntime(reserved != nullptr);
+      jk::ReleaseModuleRuntime(reserved != nullptr);
       break;
     default:
       break;

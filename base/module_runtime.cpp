@@ -1,4 +1,4 @@
-#include "base/thread_runtime.h"
+#include "base/module_runtime.h"
 
 #include <windows.h>
 
@@ -226,15 +226,22 @@ int __cxa_thread_atexit(void(_GLIBCXX_CDTOR_CALLABI* destructor)(void*), void* o
 }  // extern "C"
 }  // namespace __cxxabiv1
 
+// The C++ runtime's own release of its emergency exception pool (made by a static initialiser at
+// load, never freed otherwise).
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+
 namespace jk {
 
-void ReleaseThreadRuntime(bool processEnding) {
+void ReleaseModuleRuntime(bool processEnding) {
   AcquireSRWLockExclusive(&gKeysLock);
   gReleased = true;
   for (unsigned k = 0; k < kMaxKeys; ++k) {
     if (gKeys[k].slot != FLS_OUT_OF_INDEXES) FreeKey(k, processEnding);
   }
   ReleaseSRWLockExclusive(&gKeysLock);
+  if (!processEnding) __gnu_cxx::__freeres();
 }
 
 }  // namespace jk
