@@ -6,7 +6,7 @@
 #include <new>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "jksd7/thread_slot.h"
 #endif
 
 #include "jksd7/node_value.h"
@@ -35,11 +35,8 @@ unsigned NextHome() {
 
 #ifdef _WIN32
 // A slot of the system's thread storage holds home shard + 1 (0: not handed out yet): cheaper than
-// the runtime's emulated thread_local on every create.
-DWORD HomeSlot() {
-  static const DWORD slot = TlsAlloc();
-  return slot;
-}
+// the runtime's emulated thread_local on every create. Given back when the module unloads.
+constinit ThreadSlot gHomeSlot;
 #else
 thread_local unsigned tHomeShard = kShards;  // kShards: not handed out yet
 #endif
@@ -50,7 +47,7 @@ constinit NodeTable NodeTable::instance_;
 
 unsigned NodeTable::HomeShard() {
 #ifdef _WIN32
-  const DWORD slot = HomeSlot();
+  const DWORD slot = gHomeSlot.Index();
   if (slot == TLS_OUT_OF_INDEXES) return GetCurrentThreadId() % kShards;
   const auto stored = reinterpret_cast<std::uintptr_t>(TlsGetValue(slot));
   if (stored != 0) return static_cast<unsigned>(stored - 1);
@@ -61,6 +58,13 @@ unsigned NodeTable::HomeShard() {
   if (tHomeShard == kShards) tHomeShard = NextHome();
   return tHomeShard;
 #endif
+}
+
+void NodeTable::ReleaseAll() {
+  for (std::atomic<Leaf*>& top : top_) delete top.exchange(nullptr, std::memory_order_acq_rel);
+  chunks_ = 0;
+  gChunkDepot.ReleaseAll();
+  gChunksInUse.store(0, std::memory_order_relaxed);
 }
 
 const NodeTable::ChunkSlot* NodeTable::FindSlot(NodeIndex index) const {

@@ -57,6 +57,9 @@ inline constexpr ShardMask ShardBit(unsigned shard) {
 class NodeTable {
  public:
   static NodeTable& Instance() { return instance_; }
+  // Gives back the memory of every chunk (from the depot: those in use too) and every leaf of the
+  // directory: for the module's unloading, once no thread can use the table, which is not used again.
+  void ReleaseAll();
 
   // Where a handle's node would be, with no lock: its index and shard, or the error that refuses a
   // null handle or one whose index the table never had. Reads no entry.

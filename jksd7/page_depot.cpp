@@ -1,5 +1,6 @@
 #include "jksd7/page_depot.h"
 
+#include <cstdint>
 #include <limits>
 #include <mutex>
 
@@ -25,6 +26,11 @@ std::uint64_t MonotonicMilliseconds() {
 
 namespace {
 
+std::size_t SlotOf(const void* run, std::size_t capacity) {
+  const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(run) / kPageUnit);
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (capacity - 1);
+}
+
 // The latest arrival that has lain idle long enough at `now`.
 std::uint64_t IdleBefore(std::uint64_t now) {
   return now >= PageDepot::kIdleMilliseconds ? now - PageDepot::kIdleMilliseconds : 0;
@@ -49,7 +55,19 @@ void* PageDepot::Take() {
     DetachIdle(IdleBefore(MonotonicMilliseconds()), &idle);
   }
   GiveToSystem(idle);
-  return run ? static_cast<void*>(run) : SystemPagesTake(runBytes_);
+  if (run) return run;
+  void* fresh = SystemPagesTake(runBytes_);
+  if (!fresh) return nullptr;
+  bool noted;
+  {
+    std::lock_guard<ShardMutex> lock(mutex_);
+    noted = Note(fresh);
+  }
+  if (!noted) {
+    SystemPagesGive(fresh, runBytes_);
+    return nullptr;
+  }
+  return fresh;
 }
 
 void PageDepot::Give(void* pages) {
@@ -102,7 +120,68 @@ void PageDepot::DetachIdle(std::uint64_t idleBefore, FreeRun** out) {
   }
 }
 
+void PageDepot::ReleaseAll() {
+  void** taken;
+  std::size_t capacity;
+  {
+    std::lock_guard<ShardMutex> lock(mutex_);
+    taken = taken_;
+    capacity = takenCapacity_;
+    taken_ = nullptr;
+    takenCapacity_ = takenCount_ = 0;
+    newest_ = oldest_ = nullptr;
+    count_ = 0;
+  }
+  for (std::size_t i = 0; i < capacity; ++i) {
+    if (taken[i]) SystemPagesGive(taken[i], runBytes_);
+  }
+  SystemHeapGive(taken);
+}
+
+bool PageDepot::Note(void* run) {
+  if (2 * (takenCount_ + 1) > takenCapacity_) {
+    const std::size_t capacity = takenCapacity_ ? 2 * takenCapacity_ : 64;
+    auto* grown = static_cast<void**>(SystemHeapTake(capacity * sizeof(void*), true));
+    if (!grown) return false;
+    for (std::size_t i = 0; i < takenCapacity_; ++i) {
+      if (!taken_[i]) continue;
+      std::size_t j = SlotOf(taken_[i], capacity);
+      while (grown[j]) j = (j + 1) & (capacity - 1);
+      grown[j] = taken_[i];
+    }
+    SystemHeapGive(taken_);
+    taken_ = grown;
+    takenCapacity_ = capacity;
+  }
+  std::size_t j = SlotOf(run, takenCapacity_);
+  while (taken_[j]) j = (j + 1) & (takenCapacity_ - 1);
+  taken_[j] = run;
+  ++takenCount_;
+  return true;
+}
+
+void PageDepot::Forget(void* run) {
+  const std::size_t mask = takenCapacity_ - 1;
+  std::size_t i = SlotOf(run, takenCapacity_);
+  while (taken_[i] != run) i = (i + 1) & mask;  // every run given back was noted
+  // Backward-shift deletion: later runs of the probe sequence move up into the hole.
+  for (std::size_t j = (i + 1) & mask; taken_[j]; j = (j + 1) & mask) {
+    const std::size_t home = SlotOf(taken_[j], takenCapacity_);
+    if (((j - home) & mask) >= ((j - i) & mask)) {
+      taken_[i] = taken_[j];
+      i = j;
+    }
+  }
+  taken_[i] = nullptr;
+  --takenCount_;
+}
+
 void PageDepot::GiveToSystem(FreeRun* chain) {
+  if (!chain) return;
+  {
+    std::lock_guard<ShardMutex> lock(mutex_);
+    for (FreeRun* r = chain; r; r = r->older) Forget(r);
+  }
   while (chain) {
     FreeRun* next = chain->older;
     SystemPagesGive(chain, runBytes_);

@@ -6,7 +6,8 @@
 // that makes and drops a little goes to the system for nothing; every run beyond that goes back to
 // the system (SystemPagesGive) once it has lain unused for kIdleMilliseconds, which the depot looks
 // at whenever a run comes or goes, or at once when its owner calls Trim (after a large free, or when
-// no node is left alive).
+// no node is left alive). It also knows every run it took from the system, so that a module that
+// unloads gives all of them back (ReleaseAll).
 #pragma once
 
 #include <cstddef>
@@ -35,6 +36,9 @@ class PageDepot {
   void Trim();
   // The runs the depot holds.
   unsigned Held() const;
+  // Gives every run it ever took from the system back, those it holds and those out in use alike:
+  // for a module that unloads, once nothing can use them. The depot is then as new.
+  void ReleaseAll();
 
  private:
   // Written into the first bytes of a free run.
@@ -48,6 +52,10 @@ class PageDepot {
   // come off the list into *out, chained through `older`.
   void DetachIdle(std::uint64_t idleBefore, FreeRun** out);
   void GiveToSystem(FreeRun* chain);
+  // The runs taken from the system and not given back, out or held, in an open-addressing set (for
+  // ReleaseAll). With the mutex held; Note answers false when the set cannot grow.
+  bool Note(void* run);
+  void Forget(void* run);
 
   const std::size_t runBytes_;
   const unsigned reserve_;
@@ -55,6 +63,9 @@ class PageDepot {
   FreeRun* newest_ = nullptr;
   FreeRun* oldest_ = nullptr;
   unsigned count_ = 0;
+  void** taken_ = nullptr;
+  std::size_t takenCapacity_ = 0;  // a power of two, or 0
+  std::size_t takenCount_ = 0;
 };
 
 // A clock that only goes forward, in milliseconds.

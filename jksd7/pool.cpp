@@ -4,7 +4,7 @@
 #include <mutex>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "jksd7/thread_slot.h"
 #endif
 
 #include "base/jk_assert.h"
@@ -87,12 +87,10 @@ Span* SpanOf(const void* block) {
 }
 
 #ifdef _WIN32
-DWORD CacheSlot() {
-  static const DWORD slot = TlsAlloc();
-  return slot;
-}
+// Given back when the module unloads.
+constinit ThreadSlot gCacheSlot;
 ThreadCache* Cache(bool make) {
-  const DWORD slot = CacheSlot();
+  const DWORD slot = gCacheSlot.Index();
   if (slot == TLS_OUT_OF_INDEXES) return nullptr;
   auto* cache = static_cast<ThreadCache*>(TlsGetValue(slot));
   if (!cache && make) {
@@ -102,7 +100,7 @@ ThreadCache* Cache(bool make) {
   return cache;
 }
 void ForgetCache() {
-  const DWORD slot = CacheSlot();
+  const DWORD slot = gCacheSlot.Index();
   if (slot != TLS_OUT_OF_INDEXES) TlsSetValue(slot, nullptr);
 }
 #else
@@ -270,6 +268,14 @@ void PoolFree(void* payload) {
   } else if (chain.count >= 2 * kBatch) {
     Give(c, chain, kBatch);
   }
+}
+
+void PoolReleaseAll() {
+  for (ClassSpans& k : gClasses) {
+    std::lock_guard<ShardMutex> lock(k.mutex);
+    k.withRoom = nullptr;
+  }
+  gSpanDepot.ReleaseAll();
 }
 
 void PoolThreadEnds() {

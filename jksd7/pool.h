@@ -18,6 +18,7 @@
 //     (VirtualFree on Windows, free natively) once it has lain unused for the depot's idle time, or
 //     at once when PoolTrim is called: the node table calls it after a free of many nodes and when
 //     the last live node goes (node_table.h).
+//   - A module that unloads gives every span back (PoolReleaseAll).
 #pragma once
 
 #include <cstddef>
@@ -35,6 +36,10 @@ void PoolFree(void* block);
 void PoolThreadEnds();
 // Gives the depot's free spans beyond its reserve back to the system now.
 void PoolTrim();
+// Gives every span back to the system, those with blocks out too (the blocks go with them), so that
+// a module that unloads keeps none: for the module's unloading, once nothing that holds a block can
+// run, after the calling thread's PoolThreadEnds. The pool then starts afresh.
+void PoolReleaseAll();
 // The bytes of free spans the depot holds, and those it keeps for good.
 std::size_t PoolHeldBytes();
 std::size_t PoolReserveBytes();

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include "base/module_runtime.h"
 #include "framework/control_module.h"
 #include "framework/object_factory.h"
 
@@ -19,13 +20,15 @@ CJkvariant_ocxApp theApp;
 
 }  // namespace jk
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
       DisableThreadLibraryCalls(instance);
       return jk::theApp.Attach(instance);
     case DLL_PROCESS_DETACH:
       jk::theApp.Detach();
+      // A module that unloads keeps no thread storage (hosts free unused libraries any number of times).
+      jk::ReleaseModuleRuntime(reserved != nullptr);
       break;
     default:
       break;

@@ -2,6 +2,7 @@
 // the root, and a control that never held a root never touches the library.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <ostream>
 #include <string>
 
@@ -84,23 +85,66 @@ TEST(FreshProcess, DISABLED_AControlWithoutARootNeverLoadsTheCoreLibrary) {
   OleUninitialize();
 }
 
+// The system's text for a Win32 error, after its number.
+std::string ErrorText(DWORD error) {
+  std::string text = std::to_string(error);
+  char* message = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      error, 0, reinterpret_cast<char*>(&message), 0, nullptr);
+  std::size_t end = length;
+  while (end > 0 && (message[end - 1] == '\r' || message[end - 1] == '\n')) --end;
+  if (end) text.append(" (").append(message, end).append(")");
+  LocalFree(message);
+  return text;
+}
+
+std::string Narrow(const std::wstring& wide) {
+  std::string narrow;
+  for (wchar_t c : wide) narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return narrow;
+}
+
 TEST(Lifecycle, AControlThatNeverHeldARootMakesNoCoreLibraryCall) {
   wchar_t program[MAX_PATH];
-  ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH), 0u);
-  std::wstring command = L"\"" + std::wstring(program) +
-                         L"\" --gtest_also_run_disabled_tests "
-                         L"--gtest_filter=FreshProcess.DISABLED_AControlWithoutARootNeverLoadsTheCoreLibrary";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
+  const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+  ASSERT_GT(length, 0u) << "GetModuleFileNameW: " << ErrorText(GetLastError());
+  ASSERT_LT(length, static_cast<DWORD>(MAX_PATH)) << "the program's path is cut";
+  const std::wstring command =
+      L"\"" + std::wstring(program) +
+      L"\" --gtest_also_run_disabled_tests "
+      L"--gtest_filter=FreshProcess.DISABLED_AControlWithoutARootNeverLoadsTheCoreLibrary";
+  // A start the system refuses is tried again a few times (each refusal is reported); what the
+  // process itself answers is never retried.
   PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                             &process));
-  WaitForSingleObject(process.hProcess, INFINITE);
+  std::string refusals;
+  for (int attempt = 1; attempt <= 3 && !process.hProcess; ++attempt) {
+    std::wstring line = command;  // CreateProcessW may write into its command line
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+      const DWORD error = GetLastError();
+      process = PROCESS_INFORMATION{};
+      refusals.append("\n  attempt ").append(std::to_string(attempt));
+      refusals.append(": CreateProcessW failed, error ").append(ErrorText(error));
+      Sleep(200);
+    }
+  }
+  if (!refusals.empty()) std::cout << "[ NOTE ] starting the fresh process:" << refusals << "\n";
+  ASSERT_NE(process.hProcess, nullptr)
+      << "no fresh process for the command line\n  " << Narrow(command) << refusals;
+  const DWORD waited = WaitForSingleObject(process.hProcess, INFINITE);
+  const DWORD waitError = GetLastError();
   DWORD code = 1;
-  GetExitCodeProcess(process.hProcess, &code);
+  const BOOL haveCode = GetExitCodeProcess(process.hProcess, &code);
+  const DWORD codeError = GetLastError();
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  EXPECT_EQ(code, 0u) << "the test in its own process failed (its output is above)";
+  ASSERT_EQ(waited, WAIT_OBJECT_0) << "waiting for the fresh process: " << ErrorText(waitError);
+  ASSERT_TRUE(haveCode) << "GetExitCodeProcess: " << ErrorText(codeError);
+  EXPECT_EQ(code, 0u) << "the test in its own process failed (its output is above); command line\n  "
+                      << Narrow(command);
 }
 
 }  // namespace

@@ -12,6 +12,16 @@
 
 #include "base/jk_assert.h"
 #include "jksd7/pool.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#define JK_HEAP_BYTES_KNOWN 1
+#endif
+#endif
+#ifndef JK_HEAP_BYTES_KNOWN
+#define JK_HEAP_BYTES_KNOWN 0
+#endif
 #include "tests/jksd7/xorshift.h"
 
 namespace {
@@ -107,6 +117,35 @@ TEST(Pool, AFreeOfABlockThatIsNotThePoolsIsNeverFollowed) {
   PoolFree(a);
   PoolFree(b);
 #endif
+}
+
+// What an unloading module does: its thread hands its cache back and every span goes back to the
+// system; the pool then starts again from nothing. Under AddressSanitizer a block of a span given
+// back would be a use after free, and the memory held must be smaller by the spans.
+TEST(Pool, ReleasingEverythingGivesTheSpansBackAndStartsAfresh) {
+  auto fill = [] {
+    std::vector<void*> blocks;
+    for (std::size_t size = 1; size <= jksd7::kLargestPooled; size += 13) {
+      auto* p = static_cast<unsigned char*>(PoolAllocate(size));
+      if (!p) return false;
+      std::memset(p, 0xA5, size);
+      blocks.push_back(p);
+    }
+    for (void* b : blocks) PoolFree(b);
+    return true;
+  };
+  ASSERT_TRUE(fill());
+  jksd7::PoolThreadEnds();
+#if JK_HEAP_BYTES_KNOWN
+  const std::size_t before = __sanitizer_get_current_allocated_bytes();
+#endif
+  jksd7::PoolReleaseAll();
+#if JK_HEAP_BYTES_KNOWN
+  // Every class had at least one span of 64 KB.
+  EXPECT_GE(before - __sanitizer_get_current_allocated_bytes(), std::size_t{20} * 64 * 1024);
+#endif
+  ASSERT_TRUE(fill());
+  jksd7::PoolThreadEnds();
 }
 
 }  // namespace
