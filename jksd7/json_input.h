@@ -31,12 +31,24 @@ class JsonInput {
 
   Ch Peek() {
     if (p_ == end_) return 0;
-    if (!ready_) Decode();
+    if (!ready_) {
+      const Ch c = *p_;
+      if (!Special(c)) return c;
+      Decode();
+    }
     return unit_;
   }
   Ch Take() {
     if (p_ == end_) return 0;
-    if (!ready_) Decode();
+    if (!ready_) {
+      const Ch c = *p_;
+      if (!Special(c)) {
+        Follow(c);
+        ++p_;
+        return c;
+      }
+      Decode();
+    }
     const Ch c = unit_;
     if (number_) {
       numberAt_ = static_cast<std::size_t>(p_ - begin_);
@@ -69,14 +81,17 @@ class JsonInput {
   std::size_t PutEnd(Ch*) { return 0; }
 
  private:
-  // What the parser sees at p_: unit_, standing for span_ units of the text. Most units stand for
-  // themselves; a backslash in a string and a number's first unit outside one are looked at further.
+  // Most units stand for themselves; a backslash in a string and a number's first unit outside one
+  // are looked at further.
+  bool Special(Ch c) const {
+    return inString_ ? c == u'\\' && !escaped_ : c == u'-' || (c >= u'0' && c <= u'9');
+  }
+  // What the parser sees at p_, a special unit: unit_, standing for span_ units of the text.
   void Decode() {
-    const char16_t c = *p_;
-    unit_ = c;
+    unit_ = *p_;
     span_ = 1;
     ready_ = true;
-    if (inString_ ? c == u'\\' && !escaped_ : c == u'-' || (c >= u'0' && c <= u'9')) DecodeFurther();
+    DecodeFurther();
   }
   void DecodeFurther();
   // Follows strings and their escapes through the units the parser takes.
