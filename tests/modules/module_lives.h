@@ -65,18 +65,21 @@ inline constexpr int kLives = 10000;
 // process runs out of indexes (about 1,000 on 32-bit Windows).
 inline constexpr int kLookEvery = 100;
 
-// kLives lives one after another in this thread.
-inline void LivesInOneThread(const ModuleLife& life) {
-  ASSERT_EQ(life(), "") << "first life";  // the system's own first-use storage is taken here
+// kLives runs of `live` one after another (it answers "" for a good life, else what went wrong),
+// each run named `what` in messages: the first free indexes stay where the first run left them, and
+// the private bytes grow by less than kMemoryGrowthAllowed.
+template <typename Live>
+void LivesOf(Live live, const char* what) {
+  ASSERT_EQ(live(), "") << "first " << what;  // the system's own first-use storage is taken here
   const FreeIndexes start = FirstFreeIndexes();
   ASSERT_NE(start.tls, TLS_OUT_OF_INDEXES);
   ASSERT_NE(start.fls, FLS_OUT_OF_INDEXES);
   const std::size_t memory = PrivateBytes();
   ASSERT_GT(memory, 0u);
   for (int i = 1; i <= kLives; ++i) {
-    ASSERT_EQ(life(), "") << "life " << i;
+    ASSERT_EQ(live(), "") << what << " " << i;
     if (i % kLookEvery == 0) {
-      ASSERT_EQ(FirstFreeIndexes(), start) << "after " << i << " lives";
+      ASSERT_EQ(FirstFreeIndexes(), start) << "after " << i << " " << what << "s";
     }
   }
   EXPECT_EQ(FirstFreeIndexes(), start);
@@ -85,30 +88,21 @@ inline void LivesInOneThread(const ModuleLife& life) {
       << "private bytes " << memory << " -> " << now;
 }
 
+// kLives lives one after another in this thread.
+inline void LivesInOneThread(const ModuleLife& life) {
+  LivesOf(life, "life");
+}
+
 // kLives threads one after another, each living one life and ending.
 inline void LivesInThreadsOfTheirOwn(const ModuleLife& life) {
-  auto inThread = [&] {
-    std::string fault;
-    std::thread worker([&] { fault = life(); });
-    worker.join();
-    return fault;
-  };
-  ASSERT_EQ(inThread(), "") << "first thread";
-  const FreeIndexes start = FirstFreeIndexes();
-  ASSERT_NE(start.tls, TLS_OUT_OF_INDEXES);
-  ASSERT_NE(start.fls, FLS_OUT_OF_INDEXES);
-  const std::size_t memory = PrivateBytes();
-  ASSERT_GT(memory, 0u);
-  for (int i = 1; i <= kLives; ++i) {
-    ASSERT_EQ(inThread(), "") << "thread " << i;
-    if (i % kLookEvery == 0) {
-      ASSERT_EQ(FirstFreeIndexes(), start) << "after " << i << " threads";
-    }
-  }
-  EXPECT_EQ(FirstFreeIndexes(), start);
-  const std::size_t now = PrivateBytes();
-  EXPECT_LT(now > memory ? now - memory : 0, kMemoryGrowthAllowed)
-      << "private bytes " << memory << " -> " << now;
+  LivesOf(
+      [&] {
+        std::string fault;
+        std::thread worker([&] { fault = life(); });
+        worker.join();
+        return fault;
+      },
+      "thread");
 }
 
 }  // namespace jk::test
