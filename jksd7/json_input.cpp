@@ -61,10 +61,19 @@ long EscapedUnit(const char16_t* p, const char16_t* end) {
 
 void JsonInput::DecodeFurther() {
   if (inString_) {
+    // Every backslash in a string comes here: one that an escape started just before is the
+    // escaped character; any other starts an escape.
+    if (p_ == escaped_) return;
     const long high = EscapedUnit(p_, end_);
-    if (high < 0xD800 || high > 0xDBFF) return;
+    if (high < 0xD800 || high > 0xDBFF) {
+      escaped_ = p_ + 1;
+      return;
+    }
     const long low = EscapedUnit(p_ + 6, end_);
-    if (low >= 0xDC00 && low <= 0xDFFF) return;  // a pair, which the parser joins itself
+    if (low >= 0xDC00 && low <= 0xDFFF) {  // a pair, which the parser joins itself
+      escaped_ = p_ + 1;
+      return;
+    }
     unit_ = static_cast<Ch>(high);
     span_ = 6;
     return;

@@ -43,7 +43,7 @@ class JsonInput {
     if (!ready_) {
       const Ch c = *p_;
       if (!Special(c)) {
-        Follow(c);
+        if (c == u'"') inString_ = true;  // opens a string, or closes the one open (StringEnded)
         ++p_;
         return c;
       }
@@ -55,14 +55,15 @@ class JsonInput {
       numberLength_ = span_;
       numberTaken_ = true;
       number_ = false;
-    } else if (span_ == 1) {
-      Follow(c);
     }
     p_ += span_;
     ready_ = false;
     return c;
   }
   std::size_t Tell() const { return static_cast<std::size_t>(p_ - begin_); }
+  // The parser has read a string to its closing quote (its handler has it): what follows is outside
+  // strings. The input needs telling, since it does not follow a string's escapes unit by unit.
+  void StringEnded() { inString_ = false; }
 
   // The text of the number the parser took last, when it was shown as its substitute, and where it
   // starts. False when the parser took it as it stands.
@@ -83,9 +84,7 @@ class JsonInput {
  private:
   // Most units stand for themselves; a backslash in a string and a number's first unit outside one
   // are looked at further.
-  bool Special(Ch c) const {
-    return inString_ ? c == u'\\' && !escaped_ : c == u'-' || (c >= u'0' && c <= u'9');
-  }
+  bool Special(Ch c) const { return inString_ ? c == u'\\' : c == u'-' || (c >= u'0' && c <= u'9'); }
   // What the parser sees at p_, a special unit: unit_, standing for span_ units of the text.
   void Decode() {
     unit_ = *p_;
@@ -94,29 +93,16 @@ class JsonInput {
     DecodeFurther();
   }
   void DecodeFurther();
-  // Follows strings and their escapes through the units the parser takes.
-  void Follow(Ch c) {
-    if (!inString_) {
-      inString_ = c == u'"';
-    } else if (escaped_) {
-      escaped_ = false;
-    } else if (c == u'\\') {
-      escaped_ = true;
-    } else if (c == u'"') {
-      inString_ = false;
-    }
-  }
-
   const char16_t* p_;
   const char16_t* begin_;
   const char16_t* end_;
   const char16_t* shownAsIs_ = nullptr;  // number characters up to here are shown as they stand
+  const char16_t* escaped_ = nullptr;    // the unit an escape's backslash, just taken, escapes
   Ch unit_ = 0;
   std::size_t span_ = 1;
   bool ready_ = false;
-  bool number_ = false;  // unit_ stands for a number
-  bool inString_ = false;
-  bool escaped_ = false;
+  bool number_ = false;    // unit_ stands for a number
+  bool inString_ = false;  // from a string's opening quote to StringEnded
   bool numberTaken_ = false;
   std::size_t numberAt_ = 0, numberLength_ = 0;
 };

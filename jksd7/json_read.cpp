@@ -195,6 +195,7 @@ class TreeReader {
   bool Double(double) { return Number(); }
   bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return Number(); }
   bool String(const Ch* s, rapidjson::SizeType length, bool) {
+    in_.StringEnded();
     if (!frames_.empty() && frames_.back().kind == Frame::kObject && frames_.back().key == kTypeKey) {
       Frame& f = frames_.back();
       f.key = kNoKey;
@@ -219,6 +220,7 @@ class TreeReader {
     return true;
   }
   bool Key(const Ch* s, rapidjson::SizeType length, bool) {
+    in_.StringEnded();
     Frame& f = frames_.back();
     const std::u16string_view name(s, length);
     for (const JsonKeyName& k : kKeyNames) {
