@@ -571,6 +571,9 @@ TEST_F(Json, LoneSurrogateEscapesOfEitherHalfReadAsTheirUnits) {
        R"("\uD800A\"")"},
       {R"("\ud800\ud800\udc00")", u"\xD800\U00010000", "\"\\uD800\xF0\x90\x80\x80\""},
       {R"("\\ud800")", u"\\ud800", R"("\\ud800")"},
+      {R"("\\\ud800")", u"\\\xD800", R"("\\\uD800")"},
+      {R"("\\\\ud800\\")", u"\\\\ud800\\", R"("\\\\ud800\\")"},
+      {R"("\"\ud800\"")", u"\"\xD800\"", R"("\"\uD800\"")"},
       {R"("\ud83d\ude00")", u"\U0001F600", "\"\xF0\x9F\x98\x80\""},
   };
   for (const Lone& c : cases) {
