@@ -38,7 +38,7 @@ bool BuildIndex(NodeTable& table, NodeIndex container) {
 // Moves the cells of `node` in one watcher's index; false when the watcher does not list it.
 bool MoveInIndex(NodeTable& table, NodeIndex watcher, NodeIndex node, std::int32_t from, std::int32_t to) {
   Node& w = table.At(watcher);
-  if (!w.live) return false;
+  if (!IsLive(w)) return false;
   IdIndex* index = IndexOf(w);
   if (!index) return false;
   try {
