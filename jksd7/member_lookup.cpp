@@ -3,6 +3,8 @@
 #include <memory>
 #include <new>
 
+#include "jksd7/node_name.h"
+
 namespace jksd7 {
 namespace {
 
@@ -49,6 +51,22 @@ bool MoveInIndex(NodeTable& table, NodeIndex watcher, NodeIndex node, std::int32
   }
 }
 
+Pick PickByName(NodeTable& table, ShardLocks& locks, NodeIndex container, std::u16string_view name,
+                std::uint32_t k, NodeIndex* out) {
+  Node& c = table.At(container);
+  if (!HasMembers(c)) return Pick::kNone;
+  if (!locks.TakeShared(MemberShards(table, c))) return Pick::kRetry;
+  for (const MemberSeq* seq : {&c.members->items, &c.members->children}) {
+    for (NodeIndex m : *seq) {
+      if (NameOf(table.At(m)) == name && k-- == 0) {
+        *out = m;
+        return Pick::kFound;
+      }
+    }
+  }
+  return Pick::kNone;
+}
+
 }  // namespace
 
 ShardMask MemberShards(const NodeTable& table, const Node& n) {
@@ -58,11 +76,13 @@ ShardMask MemberShards(const NodeTable& table, const Node& n) {
   return mask;
 }
 
-Pick PickMember(NodeTable& table, ShardLocks& locks, NodeIndex container, bool hasId, std::int32_t id,
+Pick PickMember(NodeTable& table, ShardLocks& locks, NodeIndex container, const MemberKey& key,
                 std::uint32_t k, NodeIndex* out) {
   Node& c = table.At(container);
   const std::size_t count = MemberCount(c);
-  if (!hasId) {
+  if (key.kind == MemberKey::Kind::kName) return PickByName(table, locks, container, key.name, k, out);
+  const std::int32_t id = key.id;
+  if (key.kind == MemberKey::Kind::kAny) {
     if (k >= count) return Pick::kNone;
     *out = MemberAt(c, k);
     return Pick::kFound;
@@ -146,6 +166,8 @@ void NoteIdChange(NodeTable& table, NodeIndex node, std::int32_t from, std::int3
   }
   if (n.watcher != kNoIndex && !MoveInIndex(table, n.watcher, node, from, to)) RemoveWatcher(n, n.watcher);
 }
+
+void NoteNameChange(NodeTable&, NodeIndex, std::uint64_t, std::uint64_t) {}
 
 void DropIndex(Node& container) {
   if (!container.members) return;

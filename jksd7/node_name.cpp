@@ -5,6 +5,19 @@
 
 namespace jksd7 {
 
+std::uint64_t NameHash(std::u16string_view name) {
+  // FNV-1a over the units, then a finalizer that spreads every bit over the whole word: the index
+  // picks slots by the top bits.
+  std::uint64_t h = 0xCBF29CE484222325ull ^ name.size();
+  for (char16_t u : name) h = (h ^ u) * 0x100000001B3ull;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  return h;
+}
+
 void SetNewNodeName(Node& n, std::u16string_view name) {
   if (name.size() > kMaxNameUnits) throw std::bad_alloc();
   NamedValue* old = IsNamed(n) ? n.value.named : nullptr;

@@ -27,6 +27,9 @@ inline std::u16string_view NameOf(const Node& n) {
   return {n.value.named->Units(), n.value.named->length};
 }
 
+// A 64-bit hash of a name's units, for the name indexes (id_index.h).
+std::uint64_t NameHash(std::u16string_view name);
+
 // Names the node (an empty name unnames it). For a node that no container holds, since containers'
 // name indexes are not told. Throws std::bad_alloc, also for a name past kMaxNameUnits, leaving the
 // node as it was.

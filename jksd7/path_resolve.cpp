@@ -120,7 +120,12 @@ std::int32_t PathResolve(void* record) {
         if (!ParseSegment(p, end, &s)) return Fail(err::kPathSyntax);
         if (found) {
           NodeIndex next;
-          const Pick pick = PickMember(table, locks, current, s.hasId, s.id, s.pick, &next);
+          MemberKey key;
+          if (s.hasId) {
+            key.kind = MemberKey::Kind::kId;
+            key.id = s.id;
+          }
+          const Pick pick = PickMember(table, locks, current, key, s.pick, &next);
           if (pick == Pick::kRetry) return kRetry;
           if (pick == Pick::kNone) {
             found = false;
