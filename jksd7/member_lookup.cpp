@@ -24,7 +24,9 @@ bool BuildIndex(NodeTable& table, NodeIndex container) {
     auto index = std::make_unique<IdIndex>(m.items, m.children);
     m.items.Track(index.get());
     m.children.Track(index.get());
-    index->Build(m.items, m.children, [&](NodeIndex member) { return table.At(member).id; });
+    index->Build(
+        m.items, m.children, [&](NodeIndex member) { return table.At(member).id; },
+        [&](NodeIndex member) { return NameHash(NameOf(table.At(member))); });
     // Watchers first: one left over from a failed build is harmless, an index without them is not.
     for (const MemberSeq* seq : {&m.items, &m.children})
       for (NodeIndex member : *seq) AddWatcher(table.At(member), container);
@@ -37,24 +39,69 @@ bool BuildIndex(NodeTable& table, NodeIndex container) {
   }
 }
 
-// Moves the cells of `node` in one watcher's index; false when the watcher does not list it.
-bool MoveInIndex(NodeTable& table, NodeIndex watcher, NodeIndex node, std::int32_t from, std::int32_t to) {
+// Moves the cells of `node` in one watcher's index (move(index) does); false when the watcher does
+// not list it.
+template <typename Move>
+bool MoveInIndex(NodeTable& table, NodeIndex watcher, Move move) {
   Node& w = table.At(watcher);
   if (!IsLive(w)) return false;
   IdIndex* index = IndexOf(w);
   if (!index) return false;
   try {
-    return index->ChangeId(node, from, to);
+    return move(*index);
   } catch (const std::bad_alloc&) {
     DropIndex(w);
     return false;
   }
 }
 
+// Every watcher's index moves the node's cells (move(index)); the watchers that do not list the
+// node (their index went, or the node left them) are dropped.
+template <typename Move>
+void MoveInWatchers(NodeTable& table, NodeIndex node, Move move) {
+  Node& n = table.At(node);
+  if (n.members) {
+    std::vector<NodeIndex>& more = n.members->watchers;
+    for (std::size_t i = more.size(); i-- > 0;) {
+      if (!MoveInIndex(table, more[i], move)) more.erase(more.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  if (n.watcher != kNoIndex && !MoveInIndex(table, n.watcher, move)) RemoveWatcher(n, n.watcher);
+}
+
+// The container's index into *index: the one it has, or one made now when it is wide enough; null
+// when the members are to be read instead. False when the locks that making it takes cannot be had.
+bool IndexFor(NodeTable& table, ShardLocks& locks, NodeIndex container, IdIndex** index) {
+  Node& c = table.At(container);
+  *index = IndexOf(c);
+  if (*index || MemberCount(c) < kIndexThreshold) return true;
+  // Making the index changes the container and its members: their shards exclusive.
+  if (!locks.HoldsExclusive(table.ShardBitOf(container)) || !locks.Take(MemberShards(table, c))) return false;
+  if (BuildIndex(table, container)) *index = IndexOf(c);
+  return true;
+}
+
 Pick PickByName(NodeTable& table, ShardLocks& locks, NodeIndex container, std::u16string_view name,
                 std::uint32_t k, NodeIndex* out) {
   Node& c = table.At(container);
   if (!HasMembers(c)) return Pick::kNone;
+  IdIndex* index;
+  if (!IndexFor(table, locks, container, &index)) return Pick::kRetry;
+  if (index) {
+    // The members of the name's hash, in member order; each one's real name is read under its shard.
+    Pick pick = Pick::kNone;
+    index->FindNamed(NameHash(name), [&](NodeIndex m) {
+      if (!locks.TakeSharedOf(m)) {
+        pick = Pick::kRetry;
+        return false;
+      }
+      if (NameOf(table.At(m)) != name || k-- != 0) return true;
+      *out = m;
+      pick = Pick::kFound;
+      return false;
+    });
+    return pick;
+  }
   if (!locks.TakeShared(MemberShards(table, c))) return Pick::kRetry;
   for (const MemberSeq* seq : {&c.members->items, &c.members->children}) {
     for (NodeIndex m : *seq) {
@@ -88,17 +135,9 @@ Pick PickMember(NodeTable& table, ShardLocks& locks, NodeIndex container, const 
     return Pick::kFound;
   }
   if (count == 0) return Pick::kNone;
-  IdIndex* index = IndexOf(c);
-  if (!index) {
-    const ShardMask members = MemberShards(table, c);
-    if (count >= kIndexThreshold) {
-      // Making the index changes the container and its members: their shards exclusive.
-      if (!locks.HoldsExclusive(table.ShardBitOf(container)) || !locks.Take(members)) return Pick::kRetry;
-      if (BuildIndex(table, container)) index = IndexOf(c);
-    } else if (!locks.TakeShared(members)) {
-      return Pick::kRetry;
-    }
-  }
+  IdIndex* index;
+  if (!IndexFor(table, locks, container, &index)) return Pick::kRetry;
+  if (!index && !locks.TakeShared(MemberShards(table, c))) return Pick::kRetry;
   if (index) return index->Find(id, k, out) ? Pick::kFound : Pick::kNone;
   for (const MemberSeq* seq : {&c.members->items, &c.members->children}) {
     for (NodeIndex m : *seq) {
@@ -136,7 +175,7 @@ void NoteInserted(NodeTable& table, NodeIndex container, std::uint32_t cell, Nod
   if (!index) return;
   Node& m = table.At(member);
   try {
-    index->Add(cell, m.id);
+    index->Add(cell, m.id, NameHash(NameOf(m)));
     AddWatcher(m, container);
   } catch (const std::bad_alloc&) {
     DropIndex(c);
@@ -155,19 +194,13 @@ ShardMask WatcherShards(const NodeTable& table, const Node& n) {
 
 void NoteIdChange(NodeTable& table, NodeIndex node, std::int32_t from, std::int32_t to) {
   if (from == to) return;
-  Node& n = table.At(node);
-  // Watchers that do not list the node (their index went, or the node left them) are dropped.
-  if (n.members) {
-    std::vector<NodeIndex>& more = n.members->watchers;
-    for (std::size_t i = more.size(); i-- > 0;) {
-      if (!MoveInIndex(table, more[i], node, from, to))
-        more.erase(more.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-  }
-  if (n.watcher != kNoIndex && !MoveInIndex(table, n.watcher, node, from, to)) RemoveWatcher(n, n.watcher);
+  MoveInWatchers(table, node, [&](IdIndex& index) { return index.ChangeId(node, from, to); });
 }
 
-void NoteNameChange(NodeTable&, NodeIndex, std::uint64_t, std::uint64_t) {}
+void NoteNameChange(NodeTable& table, NodeIndex node, std::uint64_t from, std::uint64_t to) {
+  if (from == to) return;
+  MoveInWatchers(table, node, [&](IdIndex& index) { return index.ChangeName(node, from, to); });
+}
 
 void DropIndex(Node& container) {
   if (!container.members) return;

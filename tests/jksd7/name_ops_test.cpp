@@ -5,21 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/jksd7/member_names.h"
 #include "tests/jksd7/test_client.h"
 
 namespace jksd7test {
 namespace {
 
 class NameOps : public LibraryTest {};
-
-std::int32_t SetName(NodeHandle h, const std::u16string& name, std::int32_t marks = 0) {
-  jk::NameRecord r{};
-  r.handle = h;
-  r.marks = marks;
-  r.length = static_cast<std::int32_t>(name.size());
-  r.name = const_cast<char16_t*>(name.data());
-  return Call(jk::OP_NODE_SET_NAME, &r);
-}
 
 struct Named {
   std::int32_t result;
@@ -38,15 +30,6 @@ Named GetName(NodeHandle h, std::int32_t capacity = 64) {
   if (capacity > 0) n.name.assign(buffer.data());
   EXPECT_EQ(buffer.back(), u'#') << "a unit written past the capacity";
   return n;
-}
-
-Owned ByName(NodeHandle h, const std::u16string& name, std::int32_t k) {
-  jk::NameFindRecord r{};
-  r.handle = h;
-  r.index = k;
-  r.length = static_cast<std::int32_t>(name.size());
-  r.name = name.data();
-  return Call(jk::OP_MEMBER_BY_NAME, &r) == 1 ? Owned(r.member) : Owned();
 }
 
 std::uint64_t Epoch() {
