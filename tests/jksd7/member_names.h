@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/jksd7/test_client.h"
 
 namespace jksd7test {
 
-inline std::int32_t SetName(NodeHandle h, const std::u16string& name, std::int32_t marks = 0) {
+// Allocates nothing of its own (the out-of-memory tests call it).
+inline std::int32_t SetName(NodeHandle h, std::u16string_view name, std::int32_t marks = 0) {
   jk::NameRecord r{};
   r.handle = h;
   r.marks = marks;
