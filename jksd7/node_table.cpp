@@ -251,7 +251,8 @@ const ErrorKind* NodeTable::AddRef(NodeIndex index) {
 bool NodeTable::DropRef(NodeIndex index) {
   Node& n = At(index);
   if (n.refs.fetch_sub(1, std::memory_order_relaxed) != 1) return false;
-  n.flags &= static_cast<std::uint8_t>(~kLiveFlag);  // from here on no handle finds it, and only its freer touches it
+  n.flags &= static_cast<std::uint8_t>(
+      ~kLiveFlag);  // from here on no handle finds it, and only its freer touches it
   n.refs.store(kNoIndex, std::memory_order_relaxed);
   return true;
 }
@@ -321,6 +322,7 @@ void NodeTable::FreeDead(NodeIndex chain) {
     }
     FreeValue(dead);
     hold(ShardOf(current));
+    dead.flags = 0;  // dead, and no longer named
     Recycle(shards_[held], current);
     ++freed;
     drained = drained || shards_[held].live.load(std::memory_order_relaxed) == 0;

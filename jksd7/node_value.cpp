@@ -51,12 +51,12 @@ void NodeValue::SwapInto(Node& n) {
 void FreeValue(Node& n) {
   FreeStorage(n.type, n.inlined, StorageOf(n));
   n.inlined = 0;
+  // The flags stay: a dead node's are written only under its shard's lock (NodeTable::FreeDead),
+  // since Check reads them there for any handle.
   if (IsNamed(n)) {
     ::operator delete(n.value.named);
     n.value.block = nullptr;
-    n.flags &= static_cast<std::uint8_t>(~kNamedFlag);
   }
-  n.flags &= static_cast<std::uint8_t>(~kMarkFlags);
 }
 
 const ErrorKind* ReadNewValue(const jk::NodeRecord& r, NodeValue* value) {

@@ -122,8 +122,8 @@ class NodeValue {
 // error that refuses the record, or null. Throws std::bad_alloc.
 const ErrorKind* ReadNewValue(const jk::NodeRecord& record, NodeValue* value);
 
-// Frees the block of a dead node's value and its name (the node keeps its type; its value is then
-// empty and it has no name).
+// Frees the block of a dead node's value and its name (the node keeps its type and its flags, which
+// the table resets under the shard's lock; its value is then gone).
 void FreeValue(Node& n);
 
 }  // namespace jksd7

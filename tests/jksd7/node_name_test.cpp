@@ -92,8 +92,6 @@ TEST(NodeName, TheValueReadsTheSameNamedOrNot) {
       EXPECT_EQ(Bytes(n), before) << c.what;
       SetNewNodeName(n, name);
       FreeValue(n);  // the sanitizer finds what this would leave behind
-      EXPECT_FALSE(IsNamed(n));
-      EXPECT_TRUE(IsLive(n));
     }
   }
 }
