@@ -230,7 +230,7 @@ void NameLookups() {
   };
   constexpr LONG kSizes[] = {100, 100000};
   constexpr int kLookups = 20000;
-  double us[2][2] = {};
+  double us[3][2] = {};
   for (int s = 0; s < 2; ++s) {
     const LONG n = kSizes[s];
     jk::NodeRecord list{};
@@ -288,12 +288,25 @@ void NameLookups() {
                       }
                     }) /
                kLookups * 1e6;
+    // As figure 7 looks up the last child by id: one name, again and again.
+    const std::u16string last = nameOf(n - 1);
+    us[2][s] =
+        Best(5,
+             [&] {
+               for (int k = 0; k < kLookups; ++k) {
+                 jk::NameFindRecord r{list.handle, 0, static_cast<std::int32_t>(last.size()), last.data(), 0};
+                 if (call(0, jk::OP_MEMBER_BY_NAME, &r) == 1) release(r.member);
+               }
+             }) /
+        kLookups * 1e6;
     release(list.handle);
   }
-  const char* const kRows[2] = {"the member of a name (OP_MEMBER_BY_NAME)", "a path of one name term"};
+  const char* const kRows[3] = {"random names: the member of a name (OP_MEMBER_BY_NAME)",
+                                "random names: a path of one name term",
+                                "the last member's name, again and again"};
   std::printf("%-58s %8s %8s %10s\n", "7 (names). A lookup by name, us per call", "100", "100,000",
               "100,000/100");
-  for (int r = 0; r < 2; ++r)
+  for (int r = 0; r < 3; ++r)
     std::printf("   %-55s %8.3f %8.3f %8.2f x (target <= 3.0)\n", kRows[r], us[r][0], us[r][1],
                 us[r][1] / us[r][0]);
 }

@@ -16,20 +16,20 @@ std::uint64_t Spread(std::uint64_t key) {
   return key * 0x9E3779B97F4A7C15ull;
 }
 
+}  // namespace
+
 // The smallest power of two of at least kMinSlots slots that keeps `keys` at most half the table.
-std::uint32_t SlotsFor(std::size_t keys) {
+std::uint32_t IdIndex::SlotsFor(std::size_t keys) {
   std::uint64_t n = kMinSlots;
   while (n < 2 * static_cast<std::uint64_t>(keys) + 2) n *= 2;
   return static_cast<std::uint32_t>(n);
 }
 
-std::uint32_t Log2(std::uint32_t powerOfTwo) {
+std::uint32_t IdIndex::Log2(std::uint32_t powerOfTwo) {
   std::uint32_t bits = 0;
   while ((std::uint32_t{1} << bits) < powerOfTwo) ++bits;
   return bits;
 }
-
-}  // namespace
 
 void IdIndex::CellList::Insert(std::size_t i, std::uint32_t cell) {
   if (!tree_ && flat_.size() < MemberSeq::kFlatLimit) {
@@ -60,11 +60,11 @@ void IdIndex::CellList::Clear() {
 }
 
 void IdIndex::Reset(std::size_t members) {
-  for (Table* t : {&ids_, &names_}) {
-    t->slots.assign(SlotsFor(members), Slot{0, 0, 0, kUnused});
-    t->shift = 64 - Log2(static_cast<std::uint32_t>(t->slots.size()));
-    t->occupied = 0;
-  }
+  ids_.slots.assign(SlotsFor(members), Slot{0, 0, 0, kUnused});
+  ids_.shift = 64 - Log2(static_cast<std::uint32_t>(ids_.slots.size()));
+  ids_.occupied = 0;
+  names_ = Table{};
+  hasNames_ = false;
   more_.clear();
   spareLists_.clear();
   cells_.clear();
@@ -227,6 +227,7 @@ void IdIndex::Add(std::uint32_t cell, std::int32_t id, std::uint64_t nameHash) {
   // Room first: a failure leaves the cell listed under neither key, and the index dropped.
   Slot& byId = Claim(ids_, IdKey(id));
   InsertAt(byId, RankOf(byId, cell), cell);
+  if (!hasNames_) return;
   Slot& byName = Claim(names_, nameHash);
   InsertAt(byName, RankOf(byName, cell), cell);
 }
@@ -235,8 +236,10 @@ void IdIndex::Remove(std::uint32_t cell) {
   const Cell& c = cells_[cell];
   Slot& byId = ids_.slots[Probe(ids_, IdKey(c.id))];
   EraseAt(byId, RankOf(byId, cell));
-  Slot& byName = names_.slots[Probe(names_, c.nameHash)];
-  EraseAt(byName, RankOf(byName, cell));
+  if (hasNames_) {
+    Slot& byName = names_.slots[Probe(names_, c.nameHash)];
+    EraseAt(byName, RankOf(byName, cell));
+  }
   FreeCell(cell);
 }
 
@@ -268,7 +271,7 @@ bool IdIndex::ChangeId(NodeIndex node, std::int32_t from, std::int32_t to) {
 }
 
 bool IdIndex::ChangeName(NodeIndex node, std::uint64_t from, std::uint64_t to) {
-  return ChangeKey(names_, node, from, to);
+  return !hasNames_ || ChangeKey(names_, node, from, to);
 }
 
 const char* IdIndex::Verify() const {
@@ -295,6 +298,7 @@ const char* IdIndex::Verify() const {
   }
   for (const Table* t : {&ids_, &names_}) {
     const bool byId = t == &ids_;
+    if (!byId && !hasNames_) break;
     auto carries = [&](std::uint32_t cell, std::uint64_t key) {
       return byId ? IdKey(cells_[cell].id) == key : cells_[cell].nameHash == key;
     };
@@ -334,6 +338,7 @@ std::uint32_t IdIndex::CountOf(std::int32_t id) const {
 }
 
 std::uint32_t IdIndex::CountOfHash(std::uint64_t nameHash) const {
+  if (!hasNames_) return 0;
   const Slot* s = Lookup(names_, nameHash);
   return s ? s->count : 0;
 }

@@ -32,10 +32,11 @@ class IdIndex final : public TreeObserver<MemberEntry> {
   IdIndex(const IdIndex&) = delete;
   IdIndex& operator=(const IdIndex&) = delete;
 
-  // Gives every member its cell; idOf(node) gives the id of each, hashOf(node) the hash of its name
-  // (without it, every name's hash is 0). Throws std::bad_alloc.
-  template <typename IdOf, typename HashOf>
-  void Build(MemberSeq& items, MemberSeq& children, IdOf idOf, HashOf hashOf) {
+  // Gives every member its cell; idOf(node) gives the id of each. The names come later, with the
+  // first lookup by name (BuildNames): an index only ever asked for ids pays nothing for them.
+  // Throws std::bad_alloc.
+  template <typename IdOf>
+  void Build(MemberSeq& items, MemberSeq& children, IdOf idOf) {
     Reset(items.size() + children.size());
     for (MemberSeq* seq : {&items, &children}) {
       const bool inChildren = seq == &children;
@@ -44,23 +45,33 @@ class IdIndex final : public TreeObserver<MemberEntry> {
         Cell& c = cells_[e.cell];
         c.leaf = leaf;
         c.id = idOf(e.node);
-        c.nameHash = hashOf(e.node);
         Append(ids_, IdKey(c.id), e.cell);
-        Append(names_, c.nameHash, e.cell);
       });
     }
   }
-  template <typename IdOf>
-  void Build(MemberSeq& items, MemberSeq& children, IdOf idOf) {
-    Build(items, children, idOf, [](NodeIndex) { return std::uint64_t{0}; });
+  // Lists every member under the hash of its name, hashOf(node), from now on. Throws
+  // std::bad_alloc, after which the index must be dropped.
+  template <typename HashOf>
+  void BuildNames(HashOf hashOf) {
+    names_.slots.assign(SlotsFor(cells_.size()), Slot{0, 0, 0, kUnused});
+    names_.shift = 64 - Log2(static_cast<std::uint32_t>(names_.slots.size()));
+    names_.occupied = 0;
+    hasNames_ = true;
+    for (const MemberSeq* seq : {&items_, &children_}) {
+      seq->tree()->ForEachPlaced([&](const MemberEntry& e, const void*) {
+        cells_[e.cell].nameHash = hashOf(e.node);
+        Append(names_, cells_[e.cell].nameHash, e.cell);
+      });
+    }
   }
+  bool HasNames() const { return hasNames_; }
 
   // The k-th (0-based) member with `id`, if there is one.
   bool Find(std::int32_t id, std::uint32_t k, NodeIndex* member) const;
   // How many members have `id`.
   std::uint32_t CountOf(std::int32_t id) const;
-  // Calls fn(member) for the members whose name has the hash, in member order, until it answers
-  // false.
+  // With the names listed (HasNames): calls fn(member) for the members whose name has the hash, in
+  // member order, until it answers false.
   template <typename Fn>
   void FindNamed(std::uint64_t nameHash, Fn fn) const {
     const Slot* s = Lookup(names_, nameHash);
@@ -76,15 +87,16 @@ class IdIndex final : public TreeObserver<MemberEntry> {
   std::uint32_t NewCell(NodeIndex node, bool inChildren);
   // A cell whose member did not enter after all. Never throws.
   void FreeCell(std::uint32_t cell);
-  // The cell's member, whose id is `id` and whose name has the hash, is in its sequence now. Throws
-  // std::bad_alloc, after which the index is no longer right and must be dropped.
+  // The cell's member, whose id is `id` and whose name has the hash (looked at only with the names
+  // listed), is in its sequence now. Throws std::bad_alloc, after which the index is no longer right
+  // and must be dropped.
   void Add(std::uint32_t cell, std::int32_t id, std::uint64_t nameHash = 0);
   // The cell's member is about to leave its sequence: the cell goes. Never throws.
   void Remove(std::uint32_t cell);
   // Every cell of `node` moves from id `from` to `to`; false when none was listed under `from`.
   // Throws std::bad_alloc, after which the index must be dropped.
   bool ChangeId(NodeIndex node, std::int32_t from, std::int32_t to);
-  // The same for a name whose hash changes from `from` to `to`.
+  // The same for a name whose hash changes from `from` to `to`; true without the names listed.
   bool ChangeName(NodeIndex node, std::uint64_t from, std::uint64_t to);
 
   // Checks what the index keeps against the two sequences it follows: every member has a cell that
@@ -93,7 +105,8 @@ class IdIndex final : public TreeObserver<MemberEntry> {
   // that holds, else what is broken. O(members); the order of a key's cells is left to the tests'
   // scans.
   const char* Verify() const;
-  // Verify, and every cell carries its member's id and hash as idOf and hashOf give them now.
+  // Verify, and every cell carries its member's id, and with the names listed its name's hash, as
+  // idOf and hashOf give them now.
   template <typename IdOf, typename HashOf>
   const char* VerifyKeys(IdOf idOf, HashOf hashOf) const {
     if (const char* broken = Verify()) return broken;
@@ -102,7 +115,7 @@ class IdIndex final : public TreeObserver<MemberEntry> {
       seq->tree()->ForEachPlaced([&](const MemberEntry& e, const void*) {
         if (broken) return;
         if (cells_[e.cell].id != idOf(e.node)) broken = "a cell carries another id than its member's";
-        if (cells_[e.cell].nameHash != hashOf(e.node))
+        if (hasNames_ && cells_[e.cell].nameHash != hashOf(e.node))
           broken = "a cell carries another name than its member's";
       });
     }
@@ -162,6 +175,8 @@ class IdIndex final : public TreeObserver<MemberEntry> {
     std::uint32_t occupied = 0;  // slots that hold a key, counted or not
   };
   static std::uint64_t IdKey(std::int32_t id) { return static_cast<std::uint32_t>(id); }
+  static std::uint32_t SlotsFor(std::size_t keys);
+  static std::uint32_t Log2(std::uint32_t powerOfTwo);
 
   void Reset(std::size_t members);
   static std::uint32_t Probe(const Table& t, std::uint64_t key);  // its slot, or the free one it would take
@@ -183,7 +198,8 @@ class IdIndex final : public TreeObserver<MemberEntry> {
   const MemberSeq& children_;
   std::vector<Cell> cells_;               // cell 0 is no cell
   std::vector<std::uint32_t> freeCells_;  // room for every cell, so freeing one never allocates
-  Table ids_, names_;
+  Table ids_, names_;                     // names_ only once BuildNames ran
+  bool hasNames_ = false;
   std::vector<CellList> more_;             // of both tables
   std::vector<std::uint32_t> spareLists_;  // lists of more_ no key uses
 };

@@ -24,9 +24,7 @@ bool BuildIndex(NodeTable& table, NodeIndex container) {
     auto index = std::make_unique<IdIndex>(m.items, m.children);
     m.items.Track(index.get());
     m.children.Track(index.get());
-    index->Build(
-        m.items, m.children, [&](NodeIndex member) { return table.At(member).id; },
-        [&](NodeIndex member) { return NameHash(NameOf(table.At(member))); });
+    index->Build(m.items, m.children, [&](NodeIndex member) { return table.At(member).id; });
     // Watchers first: one left over from a failed build is harmless, an index without them is not.
     for (const MemberSeq* seq : {&m.items, &m.children})
       for (NodeIndex member : *seq) AddWatcher(table.At(member), container);
@@ -87,6 +85,17 @@ Pick PickByName(NodeTable& table, ShardLocks& locks, NodeIndex container, std::u
   if (!HasMembers(c)) return Pick::kNone;
   IdIndex* index;
   if (!IndexFor(table, locks, container, &index)) return Pick::kRetry;
+  if (index && !index->HasNames()) {
+    // The first lookup by name lists the members' names: the container and its members exclusive.
+    if (!locks.HoldsExclusive(table.ShardBitOf(container)) || !locks.Take(MemberShards(table, c)))
+      return Pick::kRetry;
+    try {
+      index->BuildNames([&](NodeIndex member) { return NameHash(NameOf(table.At(member))); });
+    } catch (const std::bad_alloc&) {
+      DropIndex(c);  // made again, names and all, by a later lookup
+      index = nullptr;
+    }
+  }
   if (index) {
     // The members of the name's hash, in member order; each one's real name is read under its shard.
     Pick pick = Pick::kNone;
@@ -175,7 +184,7 @@ void NoteInserted(NodeTable& table, NodeIndex container, std::uint32_t cell, Nod
   if (!index) return;
   Node& m = table.At(member);
   try {
-    index->Add(cell, m.id, NameHash(NameOf(m)));
+    index->Add(cell, m.id, index->HasNames() ? NameHash(NameOf(m)) : 0);
     AddWatcher(m, container);
   } catch (const std::bad_alloc&) {
     DropIndex(c);

@@ -45,6 +45,7 @@ struct Container {
     items.Track(&index);
     children.Track(&index);
     index.Build(items, children, [&](NodeIndex n) { return IdOf(n); });
+    index.BuildNames([&](NodeIndex n) { return NameOf(n); });
   }
   std::int32_t IdOf(NodeIndex node) const {
     for (const Member& m : model)

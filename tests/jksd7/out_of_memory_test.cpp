@@ -134,16 +134,17 @@ const std::vector<Step>& Script() {
        [](World& w) { return ResolveInto(w.h[0], "6,X=9", &w.h[5]); }, false},
       {"a name given", [](World& w) { return SetName(w.h[1], u"a name longer than a word"); }},
       {"a member held twenty times named under the index", [](World& w) { return SetName(w.h[3], u"many"); }},
-      {"a member by name through the index",
+      {"the first member by name: the index lists the names",
        [](World& w) {
          jk::NameFindRecord r{w.h[0], 4, 4, u"many", 0};
          const std::int32_t result = Call(jk::OP_MEMBER_BY_NAME, &r);
          if (result == 1) w.h[9] = r.member;
          return result;
-       },
-       false},
+       }},
       {"a path by a long name through the index",
        [](World& w) { return ResolveInto(w.h[0], "'a%20name%20longer%20than%20a%20word'", &w.h[10]); }},
+      {"a member held twenty times renamed under the listed names",
+       [](World& w) { return SetName(w.h[3], u"others"); }},
       {"get a run of items",
        [](World& w) {
          jk::ItemsRecord r{};
