@@ -69,6 +69,10 @@ enum Opcode : std::uint32_t {
   // A whole tree as JSON text and back, so that the text never crosses node by node.
   OP_NODE_TO_JSON = 0x10040030,    // JsonRecord: borrows the handle; the text is the library's (below)
   OP_NODE_FROM_JSON = 0x10040031,  // JsonRecord: borrows the text; the new handle comes with one reference
+  // Names and marks of nodes, and members found by name.
+  OP_NODE_SET_NAME = 0x10040038,   // NameRecord: borrows the handle and the name
+  OP_NODE_GET_NAME = 0x10040039,   // NameRecord: borrows the handle; name is the caller's buffer
+  OP_MEMBER_BY_NAME = 0x1004003A,  // NameFindRecord: member comes with one reference for the caller
 };
 
 enum NodeType : std::int32_t {
@@ -269,6 +273,41 @@ struct IdRecord {
   std::int32_t unused;
 };
 
+// OP_NODE_SET_NAME and OP_NODE_GET_NAME: a node's name (UTF-16, any units, compared exactly; empty
+// for none) and its marks, which only JSON looks at (JK_MARK_BOOLEAN on a 2-byte signed integer: a
+// JSON boolean, -1 or 0; JK_MARK_OBJECT on a list: a JSON object, whose items carry the names).
+//   OP_NODE_SET_NAME gives the node the `length` units at `name` (no terminator needed; null when
+//   `length` is 0, which unnames it) and the marks `marks`. Refused, changing nothing, for a
+//   negative length, a null name of units, unknown mark bits or a mark the node's type cannot carry
+//   (22), or a name of more than kMaxNameUnits units (12). OP_NODE_ASSIGN and OP_ITEMS_REPLACE
+//   clear the marks and keep the name.
+//   OP_NODE_GET_NAME writes `marks` and, in `length`, the name's full length in units; the name goes
+//   to the `capacity` units at `name`, cut to capacity - 1 units and followed by a zero unit
+//   (nothing when `name` is null or `capacity` is 0; a negative capacity is refused, 22).
+struct NameRecord {
+  NodeHandle handle;
+  std::int32_t marks;
+  std::int32_t length;
+  char16_t* name;
+  std::int32_t capacity;
+  std::int32_t unused;
+};
+inline constexpr std::int32_t JK_MARK_BOOLEAN = 1;
+inline constexpr std::int32_t JK_MARK_OBJECT = 2;
+inline constexpr std::int32_t kMaxNameUnits = 0x3FFFFFFF;
+
+// OP_MEMBER_BY_NAME: the `index`-th (0-based, in member order: items, then children) of the
+// members of `handle` whose name is the `length` units at `name`, with one reference for the
+// caller, in `member`. Refused for a negative length or a null name of units (22), a negative index
+// (34), and when there is no such member (3). The empty name finds the unnamed members.
+struct NameFindRecord {
+  NodeHandle handle;
+  std::int32_t index;
+  std::int32_t length;
+  const char16_t* name;
+  NodeHandle member;
+};
+
 // OP_CLIENT_VERSION.
 struct VersionRecord {
   std::int32_t version;
@@ -341,6 +380,18 @@ static_assert(sizeof(IdRecord) == 16);
 static_assert(offsetof(IdRecord, handle) == 0);
 static_assert(offsetof(IdRecord, id) == 8);
 
+static_assert(offsetof(NameRecord, handle) == 0);
+static_assert(offsetof(NameRecord, marks) == 8);
+static_assert(offsetof(NameRecord, length) == 12);
+static_assert(offsetof(NameRecord, name) == 16);
+
+static_assert(offsetof(NameFindRecord, handle) == 0);
+static_assert(offsetof(NameFindRecord, index) == 8);
+static_assert(offsetof(NameFindRecord, length) == 12);
+static_assert(offsetof(NameFindRecord, name) == 16);
+static_assert(offsetof(NameFindRecord, member) == 24);  // 32-bit: the 4-byte pointer, then 4 bytes of padding
+static_assert(sizeof(NameFindRecord) == 32);
+
 static_assert(sizeof(VersionRecord) == 4);
 static_assert(offsetof(VersionRecord, version) == 0);
 
@@ -356,5 +407,8 @@ static_assert(offsetof(ItemsRecord, facts) == (kWidePointers ? 24 : 20));
 static_assert(offsetof(ItemsRecord, done) == (kWidePointers ? 32 : 24));
 static_assert(offsetof(ItemsRecord, unused) == (kWidePointers ? 36 : 28));
 static_assert(sizeof(ItemsRecord) == (kWidePointers ? 40 : 32));
+static_assert(offsetof(NameRecord, capacity) == (kWidePointers ? 24 : 20));
+static_assert(offsetof(NameRecord, unused) == (kWidePointers ? 28 : 24));
+static_assert(sizeof(NameRecord) == 32);  // 32-bit: 4 bytes of padding at the end
 
 }  // namespace jk

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/protocol.h"
 #include "bench/bench_client.h"
 
 namespace {
@@ -209,6 +210,107 @@ void WideEdits() {
   }
 }
 
+// 7 (names). A lookup by name among 100 and among 100,000 members, each of its own name, through
+// the library's call itself (the control reaches names through paths and JSON): the k-th member of
+// a name (OP_MEMBER_BY_NAME) and a path of one name term (OP_PATH_RESOLVE), after the first lookup
+// has made the node's index; then the growth from 100 to 100,000.
+void NameLookups() {
+  HMODULE library = LoadLibraryW(L"jksd7.dll");
+  const auto call =
+      library
+          ? reinterpret_cast<jk::JkCallFn>(reinterpret_cast<void*>(GetProcAddress(library, jk::kEntryName)))
+          : nullptr;
+  if (!call) {
+    std::printf("7 (names): jksd7.dll not found\n");
+    return;
+  }
+  auto release = [&](jk::NodeHandle h) { call(0, jk::OP_NODE_RELEASE, jk::HandleArgument(h)); };
+  auto nameOf = [](LONG i) {
+    return u"member " + std::u16string(reinterpret_cast<const char16_t*>(std::to_wstring(i).c_str()));
+  };
+  constexpr LONG kSizes[] = {100, 100000};
+  constexpr int kLookups = 20000;
+  double us[3][2] = {};
+  for (int s = 0; s < 2; ++s) {
+    const LONG n = kSizes[s];
+    jk::NodeRecord list{};
+    list.type = jk::NT_LIST;
+    call(0, jk::OP_NODE_CREATE, &list);
+    std::vector<jk::NodeHandle> run;
+    for (LONG i = 0; i < n; ++i) {
+      jk::NodeRecord node{};
+      node.type = jk::NT_INT;
+      node.size = 4;
+      node.count = 1;
+      node.data = &i;
+      call(0, jk::OP_NODE_CREATE, &node);
+      const std::u16string name = nameOf(i);
+      jk::NameRecord named{
+          node.handle, 0, static_cast<std::int32_t>(name.size()), const_cast<char16_t*>(name.data()), 0, 0};
+      call(0, jk::OP_NODE_SET_NAME, &named);
+      run.push_back(node.handle);
+      if (run.size() == 1000 || i == n - 1) {
+        jk::ItemsRecord items{};
+        items.list = list.handle;
+        items.count = static_cast<std::int32_t>(run.size());
+        items.items = run.data();
+        call(0, jk::OP_ITEMS_APPEND, &items);
+        call(0, jk::OP_NODES_RELEASE, &items);
+        run.clear();
+      }
+    }
+    // The names looked up, spread over the whole node, made before the clock starts.
+    std::vector<std::u16string> names;
+    std::vector<std::string> paths;
+    std::uint32_t x = 12345;
+    for (int k = 0; k < kLookups; ++k) {
+      x = x * 1664525u + 1013904223u;
+      const LONG i = static_cast<LONG>(x % static_cast<std::uint32_t>(n));
+      names.push_back(nameOf(i));
+      paths.push_back("'member%20" + std::to_string(i) + "'");
+    }
+    jk::NameFindRecord first{list.handle, 0, static_cast<std::int32_t>(names[0].size()), names[0].data(), 0};
+    if (call(0, jk::OP_MEMBER_BY_NAME, &first) == 1) release(first.member);  // makes the index
+    us[0][s] =
+        Best(5,
+             [&] {
+               for (const std::u16string& name : names) {
+                 jk::NameFindRecord r{list.handle, 0, static_cast<std::int32_t>(name.size()), name.data(), 0};
+                 if (call(0, jk::OP_MEMBER_BY_NAME, &r) == 1) release(r.member);
+               }
+             }) /
+        kLookups * 1e6;
+    us[1][s] = Best(5,
+                    [&] {
+                      for (const std::string& path : paths) {
+                        jk::PathRecord r{list.handle, path.c_str(), 0};
+                        if (call(0, jk::OP_PATH_RESOLVE, &r) == 1) release(r.target);
+                      }
+                    }) /
+               kLookups * 1e6;
+    // As figure 7 looks up the last child by id: one name, again and again.
+    const std::u16string last = nameOf(n - 1);
+    us[2][s] =
+        Best(5,
+             [&] {
+               for (int k = 0; k < kLookups; ++k) {
+                 jk::NameFindRecord r{list.handle, 0, static_cast<std::int32_t>(last.size()), last.data(), 0};
+                 if (call(0, jk::OP_MEMBER_BY_NAME, &r) == 1) release(r.member);
+               }
+             }) /
+        kLookups * 1e6;
+    release(list.handle);
+  }
+  const char* const kRows[3] = {"random names: the member of a name (OP_MEMBER_BY_NAME)",
+                                "random names: a path of one name term",
+                                "the last member's name, again and again"};
+  std::printf("%-58s %8s %8s %10s\n", "7 (names). A lookup by name, us per call", "100", "100,000",
+              "100,000/100");
+  for (int r = 0; r < 3; ++r)
+    std::printf("   %-55s %8.3f %8.3f %8.2f x (target <= 3.0)\n", kRows[r], us[r][0], us[r][1],
+                us[r][1] / us[r][0]);
+}
+
 // 8. Building a chain of levels with RefAddChild and RefMoveDown, per level, and the growth from
 // 1,000 to 10,000 levels; then RefMoveUp back to the top.
 void Depth() {
@@ -386,6 +488,7 @@ int main() {
   BytesPerNode();
   FanOut();
   WideEdits();
+  NameLookups();
   Depth();
   Threads();
   CoUninitialize();

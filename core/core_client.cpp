@@ -165,6 +165,41 @@ NodeRef NodeFromJson(std::u16string_view text) {
   return Call(OP_NODE_FROM_JSON, &r) ? NodeRef(r.handle) : NodeRef();
 }
 
+namespace {
+// A longer view is refused by the library as the longest name is, never cut to another name.
+std::int32_t NameLength(std::u16string_view name) {
+  return name.size() > static_cast<std::size_t>(kMaxNameUnits) ? kMaxNameUnits + 1
+                                                               : static_cast<std::int32_t>(name.size());
+}
+}  // namespace
+
+bool SetName(NodeHandle node, std::u16string_view name, std::int32_t marks) {
+  NameRecord r{};
+  r.handle = node;
+  r.marks = marks;
+  r.length = NameLength(name);
+  r.name = const_cast<char16_t*>(name.data());  // only read by OP_NODE_SET_NAME
+  return Call(OP_NODE_SET_NAME, &r);
+}
+
+std::optional<NameFacts> GetName(NodeHandle node, char16_t* buffer, std::int32_t capacity) {
+  NameRecord r{};
+  r.handle = node;
+  r.name = buffer;
+  r.capacity = capacity;
+  if (!Call(OP_NODE_GET_NAME, &r)) return std::nullopt;
+  return NameFacts{r.length, r.marks};
+}
+
+NodeRef MemberByName(NodeHandle node, std::u16string_view name, std::int32_t index) {
+  NameFindRecord r{};
+  r.handle = node;
+  r.index = index;
+  r.length = NameLength(name);
+  r.name = name.data();
+  return Call(OP_MEMBER_BY_NAME, &r) ? NodeRef(r.member) : NodeRef();
+}
+
 std::optional<Slot> AllocSlot(std::int32_t owner) {
   SlotRecord r{};
   r.owner = owner;

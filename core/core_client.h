@@ -95,6 +95,20 @@ bool NodeToJson(NodeHandle node, std::int32_t indent, std::u16string_view& text)
 // OP_NODE_FROM_JSON: a new tree read from UTF-16 text, with one reference; empty when refused.
 NodeRef NodeFromJson(std::u16string_view text);
 
+// OP_NODE_SET_NAME: the node's name (empty: none) and its marks (JK_MARK_BOOLEAN, JK_MARK_OBJECT).
+bool SetName(NodeHandle node, std::u16string_view name, std::int32_t marks = 0);
+// What OP_NODE_GET_NAME tells: the name's full length in units, and the node's marks.
+struct NameFacts {
+  std::int32_t length = 0;
+  std::int32_t marks = 0;
+};
+// OP_NODE_GET_NAME: the name, cut to capacity - 1 units and followed by a zero unit, into the
+// buffer (nothing when capacity is 0); nullopt when refused.
+std::optional<NameFacts> GetName(NodeHandle node, char16_t* buffer, std::int32_t capacity);
+// OP_MEMBER_BY_NAME: the index-th (0-based) member of node with the name, with a reference; empty
+// when refused (no such member: 3).
+NodeRef MemberByName(NodeHandle node, std::u16string_view name, std::int32_t index);
+
 // OP_SLOT_ALLOC under the owner tag (0: none); nullopt when refused.
 std::optional<Slot> AllocSlot(std::int32_t owner);
 // OP_SLOT_OPEN: claims the slot of token for the calling thread; nullopt when refused.

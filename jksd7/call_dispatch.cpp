@@ -8,6 +8,7 @@
 #include "jksd7/last_error.h"
 #include "jksd7/library.h"
 #include "jksd7/members.h"
+#include "jksd7/name_ops.h"
 #include "jksd7/node_ops.h"
 #include "jksd7/node_table.h"
 #include "jksd7/path_resolve.h"
@@ -47,7 +48,9 @@ constexpr Operation kOperations[] = {
     {jk::OP_SLOT_ALLOC, SlotAlloc},        {jk::OP_SLOT_OPEN, SlotOpen},
     {jk::OP_SLOT_CLOSE, SlotClose},        {jk::OP_CLIENT_VERSION, ClientVersion},
     {jk::OP_SLOT_END_OWNER, SlotEndOwner}, {jk::OP_ITEMS_REPLACE, ItemsReplace},
-    {jk::OP_NODE_TO_JSON, NodeToJson}, {jk::OP_NODE_FROM_JSON, NodeFromJson},
+    {jk::OP_NODE_TO_JSON, NodeToJson},     {jk::OP_NODE_FROM_JSON, NodeFromJson},
+    {jk::OP_NODE_SET_NAME, NodeSetName},   {jk::OP_NODE_GET_NAME, NodeGetName},
+    {jk::OP_MEMBER_BY_NAME, MemberByName},
 };
 
 }  // namespace

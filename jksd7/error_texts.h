@@ -51,6 +51,8 @@ inline constexpr ErrorKind kBadCapacity{jk::JK_EINVAL, "jksd7: negative capacity
 inline constexpr ErrorKind kNullBuffer{jk::JK_EINVAL, "jksd7: null buffer"};
 inline constexpr ErrorKind kUnknownToken{jk::JK_EINVAL, "jksd7: no live slot has this token"};
 inline constexpr ErrorKind kNoOwner{jk::JK_EINVAL, "jksd7: owner tag 0 names no owner"};
+inline constexpr ErrorKind kBadName{jk::JK_EINVAL, "jksd7: negative name length, or null name"};
+inline constexpr ErrorKind kBadMarks{jk::JK_EINVAL, "jksd7: a mark the node cannot carry"};
 inline constexpr ErrorKind kNegativeCount{jk::JK_EINVAL, "jksd7: negative count of handles"};
 
 // 34: an index or a value out of range.
@@ -65,6 +67,7 @@ inline constexpr ErrorKind kTooManyNodes{jk::JK_ENOMEM, "jksd7: too many live no
 inline constexpr ErrorKind kTooManySlots{jk::JK_ENOMEM, "jksd7: too many live slots"};
 inline constexpr ErrorKind kNoRandom{jk::JK_ENOMEM, "jksd7: the system's random source failed"};
 inline constexpr ErrorKind kValueTooLarge{jk::JK_ENOMEM, "jksd7: the value is larger than 2147483647 bytes"};
+inline constexpr ErrorKind kNameTooLong{jk::JK_ENOMEM, "jksd7: a name longer than 1073741823 units"};
 inline constexpr ErrorKind kTooManyReferences{jk::JK_ENOMEM, "jksd7: too many references to the node"};
 
 // 40: an insert that would make a cycle.
@@ -72,6 +75,7 @@ inline constexpr ErrorKind kCycle{jk::JK_ELOOP, "jksd7: the insert would make a 
 
 // 3: a path that names no node.
 inline constexpr ErrorKind kNoSuchNode{jk::JK_ESRCH, "jksd7: the path names no node"};
+inline constexpr ErrorKind kNoSuchMember{jk::JK_ESRCH, "jksd7: no member has that name"};
 
 // JSON text (OP_NODE_TO_JSON, OP_NODE_FROM_JSON). A refused text's error names its place: the text
 // here, then " at line L, column C" (both counted from 1, columns in 16-bit units).

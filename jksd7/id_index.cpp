@@ -10,25 +10,26 @@ namespace {
 
 constexpr std::uint32_t kMinSlots = 16;
 
-// Fibonacci hashing: consecutive ids, the usual case, spread over the whole table.
-std::uint32_t Hash(std::int32_t id) {
-  return static_cast<std::uint32_t>(id) * 0x9E3779B9u;
+// Fibonacci hashing: consecutive ids, the usual case, spread over the whole table; a name's hash is
+// spread already, and stays so.
+std::uint64_t Spread(std::uint64_t key) {
+  return key * 0x9E3779B97F4A7C15ull;
 }
 
-// The smallest power of two of at least kMinSlots slots that keeps `ids` at most half the table.
-std::uint32_t SlotsFor(std::size_t ids) {
+}  // namespace
+
+// The smallest power of two of at least kMinSlots slots that keeps `keys` at most half the table.
+std::uint32_t IdIndex::SlotsFor(std::size_t keys) {
   std::uint64_t n = kMinSlots;
-  while (n < 2 * static_cast<std::uint64_t>(ids) + 2) n *= 2;
+  while (n < 2 * static_cast<std::uint64_t>(keys) + 2) n *= 2;
   return static_cast<std::uint32_t>(n);
 }
 
-std::uint32_t Log2(std::uint32_t powerOfTwo) {
+std::uint32_t IdIndex::Log2(std::uint32_t powerOfTwo) {
   std::uint32_t bits = 0;
   while ((std::uint32_t{1} << bits) < powerOfTwo) ++bits;
   return bits;
 }
-
-}  // namespace
 
 void IdIndex::CellList::Insert(std::size_t i, std::uint32_t cell) {
   if (!tree_ && flat_.size() < MemberSeq::kFlatLimit) {
@@ -59,60 +60,62 @@ void IdIndex::CellList::Clear() {
 }
 
 void IdIndex::Reset(std::size_t members) {
-  slots_.assign(SlotsFor(members), Slot{0, 0, 0, kUnused});
-  shift_ = 32 - Log2(static_cast<std::uint32_t>(slots_.size()));
+  ids_.slots.assign(SlotsFor(members), Slot{0, 0, 0, kUnused});
+  ids_.shift = 64 - Log2(static_cast<std::uint32_t>(ids_.slots.size()));
+  ids_.occupied = 0;
+  names_ = Table{};
+  hasNames_ = false;
   more_.clear();
   spareLists_.clear();
-  occupied_ = 0;
   cells_.clear();
   freeCells_.clear();
   cells_.reserve(members + 1);
   freeCells_.reserve(members + 1);
-  cells_.push_back(Cell{nullptr, kNoIndex, 0, false});
+  cells_.push_back(Cell{nullptr, 0, kNoIndex, 0, false});
 }
 
-std::uint32_t IdIndex::Probe(std::int32_t id) const {
-  const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size()) - 1;
-  std::uint32_t i = Hash(id) >> shift_;
-  while (slots_[i].more != kUnused && slots_[i].id != id) i = (i + 1) & mask;
+std::uint32_t IdIndex::Probe(const Table& t, std::uint64_t key) {
+  const std::uint32_t mask = static_cast<std::uint32_t>(t.slots.size()) - 1;
+  auto i = static_cast<std::uint32_t>(Spread(key) >> t.shift);
+  while (t.slots[i].more != kUnused && t.slots[i].key != key) i = (i + 1) & mask;
   return i;
 }
 
-const IdIndex::Slot* IdIndex::Lookup(std::int32_t id) const {
-  if (slots_.empty()) return nullptr;
-  const Slot& s = slots_[Probe(id)];
+const IdIndex::Slot* IdIndex::Lookup(const Table& t, std::uint64_t key) {
+  if (t.slots.empty()) return nullptr;
+  const Slot& s = t.slots[Probe(t, key)];
   return s.more == kUnused ? nullptr : &s;
 }
 
-IdIndex::Slot& IdIndex::Claim(std::int32_t id) {
-  std::uint32_t i = Probe(id);
-  if (slots_[i].more != kUnused) return slots_[i];
-  // Three quarters full, counting ids whose count fell to 0: rebuild without those.
-  if (4 * (static_cast<std::uint64_t>(occupied_) + 1) > 3 * static_cast<std::uint64_t>(slots_.size())) {
-    Grow();
-    i = Probe(id);
+IdIndex::Slot& IdIndex::Claim(Table& t, std::uint64_t key) {
+  std::uint32_t i = Probe(t, key);
+  if (t.slots[i].more != kUnused) return t.slots[i];
+  // Three quarters full, counting keys whose count fell to 0: rebuild without those.
+  if (4 * (static_cast<std::uint64_t>(t.occupied) + 1) > 3 * static_cast<std::uint64_t>(t.slots.size())) {
+    Grow(t);
+    i = Probe(t, key);
   }
-  slots_[i] = Slot{id, 0, 0, kNoList};
-  ++occupied_;
-  return slots_[i];
+  t.slots[i] = Slot{key, 0, 0, kNoList};
+  ++t.occupied;
+  return t.slots[i];
 }
 
-void IdIndex::Grow() {
-  std::uint32_t ids = 0;
-  for (const Slot& s : slots_) ids += s.more != kUnused && s.count != 0;
-  std::vector<Slot> old(SlotsFor(ids + 1), Slot{0, 0, 0, kUnused});
+void IdIndex::Grow(Table& t) {
+  std::uint32_t keys = 0;
+  for (const Slot& s : t.slots) keys += s.more != kUnused && s.count != 0;
+  std::vector<Slot> old(SlotsFor(keys + 1), Slot{0, 0, 0, kUnused});
   spareLists_.reserve(more_.size());
-  old.swap(slots_);
-  shift_ = 32 - Log2(static_cast<std::uint32_t>(slots_.size()));
-  occupied_ = 0;
+  old.swap(t.slots);
+  t.shift = 64 - Log2(static_cast<std::uint32_t>(t.slots.size()));
+  t.occupied = 0;
   for (const Slot& s : old) {
     if (s.more == kUnused) continue;
     if (s.count == 0) {
       if (s.more != kNoList) spareLists_.push_back(s.more);
       continue;
     }
-    slots_[Probe(s.id)] = s;
-    ++occupied_;
+    t.slots[Probe(t, s.key)] = s;
+    ++t.occupied;
   }
 }
 
@@ -132,7 +135,7 @@ std::uint32_t IdIndex::NewCell(NodeIndex node, bool inChildren) {
     }
     cell = static_cast<std::uint32_t>(cells_.size() - 1);
   }
-  cells_[cell] = Cell{nullptr, node, 0, inChildren};
+  cells_[cell] = Cell{nullptr, 0, node, 0, inChildren};
   return cell;
 }
 
@@ -212,25 +215,36 @@ void IdIndex::EraseAt(Slot& s, std::uint32_t rank) {
   --s.count;  // a list the slot keeps waits for the id's next cell
 }
 
-void IdIndex::Append(std::int32_t id, std::uint32_t cell) {
-  Slot& s = Claim(id);
+void IdIndex::Append(Table& t, std::uint64_t key, std::uint32_t cell) {
+  Slot& s = Claim(t, key);
   InsertAt(s, s.count, cell);
 }
 
-void IdIndex::Add(std::uint32_t cell, std::int32_t id) {
-  cells_[cell].id = id;
-  Slot& s = Claim(id);
-  InsertAt(s, RankOf(s, cell), cell);
+void IdIndex::Add(std::uint32_t cell, std::int32_t id, std::uint64_t nameHash) {
+  Cell& c = cells_[cell];
+  c.id = id;
+  c.nameHash = nameHash;
+  // Room first: a failure leaves the cell listed under neither key, and the index dropped.
+  Slot& byId = Claim(ids_, IdKey(id));
+  InsertAt(byId, RankOf(byId, cell), cell);
+  if (!hasNames_) return;
+  Slot& byName = Claim(names_, nameHash);
+  InsertAt(byName, RankOf(byName, cell), cell);
 }
 
 void IdIndex::Remove(std::uint32_t cell) {
-  Slot& s = slots_[Probe(cells_[cell].id)];
-  EraseAt(s, RankOf(s, cell));
+  const Cell& c = cells_[cell];
+  Slot& byId = ids_.slots[Probe(ids_, IdKey(c.id))];
+  EraseAt(byId, RankOf(byId, cell));
+  if (hasNames_) {
+    Slot& byName = names_.slots[Probe(names_, c.nameHash)];
+    EraseAt(byName, RankOf(byName, cell));
+  }
   FreeCell(cell);
 }
 
-bool IdIndex::ChangeId(NodeIndex node, std::int32_t from, std::int32_t to) {
-  const Slot* s = Lookup(from);
+bool IdIndex::ChangeKey(Table& t, NodeIndex node, std::uint64_t from, std::uint64_t to) {
+  const Slot* s = Lookup(t, from);
   if (!s) return false;
   std::vector<std::uint32_t> moving;  // the node's cells, in member order
   auto consider = [&](std::uint32_t cell) {
@@ -239,11 +253,25 @@ bool IdIndex::ChangeId(NodeIndex node, std::int32_t from, std::int32_t to) {
   if (s->count != 0) consider(s->first);
   if (s->count > 1) more_[s->more].ForEach(consider);
   for (std::uint32_t cell : moving) {
-    Slot& source = slots_[Probe(from)];
+    Slot& source = t.slots[Probe(t, from)];
     EraseAt(source, RankOf(source, cell));
-    Add(cell, to);
+    if (&t == &ids_) {
+      cells_[cell].id = static_cast<std::int32_t>(static_cast<std::uint32_t>(to));
+    } else {
+      cells_[cell].nameHash = to;
+    }
+    Slot& target = Claim(t, to);
+    InsertAt(target, RankOf(target, cell), cell);
   }
   return !moving.empty();
+}
+
+bool IdIndex::ChangeId(NodeIndex node, std::int32_t from, std::int32_t to) {
+  return ChangeKey(ids_, node, IdKey(from), IdKey(to));
+}
+
+bool IdIndex::ChangeName(NodeIndex node, std::uint64_t from, std::uint64_t to) {
+  return !hasNames_ || ChangeKey(names_, node, from, to);
 }
 
 const char* IdIndex::Verify() const {
@@ -268,33 +296,50 @@ const char* IdIndex::Verify() const {
     });
     if (broken) return broken;
   }
-  std::size_t listed = 0;
-  for (const Slot& s : slots_) {
-    if (s.more == kUnused || s.count == 0) continue;
-    listed += s.count;
-    if (cells_[s.first].id != s.id) return "a cell listed under an id it does not carry";
-    if (s.count == 1) continue;
-    if (s.more == kNoList) return "an id of several cells without a list of them";
-    const CellList& more = more_[s.more];
-    if (more.Size() != s.count - 1) return "an id's list does not hold its count";
-    more.ForEach([&](std::uint32_t cell) {
-      if (!broken && cells_[cell].id != s.id) broken = "a cell listed under an id it does not carry";
-    });
-    if (broken) return broken;
+  for (const Table* t : {&ids_, &names_}) {
+    const bool byId = t == &ids_;
+    if (!byId && !hasNames_) break;
+    auto carries = [&](std::uint32_t cell, std::uint64_t key) {
+      return byId ? IdKey(cells_[cell].id) == key : cells_[cell].nameHash == key;
+    };
+    const char* wrongKey =
+        byId ? "a cell listed under an id it does not carry" : "a cell listed under a name it does not carry";
+    std::size_t listed = 0;
+    for (const Slot& s : t->slots) {
+      if (s.more == kUnused || s.count == 0) continue;
+      listed += s.count;
+      if (!carries(s.first, s.key)) return wrongKey;
+      if (s.count == 1) continue;
+      if (s.more == kNoList) return "a key of several cells without a list of them";
+      const CellList& more = more_[s.more];
+      if (more.Size() != s.count - 1) return "a key's list does not hold its count";
+      more.ForEach([&](std::uint32_t cell) {
+        if (!broken && !carries(cell, s.key)) broken = wrongKey;
+      });
+      if (broken) return broken;
+    }
+    if (listed != members)
+      return byId ? "the ids list another number of cells than there are members"
+                  : "the names list another number of cells than there are members";
   }
-  if (listed != members) return "the ids list another number of cells than there are members";
   return nullptr;
 }
 
 bool IdIndex::Find(std::int32_t id, std::uint32_t k, NodeIndex* member) const {
-  const Slot* s = Lookup(id);
+  const Slot* s = Lookup(ids_, IdKey(id));
   if (!s || k >= s->count) return false;
   *member = cells_[CellOf(*s, k)].node;
   return true;
 }
 
 std::uint32_t IdIndex::CountOf(std::int32_t id) const {
-  const Slot* s = Lookup(id);
+  const Slot* s = Lookup(ids_, IdKey(id));
+  return s ? s->count : 0;
+}
+
+std::uint32_t IdIndex::CountOfHash(std::uint64_t nameHash) const {
+  if (!hasNames_) return 0;
+  const Slot* s = Lookup(names_, nameHash);
   return s ? s->count : 0;
 }
 

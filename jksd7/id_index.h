@@ -1,15 +1,17 @@
-// A node's members by id, in member order: what an id term of a path looks up in a node with many
-// members, instead of reading the id of every member. Members count the list items first, then the
-// children, as paths do. The index holds members, not positions: each member it lists has a cell
-// (its entry in the member tree carries the cell's number, and the cell knows the tree's leaf that
+// A node's members by id and by name, in member order: what an id or a name term of a path looks up
+// in a node with many members, instead of reading the id or the name of every member. Members count the list
+// items first, then the children, as paths do. The index holds members, not positions: each member it lists
+// has a cell (its entry in the member tree carries the cell's number, and the cell knows the tree's leaf that
 // holds it), so no insert or removal anywhere renumbers anything, and the position of a member,
 // where the order of two members with one id must be told, comes from the tree's counts.
 // Whoever changes the members or their ids tells it (member_lookup.h), so it stays exactly what a
 // scan would find.
 //
-// An open-addressing table from id to the first cell with that id; further cells of an id that
-// several members carry follow in member order in a list of their own (a flat array, a counted
-// tree once long), so the k-th member with an id is found in O(log k). A member entering or leaving
+// Two open-addressing tables, one from id and one from a 64-bit hash of the name (NameHash), each to
+// the first cell with that key; further cells of a key that several members carry follow in member
+// order in a list of their own (a flat array, a counted tree once long), so the k-th member with an
+// id is found in O(log k). Names are kept by hash only: the caller tells the real name of a cell's
+// member apart from another name of the same hash (FindNamed). A member entering or leaving
 // finds its place among the c members of its id with O(log c) comparisons of positions, each
 // O(log n); with distinct ids, the usual case, that is one.
 #pragma once
@@ -30,7 +32,9 @@ class IdIndex final : public TreeObserver<MemberEntry> {
   IdIndex(const IdIndex&) = delete;
   IdIndex& operator=(const IdIndex&) = delete;
 
-  // Gives every member its cell; idOf(node) gives the id of each. Throws std::bad_alloc.
+  // Gives every member its cell; idOf(node) gives the id of each. The names come later, with the
+  // first lookup by name (BuildNames): an index only ever asked for ids pays nothing for them.
+  // Throws std::bad_alloc.
   template <typename IdOf>
   void Build(MemberSeq& items, MemberSeq& children, IdOf idOf) {
     Reset(items.size() + children.size());
@@ -38,37 +42,85 @@ class IdIndex final : public TreeObserver<MemberEntry> {
       const bool inChildren = seq == &children;
       seq->tree()->ForEachPlaced([&](MemberEntry& e, const void* leaf) {
         e.cell = NewCell(e.node, inChildren);
-        cells_[e.cell].leaf = leaf;
-        cells_[e.cell].id = idOf(e.node);
-        Append(cells_[e.cell].id, e.cell);
+        Cell& c = cells_[e.cell];
+        c.leaf = leaf;
+        c.id = idOf(e.node);
+        Append(ids_, IdKey(c.id), e.cell);
       });
     }
   }
+  // Lists every member under the hash of its name, hashOf(node), from now on. Throws
+  // std::bad_alloc, after which the index must be dropped.
+  template <typename HashOf>
+  void BuildNames(HashOf hashOf) {
+    names_.slots.assign(SlotsFor(cells_.size()), Slot{0, 0, 0, kUnused});
+    names_.shift = 64 - Log2(static_cast<std::uint32_t>(names_.slots.size()));
+    names_.occupied = 0;
+    hasNames_ = true;
+    for (const MemberSeq* seq : {&items_, &children_}) {
+      seq->tree()->ForEachPlaced([&](const MemberEntry& e, const void*) {
+        cells_[e.cell].nameHash = hashOf(e.node);
+        Append(names_, cells_[e.cell].nameHash, e.cell);
+      });
+    }
+  }
+  bool HasNames() const { return hasNames_; }
 
   // The k-th (0-based) member with `id`, if there is one.
   bool Find(std::int32_t id, std::uint32_t k, NodeIndex* member) const;
   // How many members have `id`.
   std::uint32_t CountOf(std::int32_t id) const;
+  // With the names listed (HasNames): calls fn(member) for the members whose name has the hash, in
+  // member order, until it answers false.
+  template <typename Fn>
+  void FindNamed(std::uint64_t nameHash, Fn fn) const {
+    const Slot* s = Lookup(names_, nameHash);
+    if (!s) return;
+    for (std::uint32_t k = 0; k < s->count; ++k)
+      if (!fn(cells_[CellOf(*s, k)].node)) return;
+  }
+  // How many members have a name of the hash.
+  std::uint32_t CountOfHash(std::uint64_t nameHash) const;
 
   // A member is about to enter one of the two sequences: its cell, to go with it. Throws
   // std::bad_alloc (the index is then as it was).
   std::uint32_t NewCell(NodeIndex node, bool inChildren);
   // A cell whose member did not enter after all. Never throws.
   void FreeCell(std::uint32_t cell);
-  // The cell's member, whose id is `id`, is in its sequence now. Throws std::bad_alloc, after which
-  // the index is no longer right and must be dropped.
-  void Add(std::uint32_t cell, std::int32_t id);
+  // The cell's member, whose id is `id` and whose name has the hash (looked at only with the names
+  // listed), is in its sequence now. Throws std::bad_alloc, after which the index is no longer right
+  // and must be dropped.
+  void Add(std::uint32_t cell, std::int32_t id, std::uint64_t nameHash = 0);
   // The cell's member is about to leave its sequence: the cell goes. Never throws.
   void Remove(std::uint32_t cell);
   // Every cell of `node` moves from id `from` to `to`; false when none was listed under `from`.
   // Throws std::bad_alloc, after which the index must be dropped.
   bool ChangeId(NodeIndex node, std::int32_t from, std::int32_t to);
+  // The same for a name whose hash changes from `from` to `to`; true without the names listed.
+  bool ChangeName(NodeIndex node, std::uint64_t from, std::uint64_t to);
 
   // Checks what the index keeps against the two sequences it follows: every member has a cell that
   // names it, its sequence and the leaf that holds it; every listed cell carries the id it is listed
-  // under; the ids list exactly one cell a member. nullptr when all of that holds, else what is
-  // broken. O(members); the order of an id's cells is left to the tests' scans.
+  // under; the ids list exactly one cell a member, and so do the names' hashes. nullptr when all of
+  // that holds, else what is broken. O(members); the order of a key's cells is left to the tests'
+  // scans.
   const char* Verify() const;
+  // Verify, and every cell carries its member's id, and with the names listed its name's hash, as
+  // idOf and hashOf give them now.
+  template <typename IdOf, typename HashOf>
+  const char* VerifyKeys(IdOf idOf, HashOf hashOf) const {
+    if (const char* broken = Verify()) return broken;
+    const char* broken = nullptr;
+    for (const MemberSeq* seq : {&items_, &children_}) {
+      seq->tree()->ForEachPlaced([&](const MemberEntry& e, const void*) {
+        if (broken) return;
+        if (cells_[e.cell].id != idOf(e.node)) broken = "a cell carries another id than its member's";
+        if (hasNames_ && cells_[e.cell].nameHash != hashOf(e.node))
+          broken = "a cell carries another name than its member's";
+      });
+    }
+    return broken;
+  }
 
   void Placed(const MemberEntry& entry, const void* leaf) override {
     if (entry.cell != 0) cells_[entry.cell].leaf = leaf;
@@ -80,6 +132,7 @@ class IdIndex final : public TreeObserver<MemberEntry> {
 
   struct Cell {
     const void* leaf;  // the member tree's leaf that holds the member
+    std::uint64_t nameHash;
     NodeIndex node;
     std::int32_t id;
     bool inChildren;
@@ -107,27 +160,37 @@ class IdIndex final : public TreeObserver<MemberEntry> {
     std::unique_ptr<CountedTree<std::uint32_t>> tree_;
   };
 
-  // An id and its cells: `first`, then the list more_[more]. A slot whose count fell to 0 keeps its
-  // id until the table is rebuilt, so probe sequences stay whole.
+  // A key (an id's 32 bits, or a name's hash) and its cells: `first`, then the list more_[more]. A
+  // slot whose count fell to 0 keeps its key until the table is rebuilt, so probe sequences stay
+  // whole.
   struct Slot {
-    std::int32_t id;
+    std::uint64_t key;
     std::uint32_t count;
     std::uint32_t first;
     std::uint32_t more;
   };
+  struct Table {
+    std::vector<Slot> slots;     // a power of two in size
+    std::uint32_t shift = 0;     // 64 - log2 of that size: a hash's top bits pick the first slot
+    std::uint32_t occupied = 0;  // slots that hold a key, counted or not
+  };
+  static std::uint64_t IdKey(std::int32_t id) { return static_cast<std::uint32_t>(id); }
+  static std::uint32_t SlotsFor(std::size_t keys);
+  static std::uint32_t Log2(std::uint32_t powerOfTwo);
 
   void Reset(std::size_t members);
-  std::uint32_t Probe(std::int32_t id) const;  // the slot of id, or the free slot where it would go
-  const Slot* Lookup(std::int32_t id) const;
-  Slot& Claim(std::int32_t id);  // the slot of id, made when needed
-  void Grow();
+  static std::uint32_t Probe(const Table& t, std::uint64_t key);  // its slot, or the free one it would take
+  static const Slot* Lookup(const Table& t, std::uint64_t key);
+  Slot& Claim(Table& t, std::uint64_t key);  // the slot of the key, made when needed
+  void Grow(Table& t);
+  bool ChangeKey(Table& t, NodeIndex node, std::uint64_t from, std::uint64_t to);
   std::uint32_t CellOf(const Slot& s, std::uint32_t k) const {
     return k == 0 ? s.first : more_[s.more].At(k - 1);
   }
   std::size_t PositionOf(std::uint32_t cell) const;
   bool IsLastMember(std::uint32_t cell) const;                    // in O(1)
   std::uint32_t RankOf(const Slot& s, std::uint32_t cell) const;  // its cells before the cell's member
-  void Append(std::int32_t id, std::uint32_t cell);               // after every cell of the id
+  void Append(Table& t, std::uint64_t key, std::uint32_t cell);   // after every cell of the key
   void InsertAt(Slot& s, std::uint32_t rank, std::uint32_t cell);
   void EraseAt(Slot& s, std::uint32_t rank);
 
@@ -135,11 +198,10 @@ class IdIndex final : public TreeObserver<MemberEntry> {
   const MemberSeq& children_;
   std::vector<Cell> cells_;               // cell 0 is no cell
   std::vector<std::uint32_t> freeCells_;  // room for every cell, so freeing one never allocates
-  std::vector<Slot> slots_;               // a power of two in size
-  std::uint32_t shift_ = 0;               // 32 - log2 of that size: a hash's top bits pick the first slot
-  std::vector<CellList> more_;
-  std::vector<std::uint32_t> spareLists_;  // lists of more_ no id uses
-  std::uint32_t occupied_ = 0;             // slots that hold an id, counted or not
+  Table ids_, names_;                     // names_ only once BuildNames ran
+  bool hasNames_ = false;
+  std::vector<CellList> more_;             // of both tables
+  std::vector<std::uint32_t> spareLists_;  // lists of more_ no key uses
 };
 
 }  // namespace jksd7

@@ -3,6 +3,8 @@
 #include <memory>
 #include <new>
 
+#include "jksd7/node_name.h"
+
 namespace jksd7 {
 namespace {
 
@@ -35,18 +37,90 @@ bool BuildIndex(NodeTable& table, NodeIndex container) {
   }
 }
 
-// Moves the cells of `node` in one watcher's index; false when the watcher does not list it.
-bool MoveInIndex(NodeTable& table, NodeIndex watcher, NodeIndex node, std::int32_t from, std::int32_t to) {
+// Moves the cells of `node` in one watcher's index (move(index) does); false when the watcher does
+// not list it.
+template <typename Move>
+bool MoveInIndex(NodeTable& table, NodeIndex watcher, Move move) {
   Node& w = table.At(watcher);
-  if (!w.live) return false;
+  if (!IsLive(w)) return false;
   IdIndex* index = IndexOf(w);
   if (!index) return false;
   try {
-    return index->ChangeId(node, from, to);
+    return move(*index);
   } catch (const std::bad_alloc&) {
     DropIndex(w);
     return false;
   }
+}
+
+// Every watcher's index moves the node's cells (move(index)); the watchers that do not list the
+// node (their index went, or the node left them) are dropped.
+template <typename Move>
+void MoveInWatchers(NodeTable& table, NodeIndex node, Move move) {
+  Node& n = table.At(node);
+  if (n.members) {
+    std::vector<NodeIndex>& more = n.members->watchers;
+    for (std::size_t i = more.size(); i-- > 0;) {
+      if (!MoveInIndex(table, more[i], move)) more.erase(more.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  if (n.watcher != kNoIndex && !MoveInIndex(table, n.watcher, move)) RemoveWatcher(n, n.watcher);
+}
+
+// The container's index into *index: the one it has, or one made now when it is wide enough; null
+// when the members are to be read instead. False when the locks that making it takes cannot be had.
+bool IndexFor(NodeTable& table, ShardLocks& locks, NodeIndex container, IdIndex** index) {
+  Node& c = table.At(container);
+  *index = IndexOf(c);
+  if (*index || MemberCount(c) < kIndexThreshold) return true;
+  // Making the index changes the container and its members: their shards exclusive.
+  if (!locks.HoldsExclusive(table.ShardBitOf(container)) || !locks.Take(MemberShards(table, c))) return false;
+  if (BuildIndex(table, container)) *index = IndexOf(c);
+  return true;
+}
+
+Pick PickByName(NodeTable& table, ShardLocks& locks, NodeIndex container, std::u16string_view name,
+                std::uint32_t k, NodeIndex* out) {
+  Node& c = table.At(container);
+  if (!HasMembers(c)) return Pick::kNone;
+  IdIndex* index;
+  if (!IndexFor(table, locks, container, &index)) return Pick::kRetry;
+  if (index && !index->HasNames()) {
+    // The first lookup by name lists the members' names: the container and its members exclusive.
+    if (!locks.HoldsExclusive(table.ShardBitOf(container)) || !locks.Take(MemberShards(table, c)))
+      return Pick::kRetry;
+    try {
+      index->BuildNames([&](NodeIndex member) { return NameHash(NameOf(table.At(member))); });
+    } catch (const std::bad_alloc&) {
+      DropIndex(c);  // made again, names and all, by a later lookup
+      index = nullptr;
+    }
+  }
+  if (index) {
+    // The members of the name's hash, in member order; each one's real name is read under its shard.
+    Pick pick = Pick::kNone;
+    index->FindNamed(NameHash(name), [&](NodeIndex m) {
+      if (!locks.TakeSharedOf(m)) {
+        pick = Pick::kRetry;
+        return false;
+      }
+      if (NameOf(table.At(m)) != name || k-- != 0) return true;
+      *out = m;
+      pick = Pick::kFound;
+      return false;
+    });
+    return pick;
+  }
+  if (!locks.TakeShared(MemberShards(table, c))) return Pick::kRetry;
+  for (const MemberSeq* seq : {&c.members->items, &c.members->children}) {
+    for (NodeIndex m : *seq) {
+      if (NameOf(table.At(m)) == name && k-- == 0) {
+        *out = m;
+        return Pick::kFound;
+      }
+    }
+  }
+  return Pick::kNone;
 }
 
 }  // namespace
@@ -58,27 +132,21 @@ ShardMask MemberShards(const NodeTable& table, const Node& n) {
   return mask;
 }
 
-Pick PickMember(NodeTable& table, ShardLocks& locks, NodeIndex container, bool hasId, std::int32_t id,
+Pick PickMember(NodeTable& table, ShardLocks& locks, NodeIndex container, const MemberKey& key,
                 std::uint32_t k, NodeIndex* out) {
   Node& c = table.At(container);
   const std::size_t count = MemberCount(c);
-  if (!hasId) {
+  if (key.kind == MemberKey::Kind::kName) return PickByName(table, locks, container, key.name, k, out);
+  const std::int32_t id = key.id;
+  if (key.kind == MemberKey::Kind::kAny) {
     if (k >= count) return Pick::kNone;
     *out = MemberAt(c, k);
     return Pick::kFound;
   }
   if (count == 0) return Pick::kNone;
-  IdIndex* index = IndexOf(c);
-  if (!index) {
-    const ShardMask members = MemberShards(table, c);
-    if (count >= kIndexThreshold) {
-      // Making the index changes the container and its members: their shards exclusive.
-      if (!locks.HoldsExclusive(table.ShardBitOf(container)) || !locks.Take(members)) return Pick::kRetry;
-      if (BuildIndex(table, container)) index = IndexOf(c);
-    } else if (!locks.TakeShared(members)) {
-      return Pick::kRetry;
-    }
-  }
+  IdIndex* index;
+  if (!IndexFor(table, locks, container, &index)) return Pick::kRetry;
+  if (!index && !locks.TakeShared(MemberShards(table, c))) return Pick::kRetry;
   if (index) return index->Find(id, k, out) ? Pick::kFound : Pick::kNone;
   for (const MemberSeq* seq : {&c.members->items, &c.members->children}) {
     for (NodeIndex m : *seq) {
@@ -116,7 +184,7 @@ void NoteInserted(NodeTable& table, NodeIndex container, std::uint32_t cell, Nod
   if (!index) return;
   Node& m = table.At(member);
   try {
-    index->Add(cell, m.id);
+    index->Add(cell, m.id, index->HasNames() ? NameHash(NameOf(m)) : 0);
     AddWatcher(m, container);
   } catch (const std::bad_alloc&) {
     DropIndex(c);
@@ -135,16 +203,12 @@ ShardMask WatcherShards(const NodeTable& table, const Node& n) {
 
 void NoteIdChange(NodeTable& table, NodeIndex node, std::int32_t from, std::int32_t to) {
   if (from == to) return;
-  Node& n = table.At(node);
-  // Watchers that do not list the node (their index went, or the node left them) are dropped.
-  if (n.members) {
-    std::vector<NodeIndex>& more = n.members->watchers;
-    for (std::size_t i = more.size(); i-- > 0;) {
-      if (!MoveInIndex(table, more[i], node, from, to))
-        more.erase(more.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-  }
-  if (n.watcher != kNoIndex && !MoveInIndex(table, n.watcher, node, from, to)) RemoveWatcher(n, n.watcher);
+  MoveInWatchers(table, node, [&](IdIndex& index) { return index.ChangeId(node, from, to); });
+}
+
+void NoteNameChange(NodeTable& table, NodeIndex node, std::uint64_t from, std::uint64_t to) {
+  if (from == to) return;
+  MoveInWatchers(table, node, [&](IdIndex& index) { return index.ChangeName(node, from, to); });
 }
 
 void DropIndex(Node& container) {

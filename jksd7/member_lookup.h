@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "jksd7/node_table.h"
 #include "jksd7/shard_locks.h"
@@ -19,10 +20,19 @@ inline constexpr std::size_t kIndexThreshold = 16;
 
 enum class Pick { kFound, kNone, kRetry };
 
-// The k-th (0-based) member of the container, or with `hasId` the k-th of its members with `id`,
-// in member order. To read members' ids (and to make the index) it takes their shards: kRetry when
-// it cannot. Throws std::bad_alloc.
-Pick PickMember(NodeTable& table, ShardLocks& locks, NodeIndex container, bool hasId, std::int32_t id,
+// Which members a pick counts: all, those with an id, or those with a name (the empty name: the
+// unnamed ones).
+struct MemberKey {
+  enum class Kind { kAny, kId, kName };
+  Kind kind = Kind::kAny;
+  std::int32_t id = 0;
+  std::u16string_view name;
+};
+
+// The k-th (0-based) of the container's members that the key selects, in member order. To read
+// members' ids or names (and to make the index) it takes their shards: kRetry when it cannot.
+// Throws std::bad_alloc.
+Pick PickMember(NodeTable& table, ShardLocks& locks, NodeIndex container, const MemberKey& key,
                 std::uint32_t k, NodeIndex* out);
 
 // The shards of all the node's members.
@@ -45,6 +55,11 @@ ShardMask WatcherShards(const NodeTable& table, const Node& n);
 // With the node's and its watchers' shards held, before the id changes: every index that lists the
 // node moves it from `from` to `to`. Never throws.
 void NoteIdChange(NodeTable& table, NodeIndex node, std::int32_t from, std::int32_t to);
+
+// With the node's and its watchers' shards held (WatcherShards), once its name has changed from one
+// of hash `from` (NameHash) to one of hash `to`: every index that lists the node moves it. Never
+// throws.
+void NoteNameChange(NodeTable& table, NodeIndex node, std::uint64_t from, std::uint64_t to);
 
 // The container's index goes; a path that needs it makes it again.
 void DropIndex(Node& container);

@@ -1,7 +1,8 @@
 // One node as the table keeps it, in 40 bytes: its id, type, value and counts inline, and its
 // members (list items and children) in a block of their own that only a node with members has.
 // Values of up to 8 bytes (numbers, short text) are kept inline; every longer one lives in one heap
-// block.
+// block. A named node keeps its value, and its name, in a block of their own (NamedValue): an
+// unnamed node pays nothing for names.
 #pragma once
 
 #include <atomic>
@@ -24,11 +25,32 @@ struct ValueBlock {
   const std::uint8_t* Data() const { return reinterpret_cast<const std::uint8_t*>(this + 1); }
 };
 
+struct NamedValue;
+
 // 8-aligned in every process, so that a scalar's word is read and written whole (see StoreScalar).
 union alignas(8) ValueStorage {
   std::uint64_t word;  // the bytes of numeric scalars (little-endian, `width` of them), and short values
   ValueBlock* block;   // longer arrays, text and bytes; null for no bytes at all
+  NamedValue* named;   // Node::value of a named node (kNamedFlag): the value lives there
 };
+
+// A named node's value and name: the storage an unnamed node keeps in Node::value, then the name's
+// `length` UTF-16 units (never 0: a node with an empty name is unnamed).
+struct NamedValue {
+  ValueStorage value;
+  std::uint32_t length;
+  std::uint32_t reserved;
+  char16_t* Units() { return reinterpret_cast<char16_t*>(this + 1); }
+  const char16_t* Units() const { return reinterpret_cast<const char16_t*>(this + 1); }
+};
+static_assert(sizeof(NamedValue) == 16 && alignof(NamedValue) == 8);
+
+// Node::flags.
+inline constexpr std::uint8_t kLiveFlag = 1;     // the entry holds a live node
+inline constexpr std::uint8_t kNamedFlag = 2;    // Node::value is a NamedValue
+inline constexpr std::uint8_t kBooleanFlag = 4;  // a 2-byte signed integer that JSON knows as a boolean
+inline constexpr std::uint8_t kObjectFlag = 8;   // a list that JSON knows as an object
+inline constexpr std::uint8_t kMarkFlags = kBooleanFlag | kObjectFlag;
 
 // Node::inlined of an array, text or bytes of at most 8 bytes, kept in ValueStorage::word:
 // kInlineValue | its length (the element count of an array, the size of text or bytes).
@@ -46,7 +68,7 @@ struct Members {
 struct Node {
   std::uint32_t generation;  // 0 before the entry's first use
   std::int32_t id;
-  std::uint8_t live;
+  std::uint8_t flags;    // kLiveFlag, kNamedFlag, the marks
   std::uint8_t type;     // node type code
   std::uint8_t width;    // numeric values: the element size, 1, 2, 4 or 8
   std::uint8_t inlined;  // arrays, text and bytes: kInlineValue | length, or 0 for a block
@@ -62,6 +84,20 @@ struct Node {
   Members* members;  // null until the node has a member or a second watcher
 };
 static_assert(sizeof(Node) <= 40, "a node's entry stays within 40 bytes");
+
+inline bool IsLive(const Node& n) {
+  return n.flags & kLiveFlag;
+}
+inline bool IsNamed(const Node& n) {
+  return n.flags & kNamedFlag;
+}
+// Where the node's value is kept: in the entry, or beside its name.
+inline ValueStorage& StorageOf(Node& n) {
+  return IsNamed(n) ? n.value.named->value : n.value;
+}
+inline const ValueStorage& StorageOf(const Node& n) {
+  return IsNamed(n) ? n.value.named->value : n.value;
+}
 
 inline const MemberSeq kNoMembers{};
 inline const MemberSeq& Items(const Node& n) {

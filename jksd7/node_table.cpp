@@ -99,7 +99,7 @@ const ErrorKind* NodeTable::Check(jk::NodeHandle handle, NodeIndex index) const 
   const Chunk* chunk = slot.chunk.load(std::memory_order_relaxed);
   if (!chunk || (index & kChunkMask) >= slot.carved) return &err::kInvalidHandle;
   const Node& entry = chunk->nodes[index & kChunkMask];
-  if (!entry.live || entry.generation != static_cast<std::uint32_t>(handle >> 32))
+  if (!IsLive(entry) || entry.generation != static_cast<std::uint32_t>(handle >> 32))
     return &err::kInvalidHandle;
   return nullptr;
 }
@@ -228,7 +228,7 @@ const ErrorKind* NodeTable::Allocate(unsigned shard, NodeIndex* index) {
   Node& n = chunk->nodes[i & kChunkMask];
   ++n.generation;  // entries are retired before the generation wraps
   n.id = 0;
-  n.live = 1;
+  n.flags = kLiveFlag;  // unnamed, unmarked
   n.type = jk::NT_EMPTY;
   n.width = 0;
   n.inlined = 0;
@@ -255,7 +255,8 @@ const ErrorKind* NodeTable::AddRef(NodeIndex index) {
 bool NodeTable::DropRef(NodeIndex index) {
   Node& n = At(index);
   if (n.refs.fetch_sub(1, std::memory_order_relaxed) != 1) return false;
-  n.live = 0;  // from here on no handle finds it, and only its freer touches it
+  n.flags &= static_cast<std::uint8_t>(
+      ~kLiveFlag);  // from here on no handle finds it, and only its freer touches it
   n.refs.store(kNoIndex, std::memory_order_relaxed);
   return true;
 }
@@ -314,7 +315,7 @@ void NodeTable::FreeDead(NodeIndex chain) {
           --member.holders;
           if (member.watcher != kNoIndex) RemoveWatcher(member, current);
           if (member.refs.fetch_sub(1, std::memory_order_relaxed) == 1) {
-            member.live = 0;
+            member.flags &= static_cast<std::uint8_t>(~kLiveFlag);
             member.refs.store(pending, std::memory_order_relaxed);
             pending = x;
           }
@@ -325,6 +326,7 @@ void NodeTable::FreeDead(NodeIndex chain) {
     }
     FreeValue(dead);
     hold(ShardOf(current));
+    dead.flags = 0;  // dead, and no longer named
     Recycle(shards_[held], current);
     ++freed;
     drained = drained || shards_[held].live.load(std::memory_order_relaxed) == 0;

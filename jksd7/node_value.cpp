@@ -44,12 +44,19 @@ void NodeValue::SwapInto(Node& n) {
   std::swap(n.type, type_);
   std::swap(n.width, width_);
   std::swap(n.inlined, inlined_);
-  std::swap(n.value, storage_);
+  std::swap(StorageOf(n), storage_);
+  n.flags &= static_cast<std::uint8_t>(~kMarkFlags);
 }
 
 void FreeValue(Node& n) {
-  FreeStorage(n.type, n.inlined, n.value);
+  FreeStorage(n.type, n.inlined, StorageOf(n));
   n.inlined = 0;
+  // The flags stay: a dead node's are written only under its shard's lock (NodeTable::FreeDead),
+  // since Check reads them there for any handle.
+  if (IsNamed(n)) {
+    ::operator delete(n.value.named);
+    n.value.block = nullptr;
+  }
 }
 
 const ErrorKind* ReadNewValue(const jk::NodeRecord& r, NodeValue* value) {

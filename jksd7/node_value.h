@@ -45,7 +45,8 @@ inline bool InBlock(std::int32_t type, std::uint8_t inlined) {
 // For types with a length: the element count of an array, the size of text or bytes.
 inline std::int32_t LengthOf(const Node& n) {
   if (n.inlined & kInlineValue) return n.inlined & ~kInlineValue;
-  return n.value.block ? n.value.block->length : 0;
+  const ValueBlock* block = StorageOf(n).block;
+  return block ? block->length : 0;
 }
 
 // The value as OP_NODE_INFO reports it (the count of a list is its number of items, not this).
@@ -59,19 +60,19 @@ inline std::int32_t ValueCount(const Node& n) {
 }
 // The stored bytes of a value that is not a numeric scalar: as the creator gave them.
 inline const std::uint8_t* ValueBytes(const Node& n) {
-  if (HasLength(n.type) && (n.inlined & kInlineValue))
-    return reinterpret_cast<const std::uint8_t*>(&n.value.word);
-  return InBlock(n.type, n.inlined) && n.value.block ? n.value.block->Data() : nullptr;
+  const ValueStorage& s = StorageOf(n);
+  if (HasLength(n.type) && (n.inlined & kInlineValue)) return reinterpret_cast<const std::uint8_t*>(&s.word);
+  return InBlock(n.type, n.inlined) && s.block ? s.block->Data() : nullptr;
 }
 
 // A numeric scalar's value may be replaced under the shard's shared lock (an assignment of the
 // same type and width changes nothing else): its word is read and written whole.
 inline std::uint64_t LoadScalar(const Node& n) {
-  return std::atomic_ref<std::uint64_t>(const_cast<std::uint64_t&>(n.value.word))
+  return std::atomic_ref<std::uint64_t>(const_cast<std::uint64_t&>(StorageOf(n).word))
       .load(std::memory_order_relaxed);
 }
 inline void StoreScalar(Node& n, std::uint64_t word) {
-  std::atomic_ref<std::uint64_t>(n.value.word).store(word, std::memory_order_relaxed);
+  std::atomic_ref<std::uint64_t>(StorageOf(n).word).store(word, std::memory_order_relaxed);
 }
 
 // The stored bytes of a numeric value: a scalar's copied whole into *copy, an array's its own.
@@ -99,12 +100,13 @@ class NodeValue {
   NodeValue(const NodeValue&) = delete;
   NodeValue& operator=(const NodeValue&) = delete;
 
-  // Gives the value to `n` and takes the value `n` had, whose block this then frees.
+  // Gives the value to `n` and takes the value `n` had, whose block this then frees. The node keeps
+  // its name and loses its marks: every put makes an unmarked node.
   void SwapInto(Node& n);
-  // Whether the value is a numeric scalar of the type and width `n` has: then only the word of
-  // `n` changes (StoreScalar), and it may, under the shared lock.
+  // Whether the value is a numeric scalar of the type and width `n` has, and `n` is unmarked: then
+  // only the word of `n` changes (StoreScalar), and it may, under the shared lock.
   bool ReplacesScalarOf(const Node& n) const {
-    return IsNumericScalar(type_) && type_ == n.type && width_ == n.width;
+    return IsNumericScalar(type_) && type_ == n.type && width_ == n.width && !(n.flags & kMarkFlags);
   }
   std::uint64_t ScalarWord() const { return storage_.word; }
 
@@ -120,7 +122,8 @@ class NodeValue {
 // error that refuses the record, or null. Throws std::bad_alloc.
 const ErrorKind* ReadNewValue(const jk::NodeRecord& record, NodeValue* value);
 
-// Frees the block of a node's value (the node keeps its type; its value is then empty).
+// Frees the block of a dead node's value and its name (the node keeps its type and its flags, which
+// the table resets under the shard's lock; its value is then gone).
 void FreeValue(Node& n);
 
 }  // namespace jksd7

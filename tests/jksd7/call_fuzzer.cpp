@@ -58,13 +58,17 @@ constexpr std::int32_t kTypes[] = {jk::NT_EMPTY,
 constexpr std::int32_t kSizes[] = {0, 1, 2, 4, 8, 3, 16, -1};
 constexpr std::int32_t kModes[] = {jk::POS_INDEX, jk::POS_LAST, jk::POS_APPEND, 0};
 constexpr std::uint32_t kOpcodes[] = {
-    jk::OP_CLIENT_VERSION, jk::OP_LAST_ERROR_W, jk::OP_LAST_ERROR,     jk::OP_SLOT_ALLOC,
-    jk::OP_SLOT_OPEN,      jk::OP_SLOT_CLOSE,   jk::OP_SLOT_END_OWNER, jk::OP_NODE_ADDREF,
-    jk::OP_NODE_RELEASE,   jk::OP_NODE_CREATE,  jk::OP_NODE_ASSIGN,    jk::OP_NODE_INFO,
-    jk::OP_NODE_READ,      jk::OP_ITEM_GET,     jk::OP_ITEM_INSERT,    jk::OP_ITEM_REMOVE,
-    jk::OP_CHILD_INSERT,   jk::OP_PATH_RESOLVE, jk::OP_NODE_SET_ID,    jk::OP_PATH_EPOCH,
-    jk::OP_ITEMS_GET,      jk::OP_ITEMS_APPEND, jk::OP_NODES_RELEASE,  jk::OP_ITEMS_REPLACE,
-    jk::OP_NODE_TO_JSON,   jk::OP_NODE_FROM_JSON};
+    jk::OP_CLIENT_VERSION, jk::OP_LAST_ERROR_W,   jk::OP_LAST_ERROR,     jk::OP_SLOT_ALLOC,
+    jk::OP_SLOT_OPEN,      jk::OP_SLOT_CLOSE,     jk::OP_SLOT_END_OWNER, jk::OP_NODE_ADDREF,
+    jk::OP_NODE_RELEASE,   jk::OP_NODE_CREATE,    jk::OP_NODE_ASSIGN,    jk::OP_NODE_INFO,
+    jk::OP_NODE_READ,      jk::OP_ITEM_GET,       jk::OP_ITEM_INSERT,    jk::OP_ITEM_REMOVE,
+    jk::OP_CHILD_INSERT,   jk::OP_PATH_RESOLVE,   jk::OP_NODE_SET_ID,    jk::OP_PATH_EPOCH,
+    jk::OP_ITEMS_GET,      jk::OP_ITEMS_APPEND,   jk::OP_NODES_RELEASE,  jk::OP_ITEMS_REPLACE,
+    jk::OP_NODE_TO_JSON,   jk::OP_NODE_FROM_JSON, jk::OP_NODE_SET_NAME,  jk::OP_NODE_GET_NAME,
+    jk::OP_MEMBER_BY_NAME};
+// Names given to nodes: those the paths' name terms look for (fuzz_texts.cpp), and others.
+const std::u16string kNodeNames[] = {
+    u"a", u"tags", u"\xE9", u"", std::u16string(u"\0\xD800", 2), u"A", u"a b", std::u16string(70, u'n')};
 // Owner tags of slots: 0 is nobody's.
 constexpr std::int32_t kOwners[] = {0, 0, 1, 2, 0x7FFFFFFF, -1};
 
@@ -662,9 +666,54 @@ void JsonStep(State& s, FuzzInput& in) {
   ExpectJsonRoundTrip(s, text, indent);
 }
 
+// A node named and marked; a name read back into a buffer of any room; a member found by name.
+void NameStep(State& s, FuzzInput& in) {
+  const std::u16string& name = in.Pick(kNodeNames);
+  switch (in.Small(3)) {
+    case 0: {
+      GuardedBlock text(name.data(), name.size() * sizeof(char16_t));
+      jk::NameRecord r{PickHandle(s, in),
+                       in.Small(8) == 0 ? static_cast<std::int32_t>(in.U32()) : in.Small(4),
+                       in.Small(16) == 0 ? -1 - in.Small(4) : static_cast<std::int32_t>(name.size()),
+                       in.Small(16) == 0 ? nullptr : reinterpret_cast<char16_t*>(text.data()),
+                       static_cast<std::int32_t>(in.U32()),
+                       static_cast<std::int32_t>(in.U32())};
+      GuardedBlock record(&r, sizeof r);
+      Invoke(s.flags, jk::OP_NODE_SET_NAME, &record, nullptr, {}, {{&text, 0}});
+      break;
+    }
+    case 1: {
+      const std::int32_t capacity = in.Small(8) == 0 ? in.Small(8) - 2 : in.Small(80);
+      GuardedBlock text(capacity > 0 ? static_cast<std::size_t>(capacity) * sizeof(char16_t) : 0);
+      jk::NameRecord r{PickHandle(s, in),
+                       static_cast<std::int32_t>(in.U32()),
+                       static_cast<std::int32_t>(in.U32()),
+                       in.Small(16) == 0 ? nullptr : reinterpret_cast<char16_t*>(text.data()),
+                       capacity,
+                       static_cast<std::int32_t>(in.U32())};
+      GuardedBlock record(&r, sizeof r);
+      if (Invoke(s.flags, jk::OP_NODE_GET_NAME, &record, nullptr, {{8, 8}}, {{&text, text.size()}}) != 1)
+        break;
+      const jk::NameRecord got = Read<jk::NameRecord>(record);
+      if (got.length < 0 || got.marks < 0 || got.marks > 3) Fault("a name read with a bad length or marks");
+      break;
+    }
+    default: {
+      GuardedBlock text(name.data(), name.size() * sizeof(char16_t));
+      jk::NameFindRecord r{PickHandle(s, in), in.Small(8) == 0 ? in.Small(8) - 4 : in.Small(3),
+                           static_cast<std::int32_t>(name.size()),
+                           reinterpret_cast<const char16_t*>(text.data()), in.U32()};
+      GuardedBlock record(&r, sizeof r);
+      if (Invoke(s.flags, jk::OP_MEMBER_BY_NAME, &record, nullptr, {{24, 8}}, {{&text, 0}}) == 1)
+        Remember(s, Read<jk::NameFindRecord>(record).member);
+      break;
+    }
+  }
+}
+
 void Step(State& s, FuzzInput& in) {
   s.flags = in.Small(8) == 0 ? in.U32() : 0;
-  switch (in.Small(25)) {
+  switch (in.Small(27)) {
     case 0: {
       Value v = RandomValue(in);
       const jk::NodeHandle h = PutValue(s, jk::OP_NODE_CREATE, v);
@@ -910,6 +959,10 @@ void Step(State& s, FuzzInput& in) {
     case 23:
     case 24:
       JsonStep(s, in);
+      break;
+    case 25:
+    case 26:
+      NameStep(s, in);
       break;
     case 6:
     case 19: {

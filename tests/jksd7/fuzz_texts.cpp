@@ -127,45 +127,18 @@ std::string FuzzNumberText(FuzzInput& in) {
 std::string FuzzPathText(FuzzInput& in) {
   std::string path;
   if (in.Small(4) == 0) {
-    static constexpr char kAlphabet[] = "0123456789xX=,/-a \t";
+    static constexpr char kAlphabet[] = "0123456789xX=,/-a \t'%C";
     for (std::int32_t n = in.Small(24); n > 0; --n) path.push_back(kAlphabet[in.Small(sizeof kAlphabet - 1)]);
     return path;
   }
-  static const char* const kTerms[] = {"X=0",
-                                       "X=0",
-                                       "X=0",
-                                       "X=1",
-                                       "X=2",
-                                       "0",
-                                       "1",
-                                       "2",
-                                       "7",
-                                       "0x0",
-                                       "0x7FFFFFFF",
-                                       "0xFFFFFFFF",
-                                       "0x100000000",
-                                       "0x",
-                                       "-1",
-                                       "-0",
-                                       "-2147483648",
-                                       "-2147483649",
-                                       "2147483647",
-                                       "2147483648",
-                                       "X=2147483647",
-                                       "X=2147483648",
-                                       "X=",
-                                       "X=-1",
-                                       "X=0x1",
-                                       "1,X=0",
-                                       "X=0,1",
-                                       "X=0,X=1",
-                                       "1,2",
-                                       "",
-                                       " ",
-                                       " 1 ",
-                                       "a",
-                                       ",",
-                                       "0x1g"};
+  static const char* const kTerms[] = {
+      "X=0", "X=0", "X=0", "X=1", "X=2", "0", "1", "2", "7", "0x0", "0x7FFFFFFF", "0xFFFFFFFF", "0x100000000",
+      "0x", "-1", "-0", "-2147483648", "-2147483649", "2147483647", "2147483648", "X=2147483647",
+      "X=2147483648", "X=", "X=-1", "X=0x1", "1,X=0", "X=0,1", "X=0,X=1", "1,2", "", " ", " 1 ", "a", ",",
+      "0x1g",
+      // Names, as the fuzzer's nodes carry them, and near misses.
+      "'a'", "'a'", "'tags'", "'tags',X=1", "X=1,'a'", "''", "'%C3%A9'", "'%c3%a9'", "'a%20b'", "'a b'",
+      "'a',7", "'a','a'", "'", "'a", "'%ZZ'", "'%C3'", "'%ED%A0%80'", "'%F4%90%80%80'"};
   static const char* const kSeparators[] = {"/", "/", "/", "//", " / ", "/ ", "///"};
   // A run of one term, repeated, with now and then another term: a walk down a deep tree.
   const char* repeated = in.Pick(kTerms);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "jksd7/id_index.h"
@@ -21,10 +22,11 @@ using jksd7::MemberSeq;
 using jksd7::NodeIndex;
 using jksd7test::Verified;
 
-// The members in member order (items, then children): each a node and its id.
+// The members in member order (items, then children): each a node, its id and its name's hash.
 struct Member {
   NodeIndex node;
   std::int32_t id;
+  std::uint64_t name = 0;
 };
 
 // Two sequences, their index, and the plain array they must agree with.
@@ -43,13 +45,19 @@ struct Container {
     items.Track(&index);
     children.Track(&index);
     index.Build(items, children, [&](NodeIndex n) { return IdOf(n); });
+    index.BuildNames([&](NodeIndex n) { return NameOf(n); });
   }
   std::int32_t IdOf(NodeIndex node) const {
     for (const Member& m : model)
       if (m.node == node) return m.id;
     return -1;
   }
-  void Insert(std::size_t position, NodeIndex node, std::int32_t id) {
+  std::uint64_t NameOf(NodeIndex node) const {
+    for (const Member& m : model)
+      if (m.node == node) return m.name;
+    return 0;
+  }
+  void Insert(std::size_t position, NodeIndex node, std::int32_t id, std::uint64_t name = 0) {
     const bool inChildren = position > itemCount || (position == itemCount && node % 2);
     const std::uint32_t cell = index.NewCell(node, inChildren);
     if (inChildren) {
@@ -58,8 +66,8 @@ struct Container {
       items.Insert(position, node, cell);
       ++itemCount;
     }
-    index.Add(cell, id);
-    model.insert(model.begin() + static_cast<std::ptrdiff_t>(position), {node, id});
+    index.Add(cell, id, name);
+    model.insert(model.begin() + static_cast<std::ptrdiff_t>(position), {node, id, name});
   }
   void Erase(std::size_t position) {
     MemberSeq& seq = position < itemCount ? items : children;
@@ -80,16 +88,36 @@ struct Container {
     }
     EXPECT_EQ(index.ChangeId(node, from, to), held) << "node " << node;
   }
+  void ChangeName(NodeIndex node, std::uint64_t to) {
+    const std::uint64_t from = NameOf(node);
+    if (from == to) return;  // the library tells no change that keeps the name's hash
+    bool held = false;
+    for (Member& m : model) {
+      if (m.node != node) continue;
+      m.name = to;
+      held = true;
+    }
+    EXPECT_EQ(index.ChangeName(node, from, to), held) << "node " << node;
+  }
   // The structures of both member trees, then what the index keeps of them.
   const char* Verify() const {
     if (const char* broken = items.Verify()) return broken;
     if (const char* broken = children.Verify()) return broken;
     return index.Verify();
   }
+  // Verify, and every cell carries its member's id and name.
+  const char* VerifyKeys() const {
+    if (const char* broken = Verify()) return broken;
+    std::unordered_map<NodeIndex, const Member*> keys;
+    for (const Member& m : model) keys[m.node] = &m;
+    return index.VerifyKeys([&](NodeIndex n) { return keys.at(n)->id; },
+                            [&](NodeIndex n) { return keys.at(n)->name; });
+  }
 };
 
 void ExpectAgrees(const Container& c, const std::string& where) {
   SCOPED_TRACE(where);
+  ASSERT_TRUE(Verified(c.VerifyKeys()));
   ASSERT_EQ(c.items.size() + c.children.size(), c.model.size());
   std::set<std::int32_t> ids{-12345};  // and an id nobody has
   for (const Member& m : c.model) ids.insert(m.id);
@@ -106,10 +134,23 @@ void ExpectAgrees(const Container& c, const std::string& where) {
     EXPECT_FALSE(c.index.Find(id, k, &none)) << "id " << id << " has only " << k;
     EXPECT_EQ(c.index.CountOf(id), k) << "id " << id;
   }
+  std::set<std::uint64_t> names{0xFEEDull};  // and a hash nobody has
+  for (const Member& m : c.model) names.insert(m.name);
+  for (std::uint64_t name : names) {
+    std::vector<NodeIndex> scanned, found;
+    for (const Member& m : c.model)
+      if (m.name == name) scanned.push_back(m.node);
+    c.index.FindNamed(name, [&](NodeIndex n) {
+      found.push_back(n);
+      return true;
+    });
+    EXPECT_EQ(found, scanned) << "name " << name;
+    EXPECT_EQ(c.index.CountOfHash(name), scanned.size()) << "name " << name;
+  }
 }
 
 struct Op {
-  enum Kind { kInsert, kErase, kChange } kind;
+  enum Kind { kInsert, kErase, kChange, kRename } kind;
   std::uint32_t position;  // where to insert or erase; the node whose id changes
   std::int32_t id;         // the id inserted or changed to
 };
@@ -126,6 +167,9 @@ void Apply(Container& c, const Op& op) {
       break;
     case Op::kChange:
       c.ChangeId(c.model[op.position].node, op.id);
+      break;
+    case Op::kRename:
+      c.ChangeName(c.model[op.position].node, static_cast<std::uint32_t>(op.id));
       break;
   }
 }
@@ -153,6 +197,20 @@ const Scenario kScenarios[] = {
     {"an id changes among equal ids and back",
      {8, 8, 8, 8},
      {{Op::kChange, 1, 9}, {Op::kChange, 3, 9}, {Op::kChange, 1, 8}}},
+    {"names change among equal ids and back",
+     {8, 8, 8, 8},
+     {{Op::kRename, 1, 9},
+      {Op::kRename, 3, 9},
+      {Op::kRename, 0, 9},
+      {Op::kRename, 1, 0},
+      {Op::kChange, 2, 9}}},
+    {"a renamed member leaves, another takes its name",
+     {1, 2, 3},
+     {{Op::kRename, 1, 5},
+      {Op::kErase, 1, 0},
+      {Op::kRename, 0, 5},
+      {Op::kInsert, 0, 5},
+      {Op::kRename, 0, 5}}},
     {"negative and extreme ids",
      {-1, 0x7FFFFFFF, static_cast<std::int32_t>(0x80000000u), 0},
      {{Op::kChange, 3, -1}, {Op::kInsert, 1, 0x7FFFFFFF}}},
@@ -208,7 +266,8 @@ TEST(IdIndex, VerifyFindsMembersChangedBehindItsBack) {
 }
 
 // Long random runs: few ids (many equal ones, whose lists grow long), then many ids (the table
-// grows, and ids whose last member left are dropped when it does); members held twice.
+// grows, and ids whose last member left are dropped when it does); members held twice; names (as
+// many as ids) changed too.
 TEST(IdIndex, AgreesWithAScanThroughRandomChanges) {
   struct Run {
     const char* name;
@@ -223,20 +282,22 @@ TEST(IdIndex, AgreesWithAScanThroughRandomChanges) {
     for (int step = 0; step < run.steps; ++step) {
       const std::uint32_t n = static_cast<std::uint32_t>(c.model.size());
       const std::int32_t id = static_cast<std::int32_t>(next(run.ids));
-      const std::uint32_t choice = next(10);
+      const std::uint32_t choice = next(11);
       if (n == 0 || choice < 5) {
         // Mostly appends, as clients fill nodes; sometimes anywhere; sometimes a member again.
         const std::uint32_t at = choice < 3 ? n : next(n + 1);
         if (n != 0 && choice == 4) {
           const Member again = c.model[next(n)];
-          c.Insert(at, again.node, again.id);
+          c.Insert(at, again.node, again.id, again.name);
         } else {
           Apply(c, {Op::kInsert, at, id});
         }
       } else if (choice < 8) {
         Apply(c, {Op::kErase, choice == 5 ? n - 1 : next(n), 0});
-      } else {
+      } else if (choice < 10) {
         Apply(c, {Op::kChange, next(n), id});
+      } else {
+        Apply(c, {Op::kRename, next(n), static_cast<std::int32_t>(next(run.ids))});
       }
       ASSERT_TRUE(Verified(c.Verify())) << "step " << step;
       if (step % 97 == 0 || (run.ids < 10 && n < 1000)) ExpectAgrees(c, "step " + std::to_string(step));

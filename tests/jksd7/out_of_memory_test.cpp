@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/jksd7/failing_new.h"
+#include "tests/jksd7/member_names.h"
 #include "tests/jksd7/test_client.h"
 
 namespace jksd7test {
@@ -27,7 +28,7 @@ constexpr std::int32_t kOwner = 77;
 
 // The nodes and tokens the script works on; each step fills or uses places of it.
 struct World {
-  NodeHandle h[9] = {};
+  NodeHandle h[11] = {};
   NodeHandle got[8] = {};  // handles from a run of items
   std::int32_t token = 0;
 
@@ -131,6 +132,19 @@ const std::vector<Step>& Script() {
        [](World& w) { return PositionCall(jk::OP_ITEM_REMOVE, w.h[0], jk::POS_INDEX, 2); }, false},
       {"a path by an id found through the index",
        [](World& w) { return ResolveInto(w.h[0], "6,X=9", &w.h[5]); }, false},
+      {"a name given", [](World& w) { return SetName(w.h[1], u"a name longer than a word"); }},
+      {"a member held twenty times named under the index", [](World& w) { return SetName(w.h[3], u"many"); }},
+      {"the first member by name: the index lists the names",
+       [](World& w) {
+         jk::NameFindRecord r{w.h[0], 4, 4, u"many", 0};
+         const std::int32_t result = Call(jk::OP_MEMBER_BY_NAME, &r);
+         if (result == 1) w.h[9] = r.member;
+         return result;
+       }},
+      {"a path by a long name through the index",
+       [](World& w) { return ResolveInto(w.h[0], "'a%20name%20longer%20than%20a%20word'", &w.h[10]); }},
+      {"a member held twenty times renamed under the listed names",
+       [](World& w) { return SetName(w.h[3], u"others"); }},
       {"get a run of items",
        [](World& w) {
          jk::ItemsRecord r{};
@@ -248,8 +262,8 @@ class Snapshot {
       return;
     }
     const jk::NodeRecord info = Info(h);
-    text_ += "{" + std::to_string(info.id) + "," + std::to_string(info.type) + "," +
-             std::to_string(info.size) + "," + std::to_string(info.count) + "," +
+    text_ += "{'" + Narrow(NameOf(h)) + "'," + std::to_string(info.id) + "," + std::to_string(info.type) +
+             "," + std::to_string(info.size) + "," + std::to_string(info.count) + "," +
              std::to_string(info.children) + "," + ReadText(h) + ":";
     const std::int32_t members = (info.type == jk::NT_LIST ? info.count : 0) + info.children;
     for (std::int32_t m = 0; m < members; ++m) {

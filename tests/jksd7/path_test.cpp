@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/jksd7/member_names.h"
 #include "tests/jksd7/test_client.h"
 
 namespace jksd7test {
@@ -161,6 +162,127 @@ TEST_F(Paths, PathsThatAreRefused) {
     EXPECT_EQ(e.text, c.code == jk::JK_ESRCH ? "jksd7: the path names no node" : "jksd7: path syntax error");
   }
   EXPECT_EQ(jksd7::LiveCount(0), 12);  // nothing was added or lost
+}
+
+// Name terms: a list of named items (some named alike) and a named child, with a named list inside.
+class NamePaths : public LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    root_ = MakeList();
+    const std::u16string names[] = {u"tags", u"a b",          u"tags", u"caf\xE9", u"x/y,X=1",
+                                    u"",     u"\xD83D\xDE00", u"Tags", u"-._~",    u"'q'"};
+    for (std::size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
+      Owned n = MakeEmpty(static_cast<std::int32_t>(i));
+      ASSERT_EQ(SetName(n.get(), names[i]), 1);
+      ASSERT_EQ(InsertItem(root_.get(), n.get()), 1);
+    }
+    Owned data = MakeList(50);
+    ASSERT_EQ(SetName(data.get(), u"data"), 1);
+    ASSERT_EQ(InsertChild(root_.get(), data.get()), 1);
+    for (std::int32_t i = 0; i < 3; ++i) {
+      Owned item = MakeList(60 + i);
+      ASSERT_EQ(InsertItem(data.get(), item.get()), 1);
+      Owned name = MakeEmpty(70 + i);
+      ASSERT_EQ(SetName(name.get(), u"name"), 1);
+      ASSERT_EQ(InsertItem(item.get(), name.get()), 1);
+      ASSERT_EQ(InsertItem(root_.get(), MakeEmpty(3).get()), 1);  // unnamed, id 3
+    }
+  }
+  void TearDown() override {
+    root_.Reset();
+    LibraryTest::TearDown();
+  }
+  Owned root_;
+};
+
+TEST_F(NamePaths, NamesInPaths) {
+  const Found cases[] = {
+      {"'tags'", "X=0"},
+      {"'tags',X=0", "X=0"},
+      {"'tags',X=1", "X=2"},
+      {"X=1,'tags'", "X=2"},
+      {"'a%20b'", "X=1"},
+      {"'caf%C3%A9'", "X=3"},
+      {"'caf%c3%a9'", "X=3"},
+      {"'x%2Fy%2CX%3D1'", "X=4"},
+      {"''", "X=5"},
+      {"'',X=1", "X=10"},  // the unnamed items after it
+      {"'%F0%9F%98%80'", "X=6"},
+      {"'Tags'", "X=7"},
+      {"'-._~'", "X=8"},
+      {"'%27q%27'", "X=9"},
+      {"'data'", "X=13"},  // the child, after every item
+      {"'data'/X=1/'name'", "X=13/X=1/X=0"},
+      {"/'data'//X=2/'name',X=0/", "X=13/X=2/X=0"},
+      {"3", "X=3"},  // ids work as before beside names
+      {"3,X=1", "X=10"},
+  };
+  for (const Found& c : cases) {
+    SCOPED_TRACE(c.path);
+    Owned a = Resolve(root_.get(), c.path);
+    ASSERT_TRUE(a) << GetLastError().text;
+    Owned b = Resolve(root_.get(), c.samePathAs);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(a.get(), b.get());
+  }
+  EXPECT_EQ(Info(Resolve(root_.get(), "'data'/X=2/'name'").get()).id, 72);
+  const Refused refused[] = {
+      {"'tags',X=2", jk::JK_ESRCH},
+      {"'tag'", jk::JK_ESRCH},
+      {"'TAGS'", jk::JK_ESRCH},
+      {"'data'/'name'", jk::JK_ESRCH},  // the items of data have no name
+      {"'a b'", jk::JK_EINVAL},         // unencoded
+      {"'a+b'", jk::JK_EINVAL},
+      {"'caf\xC3\xA9'", jk::JK_EINVAL},
+      {"'tags", jk::JK_EINVAL},
+      {"tags'", jk::JK_EINVAL},
+      {"'", jk::JK_EINVAL},
+      {"'ta'gs'", jk::JK_EINVAL},
+      {"\"tags\"", jk::JK_EINVAL},
+      {"'tags','tags'", jk::JK_EINVAL},  // a term given twice
+      {"'tags',3", jk::JK_EINVAL},       // a name and an id
+      {"3,'tags'", jk::JK_EINVAL},
+      {"'%'", jk::JK_EINVAL},
+      {"'%2'", jk::JK_EINVAL},
+      {"'%G0'", jk::JK_EINVAL},
+      {"'%C3'", jk::JK_EINVAL},           // UTF-8 cut short
+      {"'%C0%AF'", jk::JK_EINVAL},        // overlong
+      {"'%ED%A0%80'", jk::JK_EINVAL},     // a surrogate
+      {"'%F4%90%80%80'", jk::JK_EINVAL},  // past U+10FFFF
+      {"'%80'", jk::JK_EINVAL},
+      {"'%FF'", jk::JK_EINVAL},
+      {"'nobody'/'a b'", jk::JK_EINVAL},  // the whole path is checked before it is followed
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.path);
+    jk::PathRecord r{root_.get(), c.path, 0};
+    EXPECT_EQ(Call(jk::OP_PATH_RESOLVE, &r), 0);
+    EXPECT_EQ(r.target, 0u);
+    EXPECT_EQ(LastCode(), c.code);
+  }
+}
+
+// A wide node: names found through its index, in member order, as paths and as the operation do.
+TEST_F(NamePaths, NamesInAWideNode) {
+  Owned wide = MakeList();
+  std::vector<Owned> keep;
+  for (int i = 0; i < 200; ++i) {
+    keep.push_back(MakeEmpty(i));
+    ASSERT_EQ(SetName(keep.back().get(),
+                      i % 50 == 7 ? u"tags"
+                                  : u"k" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                        static_cast<char16_t>(u'0' + i / 26)),
+              1);
+    ASSERT_EQ(InsertItem(wide.get(), keep.back().get()), 1);
+  }
+  for (std::int32_t k = 0; k < 4; ++k) {
+    Owned viaPath = Resolve(wide.get(), ("'tags',X=" + std::to_string(k)).c_str());
+    EXPECT_EQ(viaPath.get(), keep[static_cast<std::size_t>(7 + 50 * k)].get());
+    EXPECT_EQ(ByName(wide.get(), u"tags", k).get(), viaPath.get());
+  }
+  EXPECT_FALSE(Resolve(wide.get(), "'tags',X=4"));
+  EXPECT_EQ(Resolve(wide.get(), "'kC1'").get(), keep[28].get());
 }
 
 TEST_F(Paths, NullPathAndNullRecord) {

@@ -77,6 +77,9 @@ TEST_F(CoreClient, FillsEachRecordAsTheProtocolSays) {
   std::optional<std::uint64_t> epoch;
   std::u16string_view json;
   const std::u16string_view jsonText = u"[7]";
+  const std::u16string_view name = u"tags";
+  char16_t units[8] = {};
+  std::optional<core::NameFacts> facts;
   struct Case {
     const char* name;
     std::function<void()> call;
@@ -185,6 +188,36 @@ TEST_F(CoreClient, FillsEachRecordAsTheProtocolSays) {
          EXPECT_EQ(r.length, 3);
          EXPECT_EQ(held.Get(), After<JsonRecord>(c).handle);
        }},
+      {"SetName", [&] { core::SetName(item.Get(), name); }, OP_NODE_SET_NAME,
+       [&](const JkRecordedCall& c) {
+         const auto r = Before<NameRecord>(c);
+         EXPECT_EQ(r.handle, item.Get());
+         EXPECT_EQ(r.name, name.data());
+         EXPECT_EQ(r.length, 4);
+         EXPECT_EQ(r.marks, 0);
+       }},
+      {"GetName", [&] { facts = core::GetName(item.Get(), units, 3); }, OP_NODE_GET_NAME,
+       [&](const JkRecordedCall& c) {
+         const auto r = Before<NameRecord>(c);
+         EXPECT_EQ(r.handle, item.Get());
+         EXPECT_EQ(r.name, units);
+         EXPECT_EQ(r.capacity, 3);
+         ASSERT_TRUE(facts);
+         EXPECT_EQ(facts->length, After<NameRecord>(c).length);
+         EXPECT_EQ(facts->length, 4);
+         EXPECT_EQ(std::u16string(units), u"ta");
+       }},
+      // The list holds the item twice since ReplaceItems.
+      {"MemberByName", [&] { held = core::MemberByName(list.Get(), name, 1); }, OP_MEMBER_BY_NAME,
+       [&](const JkRecordedCall& c) {
+         const auto r = Before<NameFindRecord>(c);
+         EXPECT_EQ(r.handle, list.Get());
+         EXPECT_EQ(r.name, name.data());
+         EXPECT_EQ(r.length, 4);
+         EXPECT_EQ(r.index, 1);
+         EXPECT_EQ(held.Get(), After<NameFindRecord>(c).member);
+         EXPECT_EQ(held.Get(), item.Get());
+       }},
       {"LastError", [&] { core::LastError(text, sizeof text); }, OP_LAST_ERROR,
        [&](const JkRecordedCall& c) {
          EXPECT_EQ(Before<ErrorRecord>(c).flags, 0);
@@ -278,6 +311,44 @@ TEST_F(CoreClient, RefusalsGiveNothing) {
   EXPECT_FALSE(core::NodeFromJson(u"[1,\n2"));
   EXPECT_EQ(core::LastError(text, sizeof text), 22);
   EXPECT_STREQ(text, "jksd7: JSON: expected ',' or ']' at line 2, column 2");
+}
+
+TEST_F(CoreClient, NamesAndMarksNodesAndFindsMembersByName) {
+  NodeRef list = core::Create(0, {NT_LIST, 0, 0}, nullptr);
+  NodeRef a = NewInt(1), b = NewInt(2);
+  std::int16_t yes = -1;
+  NodeRef flag = core::Create(0, {NT_INT, 2, 1}, &yes);
+  for (const NodeRef* x : {&a, &b, &flag, &a})
+    ASSERT_TRUE(core::InsertItem(list.Get(), core::AtIndex(9), x->Get()));
+  ASSERT_TRUE(core::SetName(a.Get(), u"x"));
+  ASSERT_TRUE(core::SetName(flag.Get(), u"x", JK_MARK_BOOLEAN));
+  ASSERT_TRUE(core::SetName(list.Get(), u"", JK_MARK_OBJECT));
+  char16_t units[4] = {u'?', u'?', u'?', u'?'};
+  EXPECT_EQ(core::GetName(flag.Get(), units, 4)->marks, JK_MARK_BOOLEAN);
+  EXPECT_EQ(std::u16string(units), u"x");
+  EXPECT_EQ(core::GetName(list.Get(), units, 4)->marks, JK_MARK_OBJECT);
+  EXPECT_EQ(core::GetName(list.Get(), units, 4)->length, 0);
+  EXPECT_EQ(units[0], 0);
+  // Members of a name in member order: a, flag, a again.
+  EXPECT_EQ(core::MemberByName(list.Get(), u"x", 0).Get(), a.Get());
+  EXPECT_EQ(core::MemberByName(list.Get(), u"x", 1).Get(), flag.Get());
+  EXPECT_EQ(core::MemberByName(list.Get(), u"x", 2).Get(), a.Get());
+  EXPECT_EQ(core::MemberByName(list.Get(), u"", 0).Get(), b.Get());
+  char error[64] = {};
+  EXPECT_FALSE(core::MemberByName(list.Get(), u"x", 3));
+  EXPECT_EQ(core::LastError(error, sizeof error), 3);
+  EXPECT_FALSE(core::MemberByName(list.Get(), u"X", 0));
+  EXPECT_EQ(core::LastError(error, sizeof error), 3);
+  // A boolean mark on a 4-byte integer is refused and changes nothing.
+  EXPECT_FALSE(core::SetName(b.Get(), u"y", JK_MARK_BOOLEAN));
+  EXPECT_EQ(core::LastError(error, sizeof error), 22);
+  EXPECT_EQ(core::GetName(b.Get(), nullptr, 0)->length, 0);
+  // A put clears the marks and keeps the name.
+  ASSERT_TRUE(core::Assign(flag.Get(), 0, {NT_INT, 2, 1}, &yes));
+  EXPECT_EQ(core::GetName(flag.Get(), units, 4)->marks, 0);
+  EXPECT_EQ(std::u16string(units), u"x");
+  EXPECT_FALSE(core::SetName(a.Get(), std::u16string_view(u"x", std::size_t{kMaxNameUnits} + 1)));
+  EXPECT_EQ(core::LastError(error, sizeof error), 12);
 }
 
 TEST_F(CoreClient, HandsATreeOverAsJsonAndBack) {

@@ -55,6 +55,11 @@ std::size_t RecordSize(std::uint32_t opcode) {
     case OP_NODE_TO_JSON:
     case OP_NODE_FROM_JSON:
       return sizeof(JsonRecord);
+    case OP_NODE_SET_NAME:
+    case OP_NODE_GET_NAME:
+      return sizeof(NameRecord);
+    case OP_MEMBER_BY_NAME:
+      return sizeof(NameFindRecord);
     case OP_CLIENT_VERSION:
       return sizeof(VersionRecord);
     default:

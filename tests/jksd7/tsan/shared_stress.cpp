@@ -181,12 +181,13 @@ class Worker {
         break;
       }
       case 5: {  // paths from the shared root; the reshape epoch, which others move, never goes back
-        static const char* const kPaths[] = {"X=0",         "X=1/X=0", "1",     "2/X=0",
-                                             "X=0/X=0/X=1", "3,X=0",   "//X=2/"};
+        static const char* const kPaths[] = {"X=0",          "X=1/X=0",        "1",       "2/X=0",
+                                             "X=0/X=0/X=1",  "3,X=0",          "//X=2/",  "'n0'",
+                                             "X=0/'n1',X=1", "'caf%C3%A9'/''", "'n2'/X=0"};
         std::uint64_t epoch = 0;
         if (Call(jk::OP_PATH_EPOCH, &epoch) != 1 || epoch < epoch_) Fail("the reshape epoch went back");
         epoch_ = epoch;
-        jk::PathRecord r{shared_->root, kPaths[rng_.Below(7)], 0};
+        jk::PathRecord r{shared_->root, kPaths[rng_.Below(sizeof kPaths / sizeof kPaths[0])], 0};
         const std::int32_t got = Call(jk::OP_PATH_RESOLVE, &r);
         Expect(got);
         if (got == 1) Keep(r.target);
@@ -226,9 +227,28 @@ class Worker {
         if (Whole(static_cast<std::uint32_t>(back)) != back) Fail("a 64-bit value was read in part");
         break;
       }
-      case 8: {  // ids and references
+      case 8: {  // ids, names, marks and references
         jk::IdRecord id{Any(), static_cast<std::int32_t>(rng_.Below(4)), 0};
         Expect(Call(jk::OP_NODE_SET_ID, &id));
+        static const std::u16string kNames[] = {u"n0", u"n1", u"n2", u"caf\u00E9", u""};
+        const std::u16string& name = kNames[rng_.Below(5)];
+        jk::NameRecord named{Any(),
+                             static_cast<std::int32_t>(rng_.Below(3)),
+                             static_cast<std::int32_t>(name.size()),
+                             const_cast<char16_t*>(name.data()),
+                             0,
+                             0};
+        Expect(Call(jk::OP_NODE_SET_NAME, &named));
+        char16_t back[8];
+        jk::NameRecord read{SharedList(), 0, 0, back, 8, 0};
+        Expect(Call(jk::OP_NODE_GET_NAME, &read));
+        jk::NameFindRecord find{SharedList(), static_cast<std::int32_t>(rng_.Below(2)),
+                                static_cast<std::int32_t>(name.size()), name.data(), 0};
+        if (Call(jk::OP_MEMBER_BY_NAME, &find) == 1) {
+          Keep(find.member);
+        } else {
+          Expect(0);
+        }
         if (!owned_.empty()) {
           const NodeHandle h = owned_[rng_.Below(static_cast<std::uint32_t>(owned_.size()))];
           if (AddRef(h) == 1) Keep(h);
