@@ -110,7 +110,9 @@ TEST_F(NameIndex, RandomChangesToAWideNode) {
         ASSERT_EQ(InsertChild(container.get(), spare[rng.Below(4)].get(), at(5)), 1);
         break;
       case 2:
-        if (members > 0) ASSERT_EQ(Remove(container.get(), at(members)), 1);
+        if (members > 0) {
+          ASSERT_EQ(Remove(container.get(), at(members)), 1);
+        }
         break;
       case 3:
         ASSERT_EQ(SetName(spare[rng.Below(4)].get(), name), 1);
@@ -129,7 +131,9 @@ TEST_F(NameIndex, RandomChangesToAWideNode) {
         break;
       }
       default:
-        if (members > 0) ASSERT_EQ(SetName(Member(container.get(), at(members)).get(), name), 1);
+        if (members > 0) {
+          ASSERT_EQ(SetName(Member(container.get(), at(members)).get(), name), 1);
+        }
         break;
     }
     ExpectNamesFindTheirMembers(container.get(), ("step " + std::to_string(step)).c_str());

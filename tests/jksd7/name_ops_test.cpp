@@ -48,11 +48,15 @@ TEST_F(NameOps, ANameIsKeptExactlyAndReadCutToTheBuffer) {
     EXPECT_EQ(whole.result, 1);
     EXPECT_EQ(whole.length, static_cast<std::int32_t>(name.size()));
     EXPECT_EQ(whole.marks, 0);
-    if (name[0] != 0) EXPECT_EQ(whole.name, name);
+    if (name[0] != 0) {
+      EXPECT_EQ(whole.name, name);
+    }
     // Cut to fit, always terminated, the full length told.
     const Named cut = GetName(n.get(), 2);
     EXPECT_EQ(cut.length, static_cast<std::int32_t>(name.size()));
-    if (name[0] != 0) EXPECT_EQ(cut.name, name.substr(0, 1));
+    if (name[0] != 0) {
+      EXPECT_EQ(cut.name, name.substr(0, 1));
+    }
     EXPECT_EQ(GetName(n.get(), 0).length, static_cast<std::int32_t>(name.size()));
     // The node reads as it did.
     EXPECT_EQ(Info(n.get()).id, 4);
@@ -155,7 +159,9 @@ TEST_F(NameOps, MembersAreFoundByNameInMemberOrder) {
   for (const auto& t : cases) {
     Owned got = ByName(list.get(), t.name, t.k);
     EXPECT_EQ(got.get(), t.found) << std::string(t.name.begin(), t.name.end()) << "," << t.k;
-    if (!t.found) EXPECT_EQ(LastCode(), 3);
+    if (!t.found) {
+      EXPECT_EQ(LastCode(), 3);
+    }
   }
   // A rename is seen by every container and moves the epoch.
   const std::uint64_t before = Epoch();

@@ -269,15 +269,19 @@ TEST_F(NamePaths, NamesInAWideNode) {
   std::vector<Owned> keep;
   for (int i = 0; i < 200; ++i) {
     keep.push_back(MakeEmpty(i));
-    ASSERT_EQ(SetName(keep.back().get(),
-                      i % 50 == 7 ? u"tags"
-                                  : u"k" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
-                                        static_cast<char16_t>(u'0' + i / 26)),
-              1);
+    std::u16string name = u"tags";
+    if (i % 50 != 7) {
+      name.assign(1, u'k');
+      name.push_back(static_cast<char16_t>(u'A' + i % 26));
+      name.push_back(static_cast<char16_t>(u'0' + i / 26));
+    }
+    ASSERT_EQ(SetName(keep.back().get(), name), 1);
     ASSERT_EQ(InsertItem(wide.get(), keep.back().get()), 1);
   }
   for (std::int32_t k = 0; k < 4; ++k) {
-    Owned viaPath = Resolve(wide.get(), ("'tags',X=" + std::to_string(k)).c_str());
+    std::string path = "'tags',X=";
+    path += std::to_string(k);
+    Owned viaPath = Resolve(wide.get(), path.c_str());
     EXPECT_EQ(viaPath.get(), keep[static_cast<std::size_t>(7 + 50 * k)].get());
     EXPECT_EQ(ByName(wide.get(), u"tags", k).get(), viaPath.get());
   }
