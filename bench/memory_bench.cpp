@@ -63,7 +63,12 @@ double BuildAndDrop(const Client& jk, DISPID variant, const VARIANT& list) {
 
 int main() {
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
-  std::printf("13. Working set over a long life (%d-bit)\n", static_cast<int>(sizeof(void*) * 8));
+  // One figure, run in each bitness: the 64-bit run heads it, the 32-bit run follows under it.
+  if (sizeof(void*) == 8) {
+    std::printf("13. Working set over a long life (64-bit)\n");
+  } else {
+    std::printf("    and in the 32-bit pair\n");
+  }
   auto* control = Create(kControlProgId);
   if (!control) return 1;
   Client* jk = new Client(control);
