@@ -67,7 +67,7 @@ int main() {
   if (sizeof(void*) == 8) {
     std::printf("13. Working set over a long life (64-bit)\n");
   } else {
-    std::printf("    and in the 32-bit pair\n");
+    std::printf("   and in the 32-bit pair\n");
   }
   auto* control = Create(kControlProgId);
   if (!control) return 1;
