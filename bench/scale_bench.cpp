@@ -210,7 +210,7 @@ void WideEdits() {
   }
 }
 
-// 7 (names). A lookup by name among 100 and among 100,000 members, each of its own name, through
+// Figure 7, its lookups by name: a lookup by name among 100 and among 100,000 members, each of its own name, through
 // the library's call itself (the control reaches names through paths and JSON): the k-th member of
 // a name (OP_MEMBER_BY_NAME) and a path of one name term (OP_PATH_RESOLVE), after the first lookup
 // has made the node's index; then the growth from 100 to 100,000.
@@ -221,7 +221,7 @@ void NameLookups() {
           ? reinterpret_cast<jk::JkCallFn>(reinterpret_cast<void*>(GetProcAddress(library, jk::kEntryName)))
           : nullptr;
   if (!call) {
-    std::printf("7 (names): jksd7.dll not found\n");
+    std::printf("7, lookups by name: jksd7.dll not found\n");
     return;
   }
   auto release = [&](jk::NodeHandle h) { call(0, jk::OP_NODE_RELEASE, jk::HandleArgument(h)); };
@@ -304,7 +304,7 @@ void NameLookups() {
   const char* const kRows[3] = {"random names: the member of a name (OP_MEMBER_BY_NAME)",
                                 "random names: a path of one name term",
                                 "the last member's name, again and again"};
-  std::printf("%-58s %8s %8s %10s\n", "7 (names). A lookup by name, us per call", "100", "100,000",
+  std::printf("%-58s %8s %8s %10s\n", "   and lookups by name, us per call", "100", "100,000",
               "100,000/100");
   for (int r = 0; r < 3; ++r)
     std::printf("   %-55s %8.3f %8.3f %8.2f x (target <= 3.0)\n", kRows[r], us[r][0], us[r][1],
