@@ -210,10 +210,10 @@ void WideEdits() {
   }
 }
 
-// Figure 7, its lookups by name: a lookup by name among 100 and among 100,000 members, each of its own name, through
-// the library's call itself (the control reaches names through paths and JSON): the k-th member of
-// a name (OP_MEMBER_BY_NAME) and a path of one name term (OP_PATH_RESOLVE), after the first lookup
-// has made the node's index; then the growth from 100 to 100,000.
+// Figure 7, its lookups by name: a lookup by name among 100 and among 100,000 members, each of its own name,
+// through the library's call itself (the control reaches names through paths and JSON): the k-th member of a
+// name (OP_MEMBER_BY_NAME) and a path of one name term (OP_PATH_RESOLVE), after the first lookup has made the
+// node's index; then the growth from 100 to 100,000.
 void NameLookups() {
   HMODULE library = LoadLibraryW(L"jksd7.dll");
   const auto call =
@@ -304,8 +304,7 @@ void NameLookups() {
   const char* const kRows[3] = {"random names: the member of a name (OP_MEMBER_BY_NAME)",
                                 "random names: a path of one name term",
                                 "the last member's name, again and again"};
-  std::printf("%-58s %8s %8s %10s\n", "   and lookups by name, us per call", "100", "100,000",
-              "100,000/100");
+  std::printf("%-58s %8s %8s %10s\n", "   and lookups by name, us per call", "100", "100,000", "100,000/100");
   for (int r = 0; r < 3; ++r)
     std::printf("   %-55s %8.3f %8.3f %8.2f x (target <= 3.0)\n", kRows[r], us[r][0], us[r][1],
                 us[r][1] / us[r][0]);
