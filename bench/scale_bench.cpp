@@ -210,10 +210,10 @@ void WideEdits() {
   }
 }
 
-// Figure 7, its lookups by name: a lookup by name among 100 and among 100,000 members, each of its own name,
-// through the library's call itself (the control reaches names through paths and JSON): the k-th member of a
-// name (OP_MEMBER_BY_NAME) and a path of one name term (OP_PATH_RESOLVE), after the first lookup has made the
-// node's index; then the growth from 100 to 100,000.
+// Figure 7, its lookups by name: a lookup by name among 100 and among 100,000 members, each of its
+// own name, through the library's call itself (no member of the control names a node yet): the k-th
+// member of a name (OP_MEMBER_BY_NAME) and a path of one name term (OP_PATH_RESOLVE), after the first
+// lookup has made the node's index; then the growth from 100 to 100,000.
 void NameLookups() {
   HMODULE library = LoadLibraryW(L"jksd7.dll");
   const auto call =
