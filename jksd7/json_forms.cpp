@@ -57,11 +57,6 @@ int HexDigit(char16_t c) {
   return -1;
 }
 
-// An integer's text: out of range, not mismatched, where an integer of some range is asked for.
-bool IsWhole(const JsonScalar& s) {
-  return s.kind == JsonScalar::kInt || s.kind == JsonScalar::kUint || s.wholeBeyond64Bits;
-}
-
 }  // namespace
 
 const ErrorKind* DecodeElement(const JsonScalar& t, std::u16string_view text, Base base, std::int32_t width,

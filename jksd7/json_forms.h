@@ -53,6 +53,12 @@ struct JsonScalar {
   double d = 0.0;                  // kReal
 };
 
+// Whether the scalar was an integer's text: where an integer of some range is asked for, such a
+// scalar is out of range, not mismatched.
+inline bool IsWhole(const JsonScalar& s) {
+  return s.kind == JsonScalar::kInt || s.kind == JsonScalar::kUint || s.wholeBeyond64Bits;
+}
+
 // Decoding a node object's value by its type. Each answers null, or the error that refuses it:
 // kJsonMismatch for a scalar of the wrong kind, kJsonValueRange for one out of the type's range.
 //

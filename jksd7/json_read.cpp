@@ -455,10 +455,6 @@ class TreeReader {
     }
   }
 
-  static bool IsWhole(const JsonScalar& t) {
-    return t.kind == JsonScalar::kInt || t.kind == JsonScalar::kUint || t.wholeBeyond64Bits;
-  }
-
   const ErrorKind* PlainInteger(std::int64_t i) {
     Pending& p = Push();
     if (i >= std::numeric_limits<std::int32_t>::min() && i <= std::numeric_limits<std::int32_t>::max()) {

@@ -91,18 +91,24 @@ class TreeWriter {
     }
     w_.String(text, static_cast<rapidjson::SizeType>(length));
   }
-  // Short ASCII text: a real's name or a time (at most 32 characters).
+  // Short ASCII text (a real's name, a time, a number's text) as 16-bit units.
+  struct ShortWide {
+    explicit ShortWide(std::string_view text) : size(text.size()) {
+      JK_ASSERT(size <= std::size(units));
+      for (std::size_t i = 0; i < size; ++i) units[i] = static_cast<char16_t>(text[i]);
+    }
+    char16_t units[40];
+    std::size_t size;
+  };
+  // A string of short ASCII text.
   void Ascii(std::string_view text) {
-    char16_t wide[32];
-    JK_ASSERT(text.size() <= std::size(wide));
-    for (std::size_t i = 0; i < text.size(); ++i) wide[i] = static_cast<char16_t>(text[i]);
-    String(wide, text.size());
+    const ShortWide wide(text);
+    String(wide.units, wide.size);
   }
   // A number's text as it stands (ASCII).
   void RawNumber(std::string_view text) {
-    char16_t wide[kRealTextSize];
-    for (std::size_t i = 0; i < text.size(); ++i) wide[i] = static_cast<char16_t>(text[i]);
-    w_.RawValue(wide, text.size(), rapidjson::kNumberType);
+    const ShortWide wide(text);
+    w_.RawValue(wide.units, wide.size, rapidjson::kNumberType);
   }
   // Text with lone surrogates, which RapidJSON would copy as they are, leaving text that is not
   // UTF-16: every unit escaped as RapidJSON escapes it, and each lone surrogate as its \uXXXX, which
@@ -235,9 +241,9 @@ class TreeWriter {
           char text[kRealTextSize];
           RawNumber(std::string_view(text, RealText(v.d, text)));
         } else {
-          // RapidJSON prints 8-byte reals; the shortest text of a 4-byte one is the standard
-          // library's, a valid JSON number. Like RapidJSON's it gets a fraction when it has neither
-          // one nor an exponent, so that it reads as a real ("-0" would read as the integer 0).
+          // The shortest text of a 4-byte real is the standard library's own, a valid JSON number.
+          // Like an 8-byte one's it gets a fraction when it has neither one nor an exponent, so that
+          // it reads as a real ("-0" would read as the integer 0).
           char text[40];
           const auto r = std::to_chars(text, text + sizeof text - 2, static_cast<float>(v.d));
           std::size_t length = static_cast<std::size_t>(r.ptr - text);
@@ -245,9 +251,7 @@ class TreeWriter {
             text[length++] = '.';
             text[length++] = '0';
           }
-          char16_t wide[40];
-          for (std::size_t i = 0; i < length; ++i) wide[i] = static_cast<char16_t>(text[i]);
-          w_.RawValue(wide, length, rapidjson::kNumberType);
+          RawNumber(std::string_view(text, length));
         }
         return;
       case Base::kTime: {

@@ -32,41 +32,29 @@ std::int32_t NodeSetName(void* record) {
   if (const ErrorKind* e = ReadName(r->name, r->length, &name)) return Fail(*e);
   if (r->marks & ~(jk::JK_MARK_BOOLEAN | jk::JK_MARK_OBJECT)) return Fail(err::kBadMarks);
   NodeTable& table = NodeTable::Instance();
-  NodeIndex index;
-  unsigned shard;
-  if (const ErrorKind* e = table.Locate(r->handle, &index, &shard)) return Fail(*e);
-  return WithShards([&](ShardLocks& locks) -> std::int32_t {
-    if (!locks.Take(ShardBit(shard))) return kRetry;
-    if (const ErrorKind* e = table.Check(r->handle, index)) return Fail(*e);
-    Node& n = table.At(index);
-    const auto marks = static_cast<std::uint8_t>(r->marks);
-    if ((marks & MarksAllowed(n)) != marks) return Fail(err::kBadMarks);
-    const std::u16string_view old = NameOf(n);
-    if (old != name) {
-      if (!locks.Take(WatcherShards(table, n))) return kRetry;
-      // The indexes know names by their hashes: the old one is taken before its block goes.
-      const std::uint64_t from = NameHash(old);
-      SetNewNodeName(n, name);  // a refusal changes nothing
-      NoteNameChange(table, index, from, NameHash(name));
-      table.NoteReshape(shard);
-    }
-    SetMarks(n, marks);
-    return 1;
-  });
+  return OnNode(r->handle, NodeLock::kExclusive,
+                [&](NodeIndex index, Node& n, ShardLocks& locks) -> std::int32_t {
+                  const auto marks = static_cast<std::uint8_t>(r->marks);
+                  if ((marks & MarksAllowed(n)) != marks) return Fail(err::kBadMarks);
+                  const std::u16string_view old = NameOf(n);
+                  if (old != name) {
+                    if (!locks.Take(WatcherShards(table, n))) return kRetry;
+                    // The indexes know names by their hashes: the old one is taken before its block goes.
+                    const std::uint64_t from = NameHash(old);
+                    SetNewNodeName(n, name);  // a refusal changes nothing
+                    NoteNameChange(table, index, from, NameHash(name));
+                    table.NoteReshape(table.ShardOf(index));
+                  }
+                  SetMarks(n, marks);
+                  return 1;
+                });
 }
 
 std::int32_t NodeGetName(void* record) {
   if (!record) return Fail(err::kNullRecord);
   auto* r = static_cast<jk::NameRecord*>(record);
   if (r->capacity < 0) return Fail(err::kBadCapacity);
-  NodeTable& table = NodeTable::Instance();
-  NodeIndex index;
-  unsigned shard;
-  if (const ErrorKind* e = table.Locate(r->handle, &index, &shard)) return Fail(*e);
-  return WithShards([&](ShardLocks& locks) -> std::int32_t {
-    if (!locks.TakeShared(ShardBit(shard))) return kRetry;
-    if (const ErrorKind* e = table.Check(r->handle, index)) return Fail(*e);
-    const Node& n = table.At(index);
+  return OnNode(r->handle, NodeLock::kShared, [&](NodeIndex, const Node& n, ShardLocks&) -> std::int32_t {
     const std::u16string_view name = NameOf(n);
     r->marks = MarksOf(n);
     r->length = static_cast<std::int32_t>(name.size());
@@ -87,20 +75,16 @@ std::int32_t MemberByName(void* record) {
   if (const ErrorKind* e = ReadName(r->name, r->length, &key.name)) return Fail(*e);
   if (r->index < 0) return Fail(err::kPositionRange);
   NodeTable& table = NodeTable::Instance();
-  NodeIndex index;
-  unsigned shard;
-  if (const ErrorKind* e = table.Locate(r->handle, &index, &shard)) return Fail(*e);
-  return WithShards([&](ShardLocks& locks) -> std::int32_t {
-    if (!locks.TakeShared(ShardBit(shard))) return kRetry;
-    if (const ErrorKind* e = table.Check(r->handle, index)) return Fail(*e);
-    NodeIndex member;
-    const Pick pick = PickMember(table, locks, index, key, static_cast<std::uint32_t>(r->index), &member);
-    if (pick == Pick::kRetry) return kRetry;
-    if (pick == Pick::kNone) return Fail(err::kNoSuchMember);
-    if (const ErrorKind* e = table.AddRef(member)) return Fail(*e);
-    r->member = table.HandleOf(member);
-    return 1;
-  });
+  return OnNode(
+      r->handle, NodeLock::kShared, [&](NodeIndex index, const Node&, ShardLocks& locks) -> std::int32_t {
+        NodeIndex member;
+        const Pick pick = PickMember(table, locks, index, key, static_cast<std::uint32_t>(r->index), &member);
+        if (pick == Pick::kRetry) return kRetry;
+        if (pick == Pick::kNone) return Fail(err::kNoSuchMember);
+        if (const ErrorKind* e = table.AddRef(member)) return Fail(*e);
+        r->member = table.HandleOf(member);
+        return 1;
+      });
 }
 
 }  // namespace jksd7

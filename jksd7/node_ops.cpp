@@ -26,24 +26,6 @@ std::int32_t Clamp32(std::size_t n) {
              : static_cast<std::int32_t>(n);
 }
 
-enum class Lock { kShared, kExclusive };
-
-// Runs op(node index, node, locks) on the node a handle names, with its shard locked as `lock` says
-// and the handle checked.
-template <typename Op>
-std::int32_t OnNode(jk::NodeHandle handle, Lock lock, Op op) {
-  NodeTable& table = NodeTable::Instance();
-  NodeIndex index;
-  unsigned shard;
-  if (const ErrorKind* e = table.Locate(handle, &index, &shard)) return Fail(*e);
-  return WithShards([&](ShardLocks& locks) -> std::int32_t {
-    if (!(lock == Lock::kShared ? locks.TakeShared(ShardBit(shard)) : locks.Take(ShardBit(shard))))
-      return kRetry;
-    if (const ErrorKind* e = table.Check(handle, index)) return Fail(*e);
-    return op(index, table.At(index), locks);
-  });
-}
-
 }  // namespace
 
 jk::ItemFacts FactsOf(const Node& n) {
@@ -92,7 +74,7 @@ std::int32_t NodeAssign(void* record) {
   // shared lock, beside readers. Anything else takes the lock exclusive.
   bool light = false;
   const std::int32_t quick =
-      OnNode(r->handle, Lock::kShared, [&](NodeIndex, Node& n, ShardLocks&) -> std::int32_t {
+      OnNode(r->handle, NodeLock::kShared, [&](NodeIndex, Node& n, ShardLocks&) -> std::int32_t {
         if (const ErrorKind* e = ReadNewValue(*r, &value)) return Fail(*e);
         if (n.id != r->id || !value.ReplacesScalarOf(n)) return 1;
         StoreScalar(n, value.ScalarWord());
@@ -101,30 +83,33 @@ std::int32_t NodeAssign(void* record) {
       });
   if (quick != 1 || light) return quick;
   // `value` holds the checked value from here on; a node gone in between is refused below.
-  const std::int32_t result =
-      OnNode(r->handle, Lock::kExclusive, [&](NodeIndex index, Node& n, ShardLocks& locks) -> std::int32_t {
-        const bool idChanges = n.id != r->id;
-        ShardMask needed = 0;
-        for (NodeIndex item : Items(n)) needed |= table.ShardBitOf(item);
-        if (idChanges) needed |= WatcherShards(table, n);
-        if (!locks.Take(needed)) return kRetry;
-        if (idChanges) NoteIdChange(table, index, n.id, r->id);
-        n.id = r->id;
-        value.SwapInto(n);  // the old value goes with `value`
-        // A new id, or items that leave, may change what paths through the node name.
-        if (idChanges || !Items(n).empty()) table.NoteReshape(table.ShardOf(index));
-        if (n.members && !n.members->items.empty()) {
-          // The items leave: the index, which counts them first, goes with them.
-          DropIndex(n);
-          oldItems.swap(n.members->items);
-          for (NodeIndex item : oldItems) {
-            --table.At(item).holders;
-            // Never `index` itself: no node is its own item's descendant.
-            if (table.DropRef(item)) dead = table.ChainDead(item, dead);
-          }
-        }
-        return 1;
-      });
+  const std::int32_t result = OnNode(r->handle, NodeLock::kExclusive,
+                                     [&](NodeIndex index, Node& n, ShardLocks& locks) -> std::int32_t {
+                                       const bool idChanges = n.id != r->id;
+                                       ShardMask needed = 0;
+                                       for (NodeIndex item : Items(n)) needed |= table.ShardBitOf(item);
+                                       if (idChanges) needed |= WatcherShards(table, n);
+                                       if (!locks.Take(needed)) return kRetry;
+                                       if (idChanges) NoteIdChange(table, index, n.id, r->id);
+                                       n.id = r->id;
+                                       value.SwapInto(n);  // the old value goes with `value`
+                                       // A new id, or items that leave, may change what paths through the
+                                       // node name.
+                                       if (idChanges || !Items(n).empty())
+                                         table.NoteReshape(table.ShardOf(index));
+                                       if (n.members && !n.members->items.empty()) {
+                                         // The items leave: the index, which counts them first, goes with
+                                         // them.
+                                         DropIndex(n);
+                                         oldItems.swap(n.members->items);
+                                         for (NodeIndex item : oldItems) {
+                                           --table.At(item).holders;
+                                           // Never `index` itself: no node is its own item's descendant.
+                                           if (table.DropRef(item)) dead = table.ChainDead(item, dead);
+                                         }
+                                       }
+                                       return 1;
+                                     });
   if (dead != kNoIndex) table.FreeDead(dead);
   return result;
 }
@@ -132,7 +117,7 @@ std::int32_t NodeAssign(void* record) {
 std::int32_t NodeInfo(void* record) {
   if (!record) return Fail(err::kNullRecord);
   auto* r = static_cast<jk::NodeRecord*>(record);
-  return OnNode(r->handle, Lock::kShared, [&](NodeIndex, const Node& n, ShardLocks&) -> std::int32_t {
+  return OnNode(r->handle, NodeLock::kShared, [&](NodeIndex, const Node& n, ShardLocks&) -> std::int32_t {
     const jk::ItemFacts facts = FactsOf(n);
     r->id = facts.id;
     r->type = facts.type;
@@ -147,7 +132,7 @@ std::int32_t NodeRead(void* record) {
   if (!record) return Fail(err::kNullRecord);
   const auto* r = static_cast<const jk::NodeRecord*>(record);
   NodeTable& table = NodeTable::Instance();
-  return OnNode(r->handle, Lock::kShared, [&](NodeIndex index, const Node& n, ShardLocks& locks) {
+  return OnNode(r->handle, NodeLock::kShared, [&](NodeIndex index, const Node& n, ShardLocks& locks) {
     return ReadNode(table, locks, index, n, *r);
   });
 }
@@ -156,7 +141,7 @@ std::int32_t NodeSetId(void* record) {
   if (!record) return Fail(err::kNullRecord);
   const auto* r = static_cast<const jk::IdRecord*>(record);
   NodeTable& table = NodeTable::Instance();
-  return OnNode(r->handle, Lock::kExclusive,
+  return OnNode(r->handle, NodeLock::kExclusive,
                 [&](NodeIndex index, Node& n, ShardLocks& locks) -> std::int32_t {
                   if (n.id == r->id) return 1;
                   if (!locks.Take(WatcherShards(table, n))) return kRetry;
@@ -169,7 +154,7 @@ std::int32_t NodeSetId(void* record) {
 
 std::int32_t NodeAddRef(void* handle) {
   NodeTable& table = NodeTable::Instance();
-  return OnNode(jk::HandleFromArgument(handle), Lock::kShared,
+  return OnNode(jk::HandleFromArgument(handle), NodeLock::kShared,
                 [&](NodeIndex index, Node&, ShardLocks&) -> std::int32_t {
                   if (const ErrorKind* e = table.AddRef(index)) return Fail(*e);
                   return 1;
@@ -185,7 +170,7 @@ std::int32_t ReleaseHandle(jk::NodeHandle h) {
   // frees the node, which takes the lock exclusive.
   bool last = false;
   std::int32_t result =
-      OnNode(h, Lock::kShared, [&](NodeIndex index, const Node&, ShardLocks&) -> std::int32_t {
+      OnNode(h, NodeLock::kShared, [&](NodeIndex index, const Node&, ShardLocks&) -> std::int32_t {
         switch (table.DropCallerRefShared(index)) {
           case NodeTable::SharedDrop::kDropped:
             return 1;
@@ -202,7 +187,7 @@ std::int32_t ReleaseHandle(jk::NodeHandle h) {
   if (!last) return result;
   bool dead = false;
   NodeIndex released = kNoIndex;
-  result = OnNode(h, Lock::kExclusive, [&](NodeIndex index, const Node& n, ShardLocks&) -> std::int32_t {
+  result = OnNode(h, NodeLock::kExclusive, [&](NodeIndex index, const Node& n, ShardLocks&) -> std::int32_t {
     if (n.refs.load(std::memory_order_relaxed) <= n.holders) return Fail(err::kNoCallerReference);
     released = index;
     dead = table.DropRef(index);

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "jksd7/last_error.h"
 #include "jksd7/node_table.h"
 
 namespace jksd7 {
@@ -82,6 +83,24 @@ std::int32_t WithShards(Op op) {
   ShardLocks locks(table);
   locks.TakeAll();
   return op(locks);
+}
+
+enum class NodeLock { kShared, kExclusive };
+
+// Runs op(node index, node, locks) on the node a handle names, with its shard locked as `lock` says
+// and the handle checked, inside WithShards: a refused handle fails the call with its error.
+template <typename Op>
+std::int32_t OnNode(jk::NodeHandle handle, NodeLock lock, Op op) {
+  NodeTable& table = NodeTable::Instance();
+  NodeIndex index;
+  unsigned shard;
+  if (const ErrorKind* e = table.Locate(handle, &index, &shard)) return Fail(*e);
+  return WithShards([&](ShardLocks& locks) -> std::int32_t {
+    if (!(lock == NodeLock::kShared ? locks.TakeShared(ShardBit(shard)) : locks.Take(ShardBit(shard))))
+      return kRetry;
+    if (const ErrorKind* e = table.Check(handle, index)) return Fail(*e);
+    return op(index, table.At(index), locks);
+  });
 }
 
 }  // namespace jksd7

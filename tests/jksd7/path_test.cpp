@@ -40,6 +40,19 @@ struct Found {
   const char* samePathAs;  // the same node, named by member positions only
 };
 
+// Each case's path names the node its position-only twin names.
+template <std::size_t N>
+void ExpectSameNodes(NodeHandle root, const Found (&cases)[N]) {
+  for (const Found& c : cases) {
+    SCOPED_TRACE(c.path);
+    Owned a = Resolve(root, c.path);
+    ASSERT_TRUE(a) << GetLastError().text;
+    Owned b = Resolve(root, c.samePathAs);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(a.get(), b.get());
+  }
+}
+
 TEST_F(Paths, PathsThatNameANode) {
   const Found cases[] = {
       {"", ""},
@@ -69,14 +82,7 @@ TEST_F(Paths, PathsThatNameANode) {
       {"1/7/8", "X=0/X=0/X=0"},
       {"X=0/X=0/X=0/", "X=0/X=0/X=0"},
   };
-  for (const Found& c : cases) {
-    SCOPED_TRACE(c.path);
-    Owned a = Resolve(root_.get(), c.path);
-    ASSERT_TRUE(a) << GetLastError().text;
-    Owned b = Resolve(root_.get(), c.samePathAs);
-    ASSERT_TRUE(b);
-    EXPECT_EQ(a.get(), b.get());
-  }
+  ExpectSameNodes(root_.get(), cases);
   // The X=n picks above name what they should: positions and ids agree.
   EXPECT_EQ(Info(Resolve(root_.get(), "X=3").get()).id, 0x7FFFFFFF);
   EXPECT_EQ(Info(Resolve(root_.get(), "X=6").get()).id, 2);
@@ -218,14 +224,7 @@ TEST_F(NamePaths, NamesInPaths) {
       {"3", "X=3"},  // ids work as before beside names
       {"3,X=1", "X=10"},
   };
-  for (const Found& c : cases) {
-    SCOPED_TRACE(c.path);
-    Owned a = Resolve(root_.get(), c.path);
-    ASSERT_TRUE(a) << GetLastError().text;
-    Owned b = Resolve(root_.get(), c.samePathAs);
-    ASSERT_TRUE(b);
-    EXPECT_EQ(a.get(), b.get());
-  }
+  ExpectSameNodes(root_.get(), cases);
   EXPECT_EQ(Info(Resolve(root_.get(), "'data'/X=2/'name'").get()).id, 72);
   const Refused refused[] = {
       {"'tags',X=2", jk::JK_ESRCH},
