@@ -7,6 +7,7 @@
 
 #include "base/ansi_text.h"
 #include "base/protocol.h"
+#include "jksd7/node_name.h"
 #include "jksd7/number_text.h"
 #include "jksd7/text_form.h"
 
@@ -14,33 +15,35 @@ namespace jksd7 {
 namespace {
 
 constexpr JsonTypeName kTypeNames[] = {
-    {u"EMPTY", jk::NT_EMPTY, 0},
-    {u"I1", jk::NT_INT, 1},
-    {u"I2", jk::NT_INT, 2},
-    {u"I4", jk::NT_INT, 4},
-    {u"I8", jk::NT_INT, 8},
-    {u"U1", jk::NT_UINT, 1},
-    {u"U2", jk::NT_UINT, 2},
-    {u"U4", jk::NT_UINT, 4},
-    {u"U8", jk::NT_UINT, 8},
-    {u"R4", jk::NT_REAL, 4},
-    {u"R8", jk::NT_REAL, 8},
-    {u"DATE", jk::NT_TIME, 8},
-    {u"I1[]", jk::NT_INT_ARRAY, 1},
-    {u"I2[]", jk::NT_INT_ARRAY, 2},
-    {u"I4[]", jk::NT_INT_ARRAY, 4},
-    {u"I8[]", jk::NT_INT_ARRAY, 8},
-    {u"U1[]", jk::NT_UINT_ARRAY, 1},
-    {u"U2[]", jk::NT_UINT_ARRAY, 2},
-    {u"U4[]", jk::NT_UINT_ARRAY, 4},
-    {u"U8[]", jk::NT_UINT_ARRAY, 8},
-    {u"R4[]", jk::NT_REAL_ARRAY, 4},
-    {u"R8[]", jk::NT_REAL_ARRAY, 8},
-    {u"DATE[]", jk::NT_TIME_ARRAY, 8},
-    {u"BYTES", jk::NT_BYTES, 0},
-    {u"STRING", jk::NT_STRING, 0},
-    {u"WSTRING", jk::NT_WSTRING, 0},
-    {u"LIST", jk::NT_LIST, 0},
+    {u"EMPTY", jk::NT_EMPTY, 0, 0},
+    {u"I1", jk::NT_INT, 1, 0},
+    {u"I2", jk::NT_INT, 2, 0},
+    {u"I4", jk::NT_INT, 4, 0},
+    {u"I8", jk::NT_INT, 8, 0},
+    {u"U1", jk::NT_UINT, 1, 0},
+    {u"U2", jk::NT_UINT, 2, 0},
+    {u"U4", jk::NT_UINT, 4, 0},
+    {u"U8", jk::NT_UINT, 8, 0},
+    {u"R4", jk::NT_REAL, 4, 0},
+    {u"R8", jk::NT_REAL, 8, 0},
+    {u"DATE", jk::NT_TIME, 8, 0},
+    {u"I1[]", jk::NT_INT_ARRAY, 1, 0},
+    {u"I2[]", jk::NT_INT_ARRAY, 2, 0},
+    {u"I4[]", jk::NT_INT_ARRAY, 4, 0},
+    {u"I8[]", jk::NT_INT_ARRAY, 8, 0},
+    {u"U1[]", jk::NT_UINT_ARRAY, 1, 0},
+    {u"U2[]", jk::NT_UINT_ARRAY, 2, 0},
+    {u"U4[]", jk::NT_UINT_ARRAY, 4, 0},
+    {u"U8[]", jk::NT_UINT_ARRAY, 8, 0},
+    {u"R4[]", jk::NT_REAL_ARRAY, 4, 0},
+    {u"R8[]", jk::NT_REAL_ARRAY, 8, 0},
+    {u"DATE[]", jk::NT_TIME_ARRAY, 8, 0},
+    {u"BYTES", jk::NT_BYTES, 0, 0},
+    {u"STRING", jk::NT_STRING, 0, 0},
+    {u"WSTRING", jk::NT_WSTRING, 0, 0},
+    {u"LIST", jk::NT_LIST, 0, 0},
+    {u"BOOL", jk::NT_INT, 2, kBooleanMark},
+    {u"OBJECT", jk::NT_LIST, 0, kObjectMark},
 };
 
 bool IsHighSurrogate(char16_t c) {
@@ -50,137 +53,166 @@ bool IsLowSurrogate(char16_t c) {
   return c >= 0xDC00 && c < 0xE000;
 }
 
-int HexDigit(char16_t c) {
+// Bytes are written in lower-case hex, and read only so.
+int LowerHexDigit(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
   return -1;
 }
 
 }  // namespace
 
-const ErrorKind* DecodeElement(const JsonScalar& t, std::u16string_view text, Base base, std::int32_t width,
-                               std::uint8_t* out) {
-  switch (base) {
+bool ReadExactElement(const JsonTypeName& type, const JsonScalar& t, std::u16string_view text, std::uint8_t* out) {
+  const std::int32_t width = type.width;
+  switch (BaseOf(type.type)) {
     case Base::kInt:
     case Base::kUInt: {
-      if (t.wholeBeyond64Bits) return &err::kJsonValueRange;
-      if (t.kind != JsonScalar::kInt && t.kind != JsonScalar::kUint) return &err::kJsonMismatch;
-      const unsigned bits = 8 * static_cast<unsigned>(width);
       std::uint64_t word;
-      if (base == Base::kInt) {
+      if (type.marks & kBooleanMark) {
+        if (t.kind == JsonScalar::kBool) {
+          word = t.flag ? 0xFFFF : 0;
+        } else if (t.kind == JsonScalar::kInt && t.i >= -32768 && t.i <= 32767 && t.i != 0 && t.i != -1) {
+          word = static_cast<std::uint64_t>(t.i);
+        } else {
+          return false;
+        }
+        std::memcpy(out, &word, 2);
+        return true;
+      }
+      if (t.kind != JsonScalar::kInt && t.kind != JsonScalar::kUint) return false;
+      const unsigned bits = 8 * static_cast<unsigned>(width);
+      if (BaseOf(type.type) == Base::kInt) {
         const std::int64_t limit =
             bits == 64 ? std::numeric_limits<std::int64_t>::max() : (std::int64_t{1} << (bits - 1)) - 1;
-        if (t.kind == JsonScalar::kUint ? t.u > static_cast<std::uint64_t>(limit)
-                                        : t.i > limit || t.i < -limit - 1)
-          return &err::kJsonValueRange;
-        word = t.kind == JsonScalar::kUint ? t.u : static_cast<std::uint64_t>(t.i);
+        if (t.kind == JsonScalar::kUint || t.i > limit || t.i < -limit - 1) return false;
       } else {
         const std::uint64_t limit =
             bits == 64 ? std::numeric_limits<std::uint64_t>::max() : (std::uint64_t{1} << bits) - 1;
         if (t.kind == JsonScalar::kInt ? t.i < 0 || static_cast<std::uint64_t>(t.i) > limit : t.u > limit)
-          return &err::kJsonValueRange;
-        word = t.kind == JsonScalar::kUint ? t.u : static_cast<std::uint64_t>(t.i);
+          return false;
       }
+      word = t.kind == JsonScalar::kUint ? t.u : static_cast<std::uint64_t>(t.i);
       std::memcpy(out, &word, static_cast<std::size_t>(width));  // little-endian, as nodes keep it
-      return nullptr;
+      return true;
     }
     case Base::kReal: {
       double d;
-      switch (t.kind) {
-        case JsonScalar::kInt:
-          d = static_cast<double>(t.i);
-          break;
-        case JsonScalar::kUint:
-          d = static_cast<double>(t.u);
-          break;
-        case JsonScalar::kReal:
-          d = t.d;
-          break;
-        case JsonScalar::kString:
-          if (text == u"NaN") {
-            d = std::numeric_limits<double>::quiet_NaN();
-          } else if (text == u"Infinity") {
-            d = std::numeric_limits<double>::infinity();
-          } else if (text == u"-Infinity") {
-            d = -std::numeric_limits<double>::infinity();
-          } else {
-            return &err::kJsonMismatch;
-          }
-          break;
-        default:
-          return &err::kJsonMismatch;
+      if (t.kind == JsonScalar::kReal && !t.integerText) {
+        d = t.d;
+      } else if (t.kind != JsonScalar::kString) {
+        return false;
+      } else if (text == u"NaN") {
+        d = std::numeric_limits<double>::quiet_NaN();
+      } else if (text == u"Infinity") {
+        d = std::numeric_limits<double>::infinity();
+      } else if (text == u"-Infinity") {
+        d = -std::numeric_limits<double>::infinity();
+      } else {
+        return false;
       }
       if (width == 8) {
         std::memcpy(out, &d, 8);
-        return nullptr;
+        return true;
       }
-      // Finite values that round beyond the largest 4-byte real are out of its range.
-      if (std::isfinite(d) && std::fabs(d) >= 0x1.ffffffp127) return &err::kJsonValueRange;
+      const bool finite = std::isfinite(d);
+      if (finite && std::fabs(d) >= 0x1.ffffffp127) return false;  // beyond the largest 4-byte real
       const float f = static_cast<float>(d);
+      if (finite) {
+        // Only the text the writer gives this 4-byte real: the same number, not merely the same real.
+        char digits[kRealTextSize];
+        Number back;
+        if (ParseNumber(std::string_view(digits, Real4Text(f, digits)), &back) || back.kind != Base::kReal ||
+            std::memcmp(&back.d, &d, sizeof d) != 0)
+          return false;
+      }
       std::memcpy(out, &f, 4);
-      return nullptr;
+      return true;
     }
     case Base::kTime: {
       jk::PackedTime word;
+      char iso[32];
+      std::size_t length;
       if (t.kind == JsonScalar::kString) {
-        if (!ParseIsoTime(text, &word)) return &err::kJsonMismatch;
-      } else if (t.kind == JsonScalar::kUint) {
-        word = t.u;
-      } else if (t.kind == JsonScalar::kInt) {
-        if (t.i < 0) return &err::kJsonValueRange;
-        word = static_cast<std::uint64_t>(t.i);
-      } else if (t.wholeBeyond64Bits) {
-        return &err::kJsonValueRange;
+        if (!ParseIsoTime(text, &word) || !IsoTimeText(word, iso, &length) ||
+            text != std::u16string(iso, iso + length))
+          return false;
+      } else if (t.kind == JsonScalar::kUint || (t.kind == JsonScalar::kInt && t.i >= 0)) {
+        word = t.kind == JsonScalar::kUint ? t.u : static_cast<std::uint64_t>(t.i);
+        if (IsoTimeText(word, iso, &length)) return false;  // written as its text
       } else {
-        return &err::kJsonMismatch;
+        return false;
       }
       std::memcpy(out, &word, 8);
-      return nullptr;
+      return true;
     }
   }
-  return &err::kJsonMismatch;
+  return false;
 }
 
-const ErrorKind* DecodeUnit(const JsonScalar& t, std::size_t unitSize, std::uint8_t* out) {
-  std::uint64_t u;
-  if (t.kind == JsonScalar::kUint) {
-    u = t.u;
-  } else if (t.kind == JsonScalar::kInt && t.i >= 0) {
-    u = static_cast<std::uint64_t>(t.i);
-  } else {
-    return IsWhole(t) ? &err::kJsonValueRange : &err::kJsonMismatch;
+bool ReadExactUnit(const JsonScalar& t, std::uint8_t* out) {
+  if (t.kind != JsonScalar::kInt || t.i < 0 || t.i > 0xFF) return false;
+  *out = static_cast<std::uint8_t>(t.i);
+  return true;
+}
+
+bool ReadExactText(std::int32_t type, const JsonScalar& t, std::u16string_view s, std::vector<std::uint8_t>* bytes) {
+  if (type == jk::NT_STRING && t.kind == JsonScalar::kNull) {
+    bytes->clear();  // no text at all, not even its terminator
+    return true;
   }
-  if (u > (unitSize == 1 ? 0xFFu : 0xFFFFu)) return &err::kJsonValueRange;
-  out[0] = static_cast<std::uint8_t>(u);
-  if (unitSize == 2) out[1] = static_cast<std::uint8_t>(u >> 8);
-  return nullptr;
-}
-
-const ErrorKind* DecodeText(std::int32_t type, std::u16string_view s, std::vector<std::uint8_t>* bytes) {
+  if (t.kind != JsonScalar::kString) return false;
   if (type == jk::NT_BYTES) {
-    if (s.size() % 2) return &err::kJsonMismatch;
+    if (s.size() % 2) return false;
     bytes->resize(s.size() / 2);
     for (std::size_t i = 0; i < bytes->size(); ++i) {
-      const int hi = HexDigit(s[2 * i]), lo = HexDigit(s[2 * i + 1]);
-      if (hi < 0 || lo < 0) return &err::kJsonMismatch;
+      const int hi = LowerHexDigit(s[2 * i]), lo = LowerHexDigit(s[2 * i + 1]);
+      if (hi < 0 || lo < 0) return false;
       (*bytes)[i] = static_cast<std::uint8_t>(hi << 4 | lo);
     }
   } else if (type == jk::NT_STRING) {
     std::string narrow;
-    if (!jk::Utf16ToAnsi(s.data(), s.size(), narrow)) return &err::kJsonMismatch;
+    std::u16string back;
+    if (!jk::Utf16ToAnsi(s.data(), s.size(), narrow) || !NarrowAsWide(narrow.data(), narrow.size(), &back) ||
+        back != s)
+      return false;
     bytes->assign(narrow.begin(), narrow.end());
     bytes->push_back(0);  // narrow text keeps its terminator
   } else {
     bytes->resize(2 * s.size());
     if (!s.empty()) std::memcpy(bytes->data(), s.data(), bytes->size());
   }
-  return nullptr;
+  return true;
 }
 
-const JsonTypeName* JsonTypeOf(std::int32_t type, std::int32_t width) {
+bool NarrowAsWide(const char* text, std::size_t length, std::u16string* wide) {
+  std::string back;
+  return jk::AnsiToUtf16(text, length, *wide) && jk::Utf16ToAnsi(wide->data(), wide->size(), back) &&
+         back.size() == length && std::memcmp(back.data(), text, length) == 0;
+}
+
+bool IsPlainScalar(std::int32_t type, std::int32_t width, std::uint8_t marks, std::uint64_t word) {
+  if (type == jk::NT_INT && width == 2 && (marks & kBooleanMark)) {
+    const auto v = static_cast<std::int16_t>(word);
+    return v == -1 || v == 0;
+  }
+  if (marks) return false;
+  if (type == jk::NT_INT && width == 4) return true;
+  if (type == jk::NT_INT && width == 8) {
+    const auto v = static_cast<std::int64_t>(word);
+    return v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max();
+  }
+  if (type == jk::NT_UINT && width == 8) return word > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (type == jk::NT_REAL && width == 8) {
+    double d;
+    std::memcpy(&d, &word, sizeof d);
+    return std::isfinite(d);
+  }
+  return false;
+}
+
+const JsonTypeName* JsonTypeOf(std::int32_t type, std::int32_t width, std::uint8_t marks) {
   for (const JsonTypeName& t : kTypeNames) {
-    if (t.type == type && (t.width == 0 || t.width == width)) return &t;
+    if (t.type == type && (t.width == 0 || t.width == width) && t.marks == marks) return &t;
   }
   return nullptr;
 }
@@ -279,6 +311,22 @@ bool IsWellFormedUtf16(const char16_t* text, std::size_t length) {
     ++i;
   }
   return true;
+}
+
+}  // namespace jksd7
+
+namespace jksd7 {
+
+std::size_t Real4Text(float f, char* out) {
+  // The standard library's shortest text of a 4-byte real is a valid JSON number; like an 8-byte
+  // one's it gets a fraction when it has neither one nor an exponent, so that it reads as a real.
+  const auto r = std::to_chars(out, out + kRealTextSize - 2, f);
+  std::size_t length = static_cast<std::size_t>(r.ptr - out);
+  if (std::string_view(out, length).find_first_of(".e") == std::string_view::npos) {
+    out[length++] = '.';
+    out[length++] = '0';
+  }
+  return length;
 }
 
 }  // namespace jksd7

@@ -15,8 +15,10 @@
 #include "jksd7/json_forms.h"
 #include "jksd7/json_input.h"
 #include "jksd7/json_text.h"
+#include "jksd7/json_typed.h"
 #include "jksd7/last_error.h"
 #include "jksd7/library.h"
+#include "jksd7/node_name.h"
 #include "jksd7/node_table.h"
 #include "jksd7/node_value.h"
 #include "jksd7/number_text.h"
@@ -79,19 +81,19 @@ std::int32_t FailAt(const ErrorKind& kind, const char16_t* text, std::size_t off
   return 0;
 }
 
-// A scalar of a node object's "value" whose type was not known when it came ("value" before "type"),
-// kept until the object ends; a string's text is in the reader's string pool.
-struct Token {
-  JsonScalar scalar;
-  std::size_t at = 0, length = 0;
-};
-
 // A finished node, its members the ones finished just before it.
 struct Pending {
   std::int32_t id = 0;
   std::uint32_t items = 0;
   std::uint32_t children = 0;
-  bool childrenFirst = false;  // the text gave the children before the items
+  std::uint32_t nameLength = 0;
+  std::size_t nameAt = 0;  // in the reader's names
+  std::uint8_t marks = 0;
+  bool skip = false;       // a piece of a typed object's text, not a node of the tree
+  // An object of just "#jk":"OBJECT" and "items":[...]: the OBJECT it describes when the object of
+  // its items would be typed (decided by the finished nodes, when they are put into the table).
+  bool escapedObject = false;
+  bool inObject = false;  // the object is a member's value
   NodeValue value;
 };
 
@@ -105,63 +107,43 @@ const ErrorKind* MakeValue(NodeValue* value, std::int32_t type, std::int32_t siz
   return ReadNewValue(r, value);
 }
 
-// The keys of a node object, each a bit of the object's set of keys given.
-enum JsonKey : std::uint8_t {
-  kNoKey = 0,
-  kIdKey = 1,
-  kTypeKey = 2,
-  kValueKey = 4,
-  kItemsKey = 8,
-  kChildrenKey = 16,
+// Whether an object may yet be a typed one (json_typed.h): each of its members is checked as it
+// comes, so that one that is not is known at once, and the typed node is made when it ends.
+enum class Typed : std::uint8_t {
+  kNo,      // a plain object
+  kMarker,  // its first key is "#jk": its value must name a type
+  kMaybe,   // so far, a typed object of `type`
 };
-struct JsonKeyName {
-  std::u16string_view name;
-  JsonKey key;
-};
-constexpr JsonKeyName kKeyNames[] = {
-    {u"id", kIdKey},       {u"type", kTypeKey},         {u"value", kValueKey},
-    {u"items", kItemsKey}, {u"children", kChildrenKey},
-};
-
-// The bytes an element of an array value of `type` takes: numeric arrays their width, text given as
-// code units a unit; 0 for a type whose value is no array.
-std::size_t ElementSize(const JsonTypeName& type) {
-  if (IsNumericArray(type.type)) return static_cast<std::size_t>(type.width);
-  if (type.type == jk::NT_STRING) return 1;
-  if (type.type == jk::NT_WSTRING) return 2;
-  return 0;
-}
 
 struct Frame {
-  enum Kind : std::uint8_t {
-    kList,        // a plain array: a list's items
-    kObject,      // a node object
-    kMembers,     // a node object's "items" or "children"
-    kValueArray,  // a node object's "value" that is an array
-  } kind;
-  JsonKey key = kNoKey;   // kObject: the key whose value comes next; kMembers: which members
-  std::uint8_t seen = 0;  // kObject: the keys given
-  bool childrenFirst = false;
-  bool valueIsArray = false;
+  enum Kind : std::uint8_t { kArray, kObject } kind = kArray;
+  bool inObject = false;      // the value of an object's member
+  bool decodes = false;       // kArray: the "value" of the typed object below, decoded as it comes
+  Typed typed = Typed::kNo;   // kObject
+  TypedKey key = kMarkerKey;  // kObject, typed: the key whose value comes next
+  std::uint32_t members = 0;  // finished members
+  std::size_t keyAt = 0;      // kObject: the next member's key, in the reader's names
+  std::uint32_t keyLength = 0;
+  // kObject, typed:
   const JsonTypeName* type = nullptr;
+  bool hasKey[kNotTypedKey] = {};
+  std::size_t root[kNotTypedKey] = {};  // the pending node each key's value made
+  std::size_t valueFirst = 0;           // the first pending node of an array "value"
+  bool valueIsArray = false;
   std::int32_t id = 0;
-  std::uint32_t items = 0;     // kList, kObject
-  std::uint32_t children = 0;  // kObject
-  std::uint32_t count = 0;     // kMembers
-  std::size_t tokens = 0;      // kObject: where its value's kept scalars start
-  std::size_t pool = 0;        // kObject: where their strings start
-  // kObject whose type came before its array value: the elements decoded as they come, into the
-  // reader's staged bytes from `staged` on; the first refusal is told when the object ends, where
-  // the value is refused as a whole.
-  bool decoding = false;
-  std::size_t staged = 0;
+  std::size_t nameAt = 0;  // "name", in the reader's names
+  std::uint32_t nameLength = 0;
+  std::uint32_t itemCount = 0, childCount = 0;
+  JsonScalar scalar;        // a scalar "value"
+  std::size_t textAt = 0;   // its text, in the reader's pool (where the object's share of it starts)
+  std::size_t textLength = 0;
+  std::size_t staged = 0;   // where an array value's elements start in the staged bytes
   std::size_t elements = 0;
   bool tooLarge = false;
-  const ErrorKind* elementError = nullptr;
 };
 
-// RapidJSON's handler: the structure of the text (plain values, node objects and their keys) into
-// finished nodes; values are decoded by the JSON forms (json_forms.h).
+// RapidJSON's handler: the structure of the text into finished nodes; plain values as they are, and
+// typed objects (json_typed.h) as the nodes they describe.
 class TreeReader {
  public:
   using Ch = char16_t;
@@ -171,18 +153,23 @@ class TreeReader {
   const ErrorKind* error() const { return error_; }
   std::size_t errorOffset() const { return errorOffset_; }
   std::deque<Pending>& pending() { return pending_; }
+  const std::u16string& names() const { return names_; }
 
   // RapidJSON's handler concept.
   bool Null() {
     JsonScalar t{JsonScalar::kNull};
-    return Scalar(t, [&] { return MakeValue(&Push().value, jk::NT_EMPTY, 0, 0, nullptr); });
+    return Scalar(t, {}, [&] { return MakeValue(&Push().value, jk::NT_EMPTY, 0, 0, nullptr); });
   }
   bool Bool(bool b) {
     JsonScalar t{JsonScalar::kBool};
     t.flag = b;
-    // As a VT_BOOL put stores it: a 2-byte integer, VARIANT_TRUE (-1) or 0.
+    // As a VT_BOOL put stores it, a 2-byte integer, VARIANT_TRUE (-1) or 0, marked boolean.
     const std::int16_t v = b ? -1 : 0;
-    return Scalar(t, [&] { return MakeValue(&Push().value, jk::NT_INT, 2, 1, &v); });
+    return Scalar(t, {}, [&] {
+      Pending& p = Push();
+      p.marks = kBooleanMark;
+      return MakeValue(&p.value, jk::NT_INT, 2, 1, &v);
+    });
   }
   // Numbers. The input shows each valid number as the stand-in '0' and keeps its text, which is read
   // here (RapidJSON's own conversion is not used, nor its copy of a number's text, which in 16-bit
@@ -196,116 +183,131 @@ class TreeReader {
   bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return Number(); }
   bool String(const Ch* s, rapidjson::SizeType length, bool) {
     in_.StringEnded();
-    if (!frames_.empty() && frames_.back().kind == Frame::kObject && frames_.back().key == kTypeKey) {
-      Frame& f = frames_.back();
-      f.key = kNoKey;
-      f.type = JsonTypeNamed(std::u16string_view(s, length));
-      return f.type ? true : Fail(err::kJsonUnknownType);
-    }
     JsonScalar t{JsonScalar::kString};
-    return Scalar(
-        t,
-        [&] {
-          if (length > kMaxValueBytes / 2) return &err::kValueTooLarge;
-          return MakeValue(&Push().value, jk::NT_WSTRING, static_cast<std::int32_t>(length), 1, s);
-        },
-        std::u16string_view(s, length));
+    const std::u16string_view text(s, length);
+    return Scalar(t, text, [&] {
+      if (length > kMaxValueBytes / 2) return &err::kValueTooLarge;
+      return MakeValue(&Push().value, jk::NT_WSTRING, static_cast<std::int32_t>(length), 1, s);
+    });
   }
   bool StartObject() {
-    if (Where() != kNode) return Fail(err::kJsonMismatch);
+    Opening();
     if (!Enter(Frame::kObject)) return false;
-    frames_.back().tokens = tokens_.size();
-    frames_.back().pool = pool_.size();
-    frames_.back().staged = staged_.size();
+    Frame& f = frames_.back();
+    f.inObject = frames_.size() > 1 && frames_[frames_.size() - 2].kind == Frame::kObject;
+    f.textAt = pool_.size();
+    f.staged = staged_.size();
     return true;
   }
   bool Key(const Ch* s, rapidjson::SizeType length, bool) {
     in_.StringEnded();
     Frame& f = frames_.back();
     const std::u16string_view name(s, length);
-    for (const JsonKeyName& k : kKeyNames) {
-      if (k.name != name) continue;
-      if (f.seen & k.key) return Fail(err::kJsonRepeatedKey);
-      f.seen |= k.key;
-      f.key = k.key;
-      return true;
+    if (length > kMaxNameUnits) return Fail(err::kValueTooLarge);
+    f.keyAt = names_.size();
+    f.keyLength = length;
+    names_.append(name);
+    if (f.members == 0) {
+      if (name == kTypedKeyNames[kMarkerKey]) {
+        f.typed = Typed::kMarker;
+        f.key = kMarkerKey;
+      }
+    } else if (f.typed == Typed::kMaybe) {
+      const TypedKey key = TypedKeyNamed(name);
+      if (TypedKeyAllowed(*f.type, f.key, key, f.inObject)) {
+        f.key = key;
+      } else {
+        Plain(f);
+      }
     }
-    return Fail(err::kJsonUnknownKey);
+    return true;
   }
   bool EndObject(rapidjson::SizeType) {
     Frame& f = frames_.back();
-    if (const ErrorKind* e = ObjectValue(f)) return Fail(*e);
-    Pending& done = Push();
-    done.id = f.id;
-    done.items = f.items;
-    done.children = f.children;
-    done.childrenFirst = f.childrenFirst;
-    if (const ErrorKind* e = DecodeValue(f, &done.value)) return Fail(*e);
-    tokens_.resize(f.tokens);
-    pool_.resize(f.pool);
+    bool typed = f.typed == Typed::kMaybe && f.hasKey[kValueKey] == HasValueKey(*f.type) &&
+                 f.hasKey[kItemsKey] == HasItemsKey(*f.type);
+    const bool extras = f.hasKey[kIdKey] || f.hasKey[kNameKey] || f.hasKey[kChildrenKey];
+    if (typed && !extras && (f.type->marks & kObjectMark)) {
+      // Typed only when the object of its items would be: decided once they are nodes.
+      Pending& p = Push();
+      p.items = f.members;
+      p.marks = kObjectMark;
+      p.escapedObject = true;
+      p.inObject = f.inObject;
+      MakeValue(&p.value, jk::NT_LIST, 0, 0, nullptr);
+    } else {
+      if (typed) {
+        Pending& p = Push();
+        typed = !TypedValue(f, &p.value) && (extras || !PlainValue(f));
+        if (typed) {
+          MakeTyped(f, p);
+        } else {
+          pending_.pop_back();
+        }
+      }
+      if (!typed) {
+        Pending& p = Push();
+        p.items = f.members;
+        p.marks = kObjectMark;
+        MakeValue(&p.value, jk::NT_LIST, 0, 0, nullptr);
+      }
+    }
+    pool_.resize(f.textAt);
     staged_.resize(f.staged);
     frames_.pop_back();
     Finished();
     return true;
   }
   bool StartArray() {
-    switch (Where()) {
-      case kNode:
-        return Enter(Frame::kList);
-      case kObjectKey: {
-        Frame& f = frames_.back();
-        const JsonKey key = f.key;
-        f.key = kNoKey;
-        if (key == kValueKey) {
-          f.valueIsArray = true;
-          f.decoding = f.type && ElementSize(*f.type) != 0;
-          return Enter(Frame::kValueArray);
-        }
-        if (key != kItemsKey && key != kChildrenKey) return Fail(err::kJsonMismatch);
-        if (key == kChildrenKey && !(f.seen & kItemsKey)) f.childrenFirst = true;
-        if (!Enter(Frame::kMembers)) return false;
-        frames_.back().key = key;
-        return true;
+    bool decodes = false;
+    if (!frames_.empty() && frames_.back().decodes) {
+      Plain(frames_[frames_.size() - 2]);  // an element of an array value is no array
+    } else if (!frames_.empty() && frames_.back().kind == Frame::kObject && frames_.back().typed != Typed::kNo) {
+      Frame& f = frames_.back();
+      switch (f.key) {
+        case kValueKey:
+          if (IsArrayValued(*f.type) || f.type->type == jk::NT_STRING) {
+            decodes = true;
+            f.valueIsArray = true;
+            f.valueFirst = pending_.size();
+          } else {
+            Plain(f);
+          }
+          break;
+        case kItemsKey:
+        case kChildrenKey:
+          if (f.typed == Typed::kMaybe) break;
+          [[fallthrough]];
+        default:
+          Plain(f);
       }
-      case kValueElement:
-        break;
     }
-    return Fail(err::kJsonMismatch);
+    if (!Enter(Frame::kArray)) return false;
+    frames_.back().decodes = decodes;
+    return true;
   }
   bool EndArray(rapidjson::SizeType) {
     const Frame f = frames_.back();
     frames_.pop_back();
-    switch (f.kind) {
-      case Frame::kList: {
-        Pending& p = Push();
-        p.items = f.items;
-        MakeValue(&p.value, jk::NT_LIST, 0, 0, nullptr);
-        Finished();
-        return true;
+    Pending& p = Push();
+    p.items = f.members;
+    MakeValue(&p.value, jk::NT_LIST, 0, 0, nullptr);
+    if (!frames_.empty() && frames_.back().typed == Typed::kMaybe) {
+      Frame& object = frames_.back();
+      if (object.key == kChildrenKey && f.members == 0) Plain(object);  // no children are written so
+      if (object.key == kChildrenKey) object.childCount = f.members;
+      if (object.key == kItemsKey) object.itemCount = f.members;
+      if (f.decodes && object.type->type == jk::NT_STRING) {
+        // Narrow text is written as its units only when the code page does not give it back.
+        const char* units = reinterpret_cast<const char*>(staged_.data() + object.staged);
+        if (NarrowAsWide(units, staged_.size() - object.staged, &wide_)) Plain(object);
       }
-      case Frame::kMembers:
-        (f.key == kItemsKey ? frames_.back().items : frames_.back().children) = f.count;
-        return true;
-      default:
-        return true;  // a value array: its elements stay with the object
     }
+    Finished();
+    return true;
   }
 
  private:
-  enum Place { kNode, kObjectKey, kValueElement };
-
-  Place Where() const {
-    if (frames_.empty()) return kNode;
-    switch (frames_.back().kind) {
-      case Frame::kObject:
-        return kObjectKey;
-      case Frame::kValueArray:
-        return kValueElement;
-      default:
-        return kNode;
-    }
-  }
-
   bool Fail(const ErrorKind& kind) { return FailAt(kind, in_.Tell()); }
   bool FailAt(const ErrorKind& kind, std::size_t offset) {
     if (!error_) {
@@ -317,20 +319,41 @@ class TreeReader {
 
   bool Enter(Frame::Kind kind) {
     if (frames_.size() >= kMaxJsonDepth) return Fail(err::kJsonTooDeep);
-    frames_.push_back(Frame{kind});
+    frames_.emplace_back().kind = kind;
     return true;
   }
 
   Pending& Push() { return pending_.emplace_back(); }
 
-  // A node finished: its container counts it.
+  // An object opens: no key of a typed object, nor an element of its value, is one.
+  void Opening() {
+    if (frames_.empty()) return;
+    Frame& f = frames_.back();
+    if (f.kind == Frame::kObject) {
+      if (f.typed != Typed::kNo) Plain(f);
+    } else if (f.decodes) {
+      Plain(frames_[frames_.size() - 2]);
+    }
+  }
+
+  // The object is a plain one after all.
+  void Plain(Frame& object) {
+    object.typed = Typed::kNo;
+    if (!frames_.empty() && &object != &frames_.back() && frames_.back().decodes) frames_.back().decodes = false;
+  }
+
+  // A node finished: its container counts it, and an object's member is named by its key.
   void Finished() {
     if (frames_.empty()) return;
     Frame& f = frames_.back();
-    if (f.kind == Frame::kList) {
-      ++f.items;
-    } else {
-      ++f.count;  // kMembers
+    ++f.members;
+    if (f.kind != Frame::kObject) return;
+    Pending& p = pending_.back();
+    p.nameAt = f.keyAt;
+    p.nameLength = f.keyLength;
+    if (f.typed != Typed::kNo) {
+      f.hasKey[f.key] = true;
+      f.root[f.key] = pending_.size() - 1;
     }
   }
 
@@ -345,29 +368,31 @@ class TreeReader {
     // ones to a zero of their sign or a subnormal, too large ones refused. Integers of up to 18
     // digits, most numbers of most texts, cannot pass 64 bits and are summed on the way.
     jksd7::Number n;
+    bool whole = true;
     if (!ShortInteger(text, &n)) {
       digits_.assign(text.begin(), text.end());  // ASCII: digits, signs, '.', 'e'
       if (const ErrorKind* e = ParseNumber(digits_, &n))
         return FailAt(e == &err::kValueRange ? err::kJsonNumberTooBig : err::kJsonSyntax, at);
+      whole = digits_.find_first_of(".eE") == std::string::npos;
     }
     JsonScalar t{JsonScalar::kReal};
     switch (n.kind) {
       case Base::kInt:
         t.kind = JsonScalar::kInt;
         t.i = n.i;
-        return Scalar(t, [&] { return PlainInteger(n.i); });
+        return Scalar(t, {}, [&] { return PlainInteger(n.i); });
       case Base::kUInt:
         t.kind = JsonScalar::kUint;
         t.u = n.u;
-        return Scalar(t, [&] { return PlainReal(static_cast<double>(n.u)); });
+        return Scalar(t, {}, [&] { return MakeValue(&Push().value, jk::NT_UINT, 8, 1, &n.u); });
       default:
         t.d = n.d;
-        t.wholeBeyond64Bits = digits_.find_first_of(".eE") == std::string::npos;
-        return Scalar(t, [&] { return PlainReal(n.d); });
+        t.integerText = whole;
+        return Scalar(t, {}, [&] { return MakeValue(&Push().value, jk::NT_REAL, 8, 1, &n.d); });
     }
   }
 
-  // A valid JSON number's text that is an integer of at most 18 digits.
+  // A valid JSON number's text that is an integer of at most 18 digits; "-0" is the real -0.0.
   static bool ShortInteger(std::u16string_view text, jksd7::Number* out) {
     const bool negative = text[0] == u'-';
     const std::size_t from = negative ? 1 : 0;
@@ -378,81 +403,74 @@ class TreeReader {
       if (c < u'0' || c > u'9') return false;
       v = v * 10 + (c - u'0');
     }
-    *out = jksd7::Number::Int(negative ? -v : v);
+    *out = negative && v == 0 ? jksd7::Number::Real(-0.0) : jksd7::Number::Int(negative ? -v : v);
     return true;
   }
 
-  // A scalar: a node of its own, a value of the object's key, or an element of its value array.
+  // A scalar: a node, and for a typed object a key's value or an element of its array value.
   template <typename MakeNode>
-  bool Scalar(const JsonScalar& t, MakeNode makeNode, std::u16string_view text = {}) {
-    switch (Where()) {
-      case kNode:
-        if (const ErrorKind* e = makeNode()) return Fail(*e);
-        Finished();
-        return true;
-      case kObjectKey:
-        return KeyScalar(t, text);
-      case kValueElement:
+  bool Scalar(const JsonScalar& t, std::u16string_view text, MakeNode makeNode) {
+    if (!frames_.empty()) {
+      Frame& f = frames_.back();
+      if (f.kind == Frame::kObject) {
+        if (f.typed != Typed::kNo) KeyScalar(f, t, text);
+      } else if (f.decodes) {
         Element(frames_[frames_.size() - 2], t, text);
-        return true;
+      }
     }
+    if (const ErrorKind* e = makeNode()) return Fail(*e);
+    Finished();
     return true;
   }
 
-  // An element of an object's array value: decoded now when the object's type is known, else kept.
+  // An element of a typed object's array value, decoded as it comes.
   void Element(Frame& object, const JsonScalar& t, std::u16string_view text) {
-    if (!object.decoding) {
-      Keep(t, text);
-      return;
-    }
-    const std::size_t size = ElementSize(*object.type);
+    const bool units = object.type->type == jk::NT_STRING;
+    const std::size_t size = units ? 1 : static_cast<std::size_t>(object.type->width);
+    if (!object.tooLarge && (object.elements + 1) * size > kMaxValueBytes) object.tooLarge = true;
     std::uint8_t scratch[8];
     std::uint8_t* out = scratch;  // past the largest value, elements are still checked
-    if (!object.tooLarge && (object.elements + 1) * size > kMaxValueBytes) object.tooLarge = true;
     if (!object.tooLarge) {
       staged_.resize(staged_.size() + size);
       out = staged_.data() + staged_.size() - size;
     }
     ++object.elements;
-    if (object.elementError) return;
-    const std::int32_t type = object.type->type;
-    object.elementError = IsNumericArray(type) ? DecodeElement(t, text, BaseOf(type), object.type->width, out)
-                                               : DecodeUnit(t, size, out);
+    if (!(units ? ReadExactUnit(t, out) : ReadExactElement(*object.type, t, text, out))) Plain(object);
   }
 
-  void Keep(const JsonScalar& t, std::u16string_view text) {
-    Token k{t};
-    if (t.kind == JsonScalar::kString) {
-      k.at = pool_.size();
-      k.length = text.size();
-      pool_.append(text);
-    }
-    tokens_.push_back(k);
-  }
-
-  bool KeyScalar(const JsonScalar& t, std::u16string_view text) {
-    Frame& f = frames_.back();
-    const JsonKey key = f.key;
-    f.key = kNoKey;
-    switch (key) {
+  void KeyScalar(Frame& f, const JsonScalar& t, std::u16string_view text) {
+    switch (f.key) {
+      case kMarkerKey:
+        f.type = t.kind == JsonScalar::kString ? JsonTypeNamed(text) : nullptr;
+        f.typed = f.type ? Typed::kMaybe : Typed::kNo;
+        return;
       case kIdKey:
-        if (t.kind == JsonScalar::kInt && t.i >= std::numeric_limits<std::int32_t>::min() &&
+        if (t.kind == JsonScalar::kInt && t.i != 0 && t.i >= std::numeric_limits<std::int32_t>::min() &&
             t.i <= std::numeric_limits<std::int32_t>::max()) {
           f.id = static_cast<std::int32_t>(t.i);
-          return true;
+          return;
         }
-        if (t.kind == JsonScalar::kUint &&
-            t.u <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-          f.id = static_cast<std::int32_t>(t.u);
-          return true;
+        break;
+      case kNameKey:
+        if (t.kind == JsonScalar::kString && !text.empty()) {
+          f.nameAt = names_.size();
+          f.nameLength = static_cast<std::uint32_t>(text.size());
+          names_.append(text);
+          return;
         }
-        return Fail(IsWhole(t) ? err::kJsonValueRange : err::kJsonMismatch);
+        break;
       case kValueKey:
-        Keep(t, text);
-        return true;
+        if (!IsArrayValued(*f.type)) {
+          f.scalar = t;
+          f.textLength = text.size();
+          pool_.append(text);  // nothing else of this object is in the pool
+          return;
+        }
+        break;
       default:
-        return Fail(err::kJsonMismatch);  // a type that is no string, members that are no array
+        break;  // "items" and "children" are arrays
     }
+    Plain(f);
   }
 
   const ErrorKind* PlainInteger(std::int64_t i) {
@@ -463,103 +481,78 @@ class TreeReader {
     }
     return MakeValue(&p.value, jk::NT_INT, 8, 1, &i);
   }
-  const ErrorKind* PlainReal(double d) { return MakeValue(&Push().value, jk::NT_REAL, 8, 1, &d); }
 
-  // Which keys the object's type takes: "value" all but lists and empty nodes, "items" lists.
-  static const ErrorKind* ObjectValue(const Frame& f) {
-    if (!f.type) return &err::kJsonNoType;
-    const bool hasValue = f.seen & kValueKey, hasItems = f.seen & kItemsKey;
-    const std::int32_t type = f.type->type;
-    if (type == jk::NT_LIST) return hasValue ? &err::kJsonKeyNotForType : nullptr;
-    if (hasItems || (type == jk::NT_EMPTY && hasValue)) return &err::kJsonKeyNotForType;
-    if (type != jk::NT_EMPTY && !hasValue) return &err::kJsonNoValue;
-    return nullptr;
+  // The typed object's value, by its type, into `value`: null, or what refuses it (the object is then
+  // a plain one).
+  const ErrorKind* TypedValue(const Frame& f, NodeValue* value) {
+    const JsonTypeName& type = *f.type;
+    if (!HasValueKey(type)) return MakeValue(value, type.type, 0, 0, nullptr);
+    const std::u16string_view text = std::u16string_view(pool_).substr(f.textAt, f.textLength);
+    if (IsNumericScalar(type.type)) {
+      std::uint8_t bytes[8];
+      if (!ReadExactElement(type, f.scalar, text, bytes)) return &err::kJsonMismatch;
+      return MakeValue(value, type.type, type.width, 1, bytes);
+    }
+    if (f.tooLarge) return &err::kValueTooLarge;
+    if (IsNumericArray(type.type)) {
+      return MakeValue(value, type.type, type.width, static_cast<std::int32_t>(f.elements),
+                       staged_.data() + f.staged);
+    }
+    if (f.valueIsArray) {  // narrow text as its units
+      bytes_.assign(staged_.begin() + static_cast<std::ptrdiff_t>(f.staged), staged_.end());
+      bytes_.push_back(0);  // narrow text keeps its terminator
+    } else if (!ReadExactText(type.type, f.scalar, text, &bytes_)) {
+      return &err::kJsonMismatch;
+    }
+    if (bytes_.size() > kMaxValueBytes) return &err::kValueTooLarge;
+    if (type.type == jk::NT_STRING && bytes_.empty()) return MakeValue(value, type.type, 0, 1, nullptr);
+    const std::size_t size = type.type == jk::NT_WSTRING ? bytes_.size() / 2 : bytes_.size();
+    return MakeValue(value, type.type, static_cast<std::int32_t>(size), 1, bytes_.data());
   }
 
-  std::u16string_view TextOf(const Token& t) const {
-    return std::u16string_view(pool_).substr(t.at, t.length);
+  // Whether the typed object's value, with no id, name or children, is one plain JSON holds: then
+  // the object is not the writer's text for it, and is a plain one.
+  bool PlainValue(const Frame& f) const {
+    std::uint64_t word = 0;
+    if (IsNumericScalar(f.type->type)) {
+      const std::u16string_view text = std::u16string_view(pool_).substr(f.textAt, f.textLength);
+      ReadExactElement(*f.type, f.scalar, text, reinterpret_cast<std::uint8_t*>(&word));
+    }
+    return IsPlainValue(f.type->type, f.type->width, f.type->marks, word);
   }
 
-  // The object's value, by its type, into `value`.
-  const ErrorKind* DecodeValue(const Frame& f, NodeValue* value) {
-    const std::int32_t type = f.type->type;
-    if (type == jk::NT_EMPTY || type == jk::NT_LIST) return MakeValue(value, type, 0, 0, nullptr);
-    if (f.decoding) return StagedValue(f, value);
-    const std::size_t count = tokens_.size() - f.tokens;
-    const Token* first = count ? &tokens_[f.tokens] : nullptr;
-    if (IsNumeric(type)) {
-      const bool array = IsNumericArray(type);
-      if (array != f.valueIsArray || (!array && count != 1)) return &err::kJsonMismatch;
-      const std::int32_t width = f.type->width;
-      if (count > kMaxValueBytes / static_cast<std::size_t>(width)) return &err::kValueTooLarge;
-      bytes_.resize(count * static_cast<std::size_t>(width));
-      for (std::size_t i = 0; i < count; ++i) {
-        if (const ErrorKind* e = DecodeElement(first[i].scalar, TextOf(first[i]), BaseOf(type), width,
-                                               bytes_.data() + i * width))
-          return e;
-      }
-      return MakeValue(value, type, width, static_cast<std::int32_t>(count), bytes_.data());
+  // The pieces of the typed object's text are no nodes; the items and children stay, as the node's.
+  void MakeTyped(const Frame& f, Pending& p) {
+    for (std::uint8_t k = 0; k < kNotTypedKey; ++k) {
+      if (f.hasKey[k]) pending_[f.root[k]].skip = true;
     }
     if (f.valueIsArray) {
-      if (type == jk::NT_BYTES) return &err::kJsonMismatch;
-      const std::size_t unitSize = type == jk::NT_WSTRING ? 2 : 1;
-      bytes_.resize(count * unitSize);
-      for (std::size_t i = 0; i < count; ++i) {
-        if (const ErrorKind* e = DecodeUnit(first[i].scalar, unitSize, bytes_.data() + unitSize * i))
-          return e;
-      }
-      if (type == jk::NT_STRING) bytes_.push_back(0);  // narrow text keeps its terminator
-    } else {
-      if (count != 1) return &err::kJsonMismatch;
-      const Token& t = *first;
-      if (type == jk::NT_STRING && t.scalar.kind == JsonScalar::kNull)
-        return MakeValue(value, type, 0, 1, nullptr);
-      if (t.scalar.kind != JsonScalar::kString) return &err::kJsonMismatch;
-      if (const ErrorKind* e = DecodeText(type, TextOf(t), &bytes_)) return e;
+      for (std::size_t i = f.valueFirst; i < f.root[kValueKey]; ++i) pending_[i].skip = true;
     }
-    return TextValue(type, bytes_, value);
-  }
-
-  // An array value decoded as it came: refused as a whole for what refused its first element (a
-  // numeric array past the largest value before that), or made from the staged bytes.
-  const ErrorKind* StagedValue(const Frame& f, NodeValue* value) {
-    const std::int32_t type = f.type->type;
-    std::uint8_t* first = staged_.data() + f.staged;
-    if (IsNumericArray(type)) {
-      if (f.tooLarge) return &err::kValueTooLarge;
-      if (f.elementError) return f.elementError;
-      return MakeValue(value, type, f.type->width, static_cast<std::int32_t>(f.elements), first);
-    }
-    if (f.elementError) return f.elementError;
-    if (f.tooLarge) return &err::kValueTooLarge;
-    bytes_.assign(first, staged_.data() + staged_.size());
-    if (type == jk::NT_STRING) bytes_.push_back(0);  // narrow text keeps its terminator
-    return TextValue(type, bytes_, value);
-  }
-
-  // Text or bytes of `bytes` (narrow text with its terminator), within the largest value.
-  static const ErrorKind* TextValue(std::int32_t type, const std::vector<std::uint8_t>& bytes,
-                                    NodeValue* value) {
-    if (bytes.size() > kMaxValueBytes) return &err::kValueTooLarge;
-    const std::size_t size = type == jk::NT_WSTRING ? bytes.size() / 2 : bytes.size();
-    return MakeValue(value, type, static_cast<std::int32_t>(size), 1, bytes.data());
+    p.id = f.id;
+    p.nameAt = f.nameAt;
+    p.nameLength = f.nameLength;
+    p.marks = f.type->marks;
+    p.items = f.itemCount;
+    p.children = f.childCount;
   }
 
   JsonInput& in_;
   std::string digits_;  // the text of one number
   std::vector<Frame> frames_;
   std::deque<Pending> pending_;  // finished nodes in post order; a deque, as values do not move
-  std::vector<Token> tokens_;
-  std::u16string pool_;
-  std::vector<std::uint8_t> staged_;  // array values decoded as they come, a run for each object
+  std::u16string names_;         // members' keys and typed objects' names
+  std::u16string pool_;          // typed objects' scalar values' text
+  std::vector<std::uint8_t> staged_;  // typed objects' array values decoded as they come
   std::vector<std::uint8_t> bytes_;   // scratch of one value
+  std::u16string wide_;               // scratch text
   const ErrorKind* error_ = nullptr;
   std::size_t errorOffset_ = 0;
 };
 
 // Puts the finished nodes into the table, in the calling thread's home shard, and writes the root's
 // handle; on a refusal no node stays.
-const ErrorKind* Commit(std::deque<Pending>& pending, jk::NodeHandle* root) {
+const ErrorKind* Commit(std::deque<Pending>& pending, const std::u16string& names, jk::NodeHandle* root) {
   NodeTable& table = NodeTable::Instance();
   const unsigned home = NodeTable::HomeShard();
   std::vector<NodeIndex> open;   // made nodes that wait for their container
@@ -571,35 +564,51 @@ const ErrorKind* Commit(std::deque<Pending>& pending, jk::NodeHandle* root) {
     auto drop = [&](NodeIndex index) {
       if (table.DropRef(index)) dead = table.ChainDead(index, dead);
     };
+    auto at = [&](NodeIndex index) -> const Node* { return &table.At(index); };
+    NodeIndex made = kNoIndex;  // a node not yet in `open`
     try {
       for (Pending& p : pending) {
-        const std::size_t members = std::size_t{p.items} + p.children;
+        if (p.skip) continue;
+        // {"#jk":"OBJECT","items":[...]} is the OBJECT of those items when their own object would
+        // read as a typed one (else it is the plain object it is): then the node takes the items'
+        // list's members, and the two members go.
+        const bool escaped =
+            p.escapedObject && TypedFormOf(&Items(table.At(open.back())), p.inObject, at) == TypedForm::kTyped;
+        const std::size_t members = escaped ? 0 : std::size_t{p.items} + p.children;
         // Everything that can fail comes before the node is made and linked.
         std::unique_ptr<Members> m;
         if (members) {
           m = std::make_unique<Members>();
           const auto begin = open.end() - static_cast<std::ptrdiff_t>(members);
-          const auto middle = begin + (p.childrenFirst ? p.children : p.items);
-          MemberSeq& firstPart = p.childrenFirst ? m->children : m->items;
-          MemberSeq& secondPart = p.childrenFirst ? m->items : m->children;
-          for (auto x = begin; x != middle; ++x) firstPart.PushBack(*x, 0);
-          for (auto x = middle; x != open.end(); ++x) secondPart.PushBack(*x, 0);
+          const auto middle = begin + p.items;
+          for (auto x = begin; x != middle; ++x) m->items.PushBack(*x, 0);
+          for (auto x = middle; x != open.end(); ++x) m->children.PushBack(*x, 0);
         }
-        NodeIndex index;
-        if ((refused = table.Allocate(home, &index))) break;
-        Node& n = table.At(index);
+        if ((refused = table.Allocate(home, &made))) break;
+        Node& n = table.At(made);
         n.id = p.id;
         p.value.SwapInto(n);
-        if (m) {
+        SetMarks(n, p.marks);
+        if (p.nameLength) SetNewNodeName(n, std::u16string_view(names).substr(p.nameAt, p.nameLength));
+        if (escaped) {
+          Node& list = table.At(open.back());
+          n.members = list.members;
+          list.members = nullptr;
+          drop(open.back());
+          drop(open[open.size() - 2]);
+          open.resize(open.size() - 2);
+        } else if (m) {
           // Each member's one reference, from its making, is now its container's.
           for (NodeIndex x : m->items) table.At(x).holders = 1;
           for (NodeIndex x : m->children) table.At(x).holders = 1;
           n.members = m.release();
           open.resize(open.size() - members);
         }
-        open.push_back(index);
+        open.push_back(made);
+        made = kNoIndex;
       }
     } catch (...) {
+      if (made != kNoIndex) drop(made);
       for (NodeIndex index : open) drop(index);
       open.clear();
       refused = &err::kOutOfMemory;
@@ -638,7 +647,7 @@ std::int32_t NodeFromJson(void* record) {
   // A zero unit ends the reader's view of the text: anything after it is text after the value.
   if (in.Tell() != length) return FailAt(err::kJsonNotSingular, text, in.Tell());
   jk::NodeHandle root = 0;
-  if (const ErrorKind* e = Commit(tree.pending(), &root)) return Fail(*e);
+  if (const ErrorKind* e = Commit(tree.pending(), tree.names(), &root)) return Fail(*e);
   r->handle = root;
   return 1;
 }

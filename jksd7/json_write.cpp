@@ -1,19 +1,19 @@
 // OP_NODE_TO_JSON: the tree walked with a stack of its own (any depth), under the shared locks of
 // the shards it passes, written by RapidJSON's Writer (or PrettyWriter for an indent) into the
 // calling thread's output.
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/protocol.h"
-#include "base/ansi_text.h"
 #include "base/jk_assert.h"
 #include "jksd7/json_buffer.h"
 #include "jksd7/json_forms.h"
 #include "jksd7/json_text.h"
+#include "jksd7/json_typed.h"
 #include "jksd7/last_error.h"
+#include "jksd7/node_name.h"
 #include "jksd7/node_table.h"
 #include "jksd7/node_value.h"
 #include "jksd7/number.h"
@@ -38,48 +38,68 @@ class TreeWriter {
   // 1 when written (or cut at the output's limit: see out.Overflowed()), kRetry when a shard below
   // one held is needed.
   std::int32_t Write(NodeIndex root) {
-    if (!Enter(root)) return kRetry;
+    if (!Enter(root, false)) return kRetry;
     while (!stack_.empty() && !out_.Overflowed()) {
       Frame& f = stack_.back();
-      const Node& n = table_.At(f.node);
       if (f.left != 0) {
         const NodeIndex member = *f.at;
+        const bool keyed = f.close == kKeyed;
         --f.left;
         ++f.at;
         // `f` is not used past Enter, which may grow the stack.
-        if (!Enter(member)) return kRetry;
+        if (!Enter(member, keyed)) return kRetry;
         continue;
       }
-      w_.EndArray();
-      if (!f.object) {
-        stack_.pop_back();
-      } else if (!f.children && !Children(n).empty()) {
-        Key(u"children");
-        w_.StartArray();
-        f.children = true;
-        f.at = Children(n).begin();
-        f.left = Children(n).size();
-      } else {
-        w_.EndObject();
-        stack_.pop_back();
+      const Node& n = table_.At(f.node);
+      switch (f.close) {
+        case kArray:
+          w_.EndArray();
+          stack_.pop_back();
+          break;
+        case kKeyed:
+          w_.EndObject();
+          stack_.pop_back();
+          break;
+        case kTypedItems:
+          w_.EndArray();
+          if (!Children(n).empty()) {
+            Key(kTypedKeyNames[kChildrenKey]);
+            w_.StartArray();
+            f.close = kTypedChildren;
+            f.at = Children(n).begin();
+            f.left = Children(n).size();
+          } else {
+            w_.EndObject();
+            stack_.pop_back();
+          }
+          break;
+        case kTypedChildren:
+          w_.EndArray();
+          w_.EndObject();
+          stack_.pop_back();
+          break;
       }
     }
     return 1;
   }
 
  private:
+  // How a node's members are written, and what closes them.
+  enum Close : std::uint8_t {
+    kArray,          // a plain list: an array
+    kKeyed,          // a plain object: each member under its name
+    kTypedItems,     // a typed object's "items", its "children" after them
+    kTypedChildren,  // a typed object's "children"
+  };
   struct Frame {
     NodeIndex node;
     MemberSeq::const_iterator at;  // the next member to write: each next one costs O(1)
     std::size_t left;              // members still to write
-    bool object;                   // a node object, closed after its members
-    bool children;                 // writing the children (else the items)
+    Close close;
   };
 
-  // Opens the node's items, or its children, to be written next.
-  void Push(NodeIndex index, const Node& n, bool object, bool children) {
-    const MemberSeq& members = children ? Children(n) : Items(n);
-    stack_.push_back({index, members.begin(), members.size(), object, children});
+  void Push(NodeIndex index, const MemberSeq& members, Close close) {
+    stack_.push_back({index, members.begin(), members.size(), close});
   }
 
   void Key(std::u16string_view key) { w_.Key(key.data(), static_cast<rapidjson::SizeType>(key.size())); }
@@ -90,6 +110,20 @@ class TreeWriter {
       return;
     }
     w_.String(text, static_cast<rapidjson::SizeType>(length));
+  }
+  // Text as a string, or as an object's key: one with lone surrogates keeps them as escapes.
+  void Text(std::u16string_view text, bool key) {
+    if (IsWellFormedUtf16(text.data(), text.size())) {
+      if (!key) {
+        String(text.data(), text.size());
+      } else if (out_.WouldOverflow(text.size())) {
+        out_.MarkOverflowed();
+      } else {
+        w_.Key(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+      }
+    } else {
+      StringWithLoneSurrogates(text.data(), text.size());  // a string's raw text is a key's too
+    }
   }
   // Short ASCII text (a real's name, a time, a number's text) as 16-bit units.
   struct ShortWide {
@@ -152,66 +186,64 @@ class TreeWriter {
     w_.RawValue(escaped_.data(), escaped_.size(), rapidjson::kStringType);
   }
 
-  // Writes the node, or opens it and pushes it when it has members. False: its shard cannot be had.
-  bool Enter(NodeIndex index) {
+  // Writes the node, or opens it and pushes it when it has members; `keyed` when it is an object's
+  // member, under its name. False: a shard it needs cannot be had.
+  bool Enter(NodeIndex index, bool keyed) {
     if (!locks_.TakeSharedOf(index)) return false;
     const Node& n = table_.At(index);
-    if (n.id == 0 && Children(n).empty() && IsPlain(n)) {
-      if (n.type == jk::NT_LIST) {
+    const std::uint8_t marks = MarksOf(n);
+    bool plain = n.id == 0 && Children(n).empty() && (keyed || !IsNamed(n)) &&
+                 IsPlainValue(n.type, n.width, marks, IsNumericScalar(n.type) ? LoadScalar(n) : 0);
+    if (plain && IsObjectMarked(n)) {
+      // An object whose text would read as a typed object is written as the typed OBJECT it is.
+      const TypedForm form = TypedFormOf(&Items(n), keyed, [&](NodeIndex x) -> const Node* {
+        return locks_.TakeSharedOf(x) ? &table_.At(x) : nullptr;
+      });
+      if (form == TypedForm::kRetry) return false;
+      plain = form == TypedForm::kPlain;
+    }
+    if (keyed) Text(NameOf(n), true);
+    if (plain) {
+      if (IsObjectMarked(n)) {
+        w_.StartObject();
+        Push(index, Items(n), kKeyed);
+      } else if (n.type == jk::NT_LIST) {
         w_.StartArray();
-        Push(index, n, false, false);
+        Push(index, Items(n), kArray);
       } else {
         WriteValue(n);
       }
       return true;
     }
     w_.StartObject();
+    Key(kTypedKeyNames[kMarkerKey]);
+    const JsonTypeName* type = JsonTypeOf(n.type, n.width, marks);
+    JK_ASSERT(type);
+    Text(type->name, false);
     if (n.id != 0) {
-      Key(u"id");
+      Key(kTypedKeyNames[kIdKey]);
       w_.Int(n.id);
     }
-    Key(u"type");
-    const JsonTypeName* name = JsonTypeOf(n.type, n.width);
-    w_.String(name->name.data(), static_cast<rapidjson::SizeType>(name->name.size()));
-    if (n.type == jk::NT_LIST) {
-      Key(u"items");
-      w_.StartArray();
-      Push(index, n, true, false);
-      return true;
+    if (!keyed && IsNamed(n)) {
+      Key(kTypedKeyNames[kNameKey]);
+      Text(NameOf(n), false);
     }
-    if (n.type != jk::NT_EMPTY) {
-      Key(u"value");
+    if (HasValueKey(*type)) {
+      Key(kTypedKeyNames[kValueKey]);
       WriteValue(n);
     }
-    if (Children(n).empty()) {
-      w_.EndObject();
-    } else {
-      Key(u"children");
+    if (HasItemsKey(*type)) {
+      Key(kTypedKeyNames[kItemsKey]);
       w_.StartArray();
-      Push(index, n, true, true);
+      Push(index, Items(n), kTypedItems);
+    } else if (!Children(n).empty()) {
+      Key(kTypedKeyNames[kChildrenKey]);
+      w_.StartArray();
+      Push(index, Children(n), kTypedChildren);
+    } else {
+      w_.EndObject();
     }
     return true;
-  }
-
-  static bool IsPlain(const Node& n) {
-    switch (n.type) {
-      case jk::NT_EMPTY:
-      case jk::NT_LIST:
-        return true;
-      case jk::NT_INT:
-        return n.width == 4;
-      case jk::NT_REAL: {
-        if (n.width != 8) return false;
-        std::uint64_t word = LoadScalar(n);
-        double d;
-        std::memcpy(&d, &word, sizeof d);
-        return std::isfinite(d);
-      }
-      case jk::NT_WSTRING:
-        return true;
-      default:
-        return false;
-    }
   }
 
   // The units of wide text, copied out of the node's bytes (which need not be aligned for them) into
@@ -241,17 +273,8 @@ class TreeWriter {
           char text[kRealTextSize];
           RawNumber(std::string_view(text, RealText(v.d, text)));
         } else {
-          // The shortest text of a 4-byte real is the standard library's own, a valid JSON number.
-          // Like an 8-byte one's it gets a fraction when it has neither one nor an exponent, so that
-          // it reads as a real ("-0" would read as the integer 0).
-          char text[40];
-          const auto r = std::to_chars(text, text + sizeof text - 2, static_cast<float>(v.d));
-          std::size_t length = static_cast<std::size_t>(r.ptr - text);
-          if (std::string_view(text, length).find_first_of(".e") == std::string_view::npos) {
-            text[length++] = '.';
-            text[length++] = '0';
-          }
-          RawNumber(std::string_view(text, length));
+          char text[kRealTextSize];
+          RawNumber(std::string_view(text, Real4Text(static_cast<float>(v.d), text)));
         }
         return;
       case Base::kTime: {
@@ -282,6 +305,10 @@ class TreeWriter {
       const Base base = BaseOf(n.type);
       std::uint64_t scalar;
       const std::uint8_t* elements = NumericBytes(n, &scalar);
+      if (IsBooleanMarked(n) && IsPlainScalar(n.type, n.width, kBooleanMark, *elements | elements[1] << 8)) {
+        w_.Bool(elements[0] != 0);
+        return;
+      }
       if (IsNumericScalar(n.type)) {
         WriteElement(base, n.width, elements);
         return;
@@ -326,24 +353,16 @@ class TreeWriter {
           return;
         }
         std::u16string wide;
-        std::string back;
-        if (jk::AnsiToUtf16(text, length, wide) && jk::Utf16ToAnsi(wide.data(), wide.size(), back) &&
-            back.size() == length && std::memcmp(back.data(), text, length) == 0) {
+        if (NarrowAsWide(text, length, &wide)) {
           String(wide.data(), wide.size());
         } else {
           WriteUnitArray(bytes, length, 1);
         }
         return;
       }
-      case jk::NT_WSTRING: {
-        const std::u16string_view text = WideUnits(n, units_);
-        if (IsWellFormedUtf16(text.data(), text.size())) {
-          String(text.data(), text.size());
-        } else {
-          StringWithLoneSurrogates(text.data(), text.size());
-        }
+      case jk::NT_WSTRING:
+        Text(WideUnits(n, units_), false);
         return;
-      }
       default:
         return;  // lists are written by the walk
     }

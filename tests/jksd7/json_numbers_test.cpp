@@ -207,7 +207,7 @@ TEST_F(JsonNumbers, EveryGeneratedTextReadsToTheBitStrtodGives) {
   for (int b = 0; b < kBatches; ++b) {
     std::vector<std::string> batch;
     std::vector<double> expected;
-    std::string json = R"({"type":"R8[]","value":[)";
+    std::string json = R"({"#jk":"R8[]","value":[)";
     while (batch.size() < kPerBatch) {
       std::string t = texts.Next();
       const std::optional<double> want = Expected(t);
@@ -223,6 +223,9 @@ TEST_F(JsonNumbers, EveryGeneratedTextReadsToTheBitStrtodGives) {
       }
       if (!batch.empty()) json += ',';
       json += t;
+      // The typed form takes reals only in a real's text: an integer's gets a fraction, which
+      // leaves its value as it is.
+      if (t.find_first_of(".eE") == std::string::npos) json += ".0";
       batch.push_back(std::move(t));
       expected.push_back(*want);
     }
@@ -241,7 +244,7 @@ TEST_F(JsonNumbers, EveryGeneratedTextReadsToTheBitStrtodGives) {
       if (info.type == jk::NT_REAL) {
         EXPECT_EQ(Bits(Reals(value.get(), 1)[0]), Bits(expected[i])) << batch[i];
       } else {
-        EXPECT_EQ(info.type, jk::NT_INT) << batch[i];
+        EXPECT_TRUE(info.type == jk::NT_INT || info.type == jk::NT_UINT) << batch[i];
         EXPECT_EQ(batch[i].find_first_of(".eE"), std::string::npos) << batch[i];
       }
     }

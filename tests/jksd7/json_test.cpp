@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/jksd7/member_names.h"
 #include "tests/jksd7/test_client.h"
 #include "tests/jksd7/xorshift.h"
 
@@ -21,7 +22,7 @@ std::u16string Wide(std::string_view s) {
   return std::u16string(s.begin(), s.end());
 }
 // ASCII of 16-bit text, other units as \uXXXX, for messages and comparisons.
-std::string Narrow(std::u16string_view s) {
+std::string AsciiOf(std::u16string_view s) {
   std::string out;
   for (char16_t c : s) {
     if (c < 0x80) {
@@ -58,7 +59,7 @@ Owned FromJson(std::string_view text) {
 std::string JsonOf(NodeHandle h, std::int32_t indent = 0) {
   const std::optional<std::u16string> text = ToJson(h, indent);
   if (!text) return "<refused: " + GetLastError().text + ">";
-  return Narrow(*text);
+  return AsciiOf(*text);
 }
 
 // The value of a node as stored: numbers and bytes read as their own type, text as 16-bit text.
@@ -87,7 +88,8 @@ Owned Member(NodeHandle h, std::int32_t k) {
   return Resolve(h, path.c_str());
 }
 
-// Both trees alike in every id, type, size, count, value, item, child and order; how many nodes.
+// Both trees alike in every id, name, mark, type, size, count, value, item, child and order; how many
+// nodes.
 std::size_t ExpectSameTree(NodeHandle a, NodeHandle b) {
   struct Pair {
     Owned a, b;
@@ -101,6 +103,8 @@ std::size_t ExpectSameTree(NodeHandle a, NodeHandle b) {
     ++nodes;
     const jk::NodeRecord x = Info(p.a.get()), y = Info(p.b.get());
     EXPECT_EQ(x.id, y.id) << "node " << nodes;
+    EXPECT_EQ(NameOf(p.a.get()), NameOf(p.b.get())) << "node " << nodes;
+    EXPECT_EQ(MarksOf(p.a.get()), MarksOf(p.b.get())) << "node " << nodes;
     EXPECT_EQ(x.type, y.type) << "node " << nodes;
     EXPECT_EQ(x.size, y.size) << "node " << nodes;
     EXPECT_EQ(x.count, y.count) << "node " << nodes;
@@ -173,13 +177,13 @@ Owned WithChildren(Owned parent, std::initializer_list<std::int32_t> children) {
 const TextCase kTexts[] = {
     {"I4 plain", [] { return MakeInt(7, 4); }, "7"},
     {"I4 negative", [] { return MakeInt(-2147483648ll, 4); }, "-2147483648"},
-    {"I4 with an id", [] { return MakeInt(7, 4, 200); }, R"({"id":200,"type":"I4","value":7})"},
-    {"I2", [] { return MakeInt(3, 2, 7); }, R"({"id":7,"type":"I2","value":3})"},
-    {"I1 min", [] { return MakeInt(-128, 1); }, R"({"type":"I1","value":-128})"},
+    {"I4 with an id", [] { return MakeInt(7, 4, 200); }, R"({"#jk":"I4","id":200,"value":7})"},
+    {"I2", [] { return MakeInt(3, 2, 7); }, R"({"#jk":"I2","id":7,"value":3})"},
+    {"I1 min", [] { return MakeInt(-128, 1); }, R"({"#jk":"I1","value":-128})"},
     {"I8 min", [] { return MakeInt(std::numeric_limits<std::int64_t>::min()); },
-     R"({"type":"I8","value":-9223372036854775808})"},
-    {"U8 max", [] { return MakeUInt(~std::uint64_t{0}); }, R"({"type":"U8","value":18446744073709551615})"},
-    {"U1", [] { return MakeUInt(255, 1, -1); }, R"({"id":-1,"type":"U1","value":255})"},
+     "-9223372036854775808"},
+    {"U8 max", [] { return MakeUInt(~std::uint64_t{0}); }, "18446744073709551615"},
+    {"U1", [] { return MakeUInt(255, 1, -1); }, R"({"#jk":"U1","id":-1,"value":255})"},
     {"R8 with a fraction", [] { return MakeReal(2.5); }, "2.5"},
     {"R8 whole", [] { return MakeReal(1.0); }, "1.0"},
     {"R8 -0", [] { return MakeReal(-0.0); }, "-0.0"},
@@ -188,75 +192,75 @@ const TextCase kTexts[] = {
     {"R8 smallest", [] { return MakeReal(std::numeric_limits<double>::denorm_min()); }, "5e-324"},
     {"R8 largest", [] { return MakeReal(std::numeric_limits<double>::max()); }, "1.7976931348623157e308"},
     {"R8 NaN", [] { return MakeReal(std::numeric_limits<double>::quiet_NaN()); },
-     R"({"type":"R8","value":"NaN"})"},
+     R"({"#jk":"R8","value":"NaN"})"},
     {"R8 -Infinity", [] { return MakeReal(-std::numeric_limits<double>::infinity()); },
-     R"({"type":"R8","value":"-Infinity"})"},
-    {"R8 with an id", [] { return MakeReal(3.0, 9); }, R"({"id":9,"type":"R8","value":3.0})"},
-    {"R4 0.1", [] { return MakeReal4(0.1f); }, R"({"type":"R4","value":0.1})"},
-    {"R4 -0", [] { return MakeReal4(-0.0f); }, R"({"type":"R4","value":-0.0})"},
-    {"R4 1e20", [] { return MakeReal4(1e20f); }, R"({"type":"R4","value":1e+20})"},
+     R"({"#jk":"R8","value":"-Infinity"})"},
+    {"R8 with an id", [] { return MakeReal(3.0, 9); }, R"({"#jk":"R8","id":9,"value":3.0})"},
+    {"R4 0.1", [] { return MakeReal4(0.1f); }, R"({"#jk":"R4","value":0.1})"},
+    {"R4 -0", [] { return MakeReal4(-0.0f); }, R"({"#jk":"R4","value":-0.0})"},
+    {"R4 1e20", [] { return MakeReal4(1e20f); }, R"({"#jk":"R4","value":1e+20})"},
     {"R4 Infinity", [] { return MakeReal4(std::numeric_limits<float>::infinity()); },
-     R"({"type":"R4","value":"Infinity"})"},
+     R"({"#jk":"R4","value":"Infinity"})"},
     {"DATE date and time", [] { return MakeTime(0x50775D8006D06014ull); },
-     R"({"type":"DATE","value":"2012-04-27T12:00:00"})"},
+     R"({"#jk":"DATE","value":"2012-04-27T12:00:00"})"},
     {"DATE from an OLE date", [] { return MakeTime(jk::PackTime(41026.043090277778)); },
-     R"({"type":"DATE","value":"2012-04-27T01:02:03"})"},
+     R"({"#jk":"DATE","value":"2012-04-27T01:02:03"})"},
     {"DATE microseconds",
      [] { return MakeTime(jk::MicrosecondsToPackedTime(734619 * jk::kMicrosecondsPerDay + 3723000045ll)); },
-     R"({"type":"DATE","value":"2012-04-27T01:02:03.000045"})"},
+     R"({"#jk":"DATE","value":"2012-04-27T01:02:03.000045"})"},
     {"DATE date alone", [] { return MakeTime(0xFFFFFFFFF8472013ull); },
-     R"({"type":"DATE","value":"2000-01-01"})"},
+     R"({"#jk":"DATE","value":"2000-01-01"})"},
     {"DATE time alone",
      [] {
        jk::PackedFields f = jk::SplitPackedTime(jk::PACKED_TIME_UNSET);
        f.timeOfDay = 43200000000ull + 45;
        return MakeTime(jk::JoinPackedTime(f));
      },
-     R"({"type":"DATE","value":"12:00:00.000045"})"},
-    {"DATE unset", [] { return MakeTime(jk::PACKED_TIME_UNSET); }, R"({"type":"DATE","value":""})"},
+     R"({"#jk":"DATE","value":"12:00:00.000045"})"},
+    {"DATE unset", [] { return MakeTime(jk::PACKED_TIME_UNSET); }, R"({"#jk":"DATE","value":""})"},
     {"DATE no calendar time", [] { return MakeTime(0x0123456789ABCDEFull); },
-     R"({"type":"DATE","value":81985529216486895})"},
+     R"({"#jk":"DATE","value":81985529216486895})"},
     {"BYTES",
      [] {
        return Bytes({0x00, 0xab, 0x10, 0xff});
      },
-     R"({"type":"BYTES","value":"00ab10ff"})"},
-    {"BYTES none", [] { return Bytes({}, 3); }, R"({"id":3,"type":"BYTES","value":""})"},
-    {"STRING", [] { return MakeText("abc \xe9"); }, "{\"type\":\"STRING\",\"value\":\"abc \\u00E9\"}"},
+     R"({"#jk":"BYTES","value":"00ab10ff"})"},
+    {"BYTES none", [] { return Bytes({}, 3); }, R"({"#jk":"BYTES","id":3,"value":""})"},
+    {"STRING", [] { return MakeText("abc \xe9"); }, "{\"#jk\":\"STRING\",\"value\":\"abc \\u00E9\"}"},
     {"STRING of no bytes", [] { return Create(jk::NT_STRING, 0, 1, nullptr); },
-     R"({"type":"STRING","value":null})"},
+     R"({"#jk":"STRING","value":null})"},
     {"STRING with a zero byte", [] { return Create(jk::NT_STRING, 4, 1, "a\0b"); },
-     "{\"type\":\"STRING\",\"value\":\"a\\u0000b\"}"},
+     "{\"#jk\":\"STRING\",\"value\":\"a\\u0000b\"}"},
     {"WSTRING", [] { return MakeWide(u"say \"hi\"\n\\"); }, R"("say \"hi\"\n\\")"},
     {"WSTRING pair", [] { return MakeWide(u"\U0001F600"); }, "\"\\uD83D\\uDE00\""},
     {"WSTRING lone surrogate", [] { return MakeWide(u"a\xD800"); }, R"("a\uD800")"},
     {"WSTRING lone surrogates with an id", [] { return MakeWide(u"\xDC00\n\xD83D", 2); },
-     R"({"id":2,"type":"WSTRING","value":"\uDC00\n\uD83D"})"},
-    {"WSTRING with an id", [] { return MakeWide(u"x", 5); }, R"({"id":5,"type":"WSTRING","value":"x"})"},
+     R"({"#jk":"WSTRING","id":2,"value":"\uDC00\n\uD83D"})"},
+    {"WSTRING with an id", [] { return MakeWide(u"x", 5); }, R"({"#jk":"WSTRING","id":5,"value":"x"})"},
     {"EMPTY", [] { return MakeEmpty(); }, "null"},
-    {"EMPTY with an id", [] { return MakeEmpty(5); }, R"({"id":5,"type":"EMPTY"})"},
+    {"EMPTY with an id", [] { return MakeEmpty(5); }, R"({"#jk":"EMPTY","id":5})"},
     {"I2[]",
      [] {
        return Array<std::int16_t>(jk::NT_INT_ARRAY, {-1, 2, 32767});
      },
-     R"({"type":"I2[]","value":[-1,2,32767]})"},
+     R"({"#jk":"I2[]","value":[-1,2,32767]})"},
     {"U4[] empty", [] { return Array<std::uint32_t>(jk::NT_UINT_ARRAY, {}); },
-     R"({"type":"U4[]","value":[]})"},
+     R"({"#jk":"U4[]","value":[]})"},
     {"R8[]",
      [] {
        return Array<double>(jk::NT_REAL_ARRAY, {1.0, 0.5, -std::numeric_limits<double>::infinity()});
      },
-     R"({"type":"R8[]","value":[1.0,0.5,"-Infinity"]})"},
+     R"({"#jk":"R8[]","value":[1.0,0.5,"-Infinity"]})"},
     {"R4[]",
      [] {
        return Array<float>(jk::NT_REAL_ARRAY, {0.1f, 2.0f});
      },
-     R"({"type":"R4[]","value":[0.1,2.0]})"},
+     R"({"#jk":"R4[]","value":[0.1,2.0]})"},
     {"DATE[]",
      [] {
        return Array<std::uint64_t>(jk::NT_TIME_ARRAY, {0xFFFFFFFFF8472013ull, jk::PACKED_TIME_UNSET});
      },
-     R"({"type":"DATE[]","value":["2000-01-01",""]})"},
+     R"({"#jk":"DATE[]","value":["2000-01-01",""]})"},
     {"the issue's list",
      [] {
        Owned list = MakeList();
@@ -266,15 +270,15 @@ const TextCase kTexts[] = {
        InsertItem(list.get(), c.get());
        return list;
      },
-     R"([1,"a",{"id":7,"type":"I2","value":3}])"},
+     R"([1,"a",{"#jk":"I2","id":7,"value":3}])"},
     {"empty list", [] { return MakeList(); }, "[]"},
     {"children",
      [] {
        return WithChildren(MakeInt(1, 4), {2, 3});
      },
-     R"({"type":"I4","value":1,"children":[2,3]})"},
+     R"({"#jk":"I4","value":1,"children":[2,3]})"},
     {"empty node with children", [] { return WithChildren(MakeEmpty(), {2}); },
-     R"({"type":"EMPTY","children":[2]})"},
+     R"({"#jk":"EMPTY","children":[2]})"},
     {"list with an id, items and children",
      [] {
        Owned list = WithChildren(MakeList(4), {9});
@@ -282,7 +286,7 @@ const TextCase kTexts[] = {
        InsertItem(list.get(), item.get());
        return list;
      },
-     R"({"id":4,"type":"LIST","items":[null],"children":[9]})"},
+     R"({"#jk":"LIST","id":4,"items":[null],"children":[9]})"},
 };
 
 TEST_F(Json, WritesEachKindOfNodeAndReadsItBackTheSame) {
@@ -302,7 +306,7 @@ TEST_F(Json, IndentPutsEachMemberOnALineOfItsOwn) {
   Owned empty = MakeList();
   InsertItem(list.get(), empty.get());
   EXPECT_EQ(JsonOf(list.get(), 2),
-            "[\n  {\n    \"id\": 3,\n    \"type\": \"I2\",\n    \"value\": 5,\n    \"children\": [\n      1\n"
+            "[\n  {\n    \"#jk\": \"I2\",\n    \"id\": 3,\n    \"value\": 5,\n    \"children\": [\n      1\n"
             "    ]\n  },\n  []\n]");
   const std::string one = JsonOf(list.get(), 1);
   EXPECT_EQ(one.substr(0, 6), "[\n {\n ");
@@ -345,12 +349,12 @@ TEST_F(Json, IndentationStopsGrowingSoDeepTreesCostLinearly) {
 }
 
 TEST_F(Json, TheWorkedExampleReadsAndWritesAsDocumented) {
-  const char* const text = R"([1,{"id":7,"type":"I2","value":3,"children":[2.5,null]},"abc"])";
+  const char* const text = R"([1,{"#jk":"I2","id":7,"value":3,"children":[2.5,null]},"abc"])";
   Owned tree = FromJson(text);
   ASSERT_TRUE(tree) << GetLastError().text;
   EXPECT_EQ(JsonOf(tree.get()), text);
   EXPECT_EQ(JsonOf(tree.get(), 2),
-            "[\n  1,\n  {\n    \"id\": 7,\n    \"type\": \"I2\",\n    \"value\": 3,\n    \"children\": [\n"
+            "[\n  1,\n  {\n    \"#jk\": \"I2\",\n    \"id\": 7,\n    \"value\": 3,\n    \"children\": [\n"
             "      2.5,\n      null\n    ]\n  },\n  \"abc\"\n]");
   Owned second = Member(tree.get(), 1);
   const jk::NodeRecord info = Info(second.get());
@@ -374,8 +378,11 @@ TEST_F(Json, ReadsPlainJsonValuesAsTheirNaturalTypes) {
       {"2147483648", jk::NT_INT, 8, "2147483648"},
       {"-2147483649", jk::NT_INT, 8, "-2147483649"},
       {"9223372036854775807", jk::NT_INT, 8, "9223372036854775807"},
-      {"9223372036854775808", jk::NT_REAL, 8, "9223372036854775808"},
-      {"-0", jk::NT_INT, 4, "0"},
+      {"9223372036854775808", jk::NT_UINT, 8, "9223372036854775808"},
+      {"18446744073709551615", jk::NT_UINT, 8, "18446744073709551615"},
+      {"18446744073709551616", jk::NT_REAL, 8, "18446744073709551616"},
+      {"-9223372036854775809", jk::NT_REAL, 8, "-9223372036854775808"},
+      {"-0", jk::NT_REAL, 8, "-0"},
       {"1.5", jk::NT_REAL, 8, "1.5"},
       {"1e2", jk::NT_REAL, 8, "100"},
       {"true", jk::NT_INT, 2, "-1"},
@@ -474,14 +481,17 @@ TEST_F(Json, ReadsEveryNumberTextToItsNearestReal) {
     EXPECT_EQ(info.type, jk::NT_REAL);
     EXPECT_EQ(info.size, 8);
     EXPECT_EQ(BitsOf(RealOf(node.get())), BitsOf(c.value)) << RealOf(node.get());
-    // In an array and in the typed form, the same.
+    // In an array and in the typed form, the same; the typed form writes reals with a fraction or an
+    // exponent, and takes no other text for them.
     Owned list = FromJson(ZerosBetween("[", 0, c.json) + ']');
     ASSERT_TRUE(list) << GetLastError().text;
     Owned item = Member(list.get(), 0);
     EXPECT_EQ(BitsOf(RealOf(item.get())), BitsOf(c.value));
-    Owned typed = FromJson(ZerosBetween(R"({"type":"R8[]","value":[)", 0, c.json) + "]}");
+    Owned typed = FromJson(ZerosBetween(R"({"#jk":"R8[]","value":[)", 0, c.json) + "]}");
     ASSERT_TRUE(typed) << GetLastError().text;
-    EXPECT_EQ(BitsOf(RealOf(typed.get())), BitsOf(c.value));
+    const bool realText = std::string_view(c.json).find_first_of(".eE") != std::string_view::npos;
+    EXPECT_EQ(Info(typed.get()).type, realText ? jk::NT_REAL_ARRAY : jk::NT_LIST);
+    if (realText) EXPECT_EQ(BitsOf(RealOf(typed.get())), BitsOf(c.value));
   }
   // Zeros with exponents write back as the zeros they are.
   Owned zeros = FromJson("[0e-23,-0e-60,0e400]");
@@ -605,30 +615,87 @@ TEST_F(Json, LoneSurrogateEscapesOfEitherHalfReadAsTheirUnits) {
         p += 4;
       }
     }
-    EXPECT_EQ(Narrow(*text), Narrow(expected));
+    EXPECT_EQ(AsciiOf(*text), AsciiOf(expected));
     Owned back = FromJson(std::u16string_view(*text));
     ASSERT_TRUE(back) << GetLastError().text;
     ExpectSameTree(node.get(), back.get());
   }
-  // Text stored as code units, as earlier texts wrote lone surrogates, still reads.
-  Owned old = FromJson(R"({"type":"WSTRING","value":[97,55296]})");
-  ASSERT_TRUE(old) << GetLastError().text;
-  EXPECT_EQ(JsonOf(old.get()), R"("a\uD800")");
 }
 
-TEST_F(Json, ReadsKeysInAnyOrder) {
-  Owned node =
-      FromJson(R"({"children":[3,{"value":"ab","type":"BYTES"}],"value":[1,2],"id":4,"type":"I2[]"})");
-  ASSERT_TRUE(node) << GetLastError().text;
-  EXPECT_EQ(JsonOf(node.get()),
-            R"({"id":4,"type":"I2[]","value":[1,2],"children":[3,{"type":"BYTES","value":"ab"}]})");
-  // Children given before the items stay children.
-  Owned list = FromJson(R"({"children":[1],"type":"LIST","items":[2,3]})");
-  ASSERT_TRUE(list) << GetLastError().text;
-  EXPECT_EQ(JsonOf(list.get()), R"({"type":"LIST","items":[2,3],"children":[1]})");
-  Owned upper = FromJson(R"({"type":"BYTES","value":"ABcd"})");
-  ASSERT_TRUE(upper);
-  EXPECT_EQ(JsonOf(upper.get()), R"({"type":"BYTES","value":"abcd"})");
+// Objects that are not, key for key and value for value, the text the writer gives some node: the
+// plain objects they are, written back as they came.
+const char* const kPlainObjects[] = {
+    R"({"#jk":"I4","value":1,"size":4})",
+    R"({"#jk":"I4","value":1,"type":"I2"})",
+    R"({"value":1})",
+    R"({"#jk":"I3","value":1})",
+    R"({"#jk":"I4"})",
+    R"({"#jk":"LIST","value":[]})",
+    R"({"#jk":"I4","items":[]})",
+    R"({"#jk":"EMPTY","value":null})",
+    R"({"#jk":"I4","value":1.5})",
+    R"({"#jk":"I4","value":"1"})",
+    R"({"#jk":"I4","value":[1]})",
+    R"({"#jk":"I4[]","value":1})",
+    R"({"#jk":"I4[]","value":[[1]]})",
+    R"({"#jk":"I4","value":{}})",
+    R"({"type":7,"value":1})",
+    R"({"id":"7","type":"I4","value":1})",
+    R"({"#jk":"LIST","items":{}})",
+    R"({"#jk":"BYTES","value":"abc"})",
+    R"({"#jk":"BYTES","value":"zz"})",
+    R"({"#jk":"DATE","value":"2012-02-30"})",
+    R"({"#jk":"DATE","value":"2012-04-27 12:00:00"})",
+    R"({"#jk":"R8","value":"nan"})",
+    R"({"#jk":"I2","value":true})",
+    R"({"#jk":"I1","value":128})",
+    R"({"#jk":"I1","value":-129})",
+    R"({"#jk":"U2","value":-1})",
+    R"({"#jk":"U4[]","value":[1,4294967296]})",
+    R"({"#jk":"I8","value":9223372036854775808})",
+    R"({"#jk":"R4","value":3.5e38})",
+    R"({"#jk":"WSTRING","value":[65536]})",
+    R"({"#jk":"STRING","value":[256]})",
+    R"({"#jk":"DATE","value":-1})",
+    R"({"#jk":"I4","id":2147483648,"value":1})",
+    R"({"children":[3,{"value":"ab","type":"BYTES"}],"value":[1,2],"id":4,"type":"I2[]"})",
+    R"({"#jk":"I2","value":3,"id":4})",
+    R"({"#jk":"BYTES","value":"ABcd"})",
+    R"({"#jk":"I4","value":7})",
+    R"({"#jk":"I8","value":2147483648})",
+    R"({"#jk":"R8","value":1.5})",
+    R"({"#jk":"WSTRING","value":"x"})",
+    R"({"#jk":"EMPTY"})",
+    R"({"#jk":"LIST","items":[]})",
+    R"({"#jk":"BOOL","value":true})",
+    R"({"#jk":"I4","id":0,"value":1})",
+    R"({"#jk":"I4","name":"","value":1})",
+    R"({"#jk":"I4","id":1,"value":1,"children":[]})",
+    R"({"#jk":"I2","value":1.0})",
+    R"({"#jk":"R8","id":1,"value":2})",
+    R"({"#jk":"R4","value":0.10000000149011612})",
+    R"({"#jk":"DATE","value":"2012-04-27T12:00:00.000000"})",
+    R"({"#jk":"WSTRING","value":[97,55296]})",
+    R"({"#jk":"STRING","value":[97]})",
+    R"({"#jk":"BOOL","id":1,"value":0})",
+    R"({"#jk":"OBJECT","items":[1]})",
+    R"({"#jk":"OBJECT","items":[]})",
+    R"({"x":{"#jk":"I2","name":"x","value":1}})",
+    R"({"#jk":"I2","value":1,"#jk":"I2"})",
+    R"({"#jk":"I2","id":5,"value":1,"id":5})",
+    R"({"type":"Feature","geometry":{"type":"Point","coordinates":[102.0,0.5]},"properties":{}})",
+    R"({"$schema":"https://json-schema.org/draft/2020-12/schema","$id":"x","$ref":"#/y","type":"object"})",
+};
+
+TEST_F(Json, ObjectsThatAreNotTheWritersTypedTextAreThePlainObjectsTheyAre) {
+  for (const char* text : kPlainObjects) {
+    SCOPED_TRACE(text);
+    Owned node = FromJson(text);
+    ASSERT_TRUE(node) << GetLastError().text;
+    EXPECT_EQ(Info(node.get()).type, jk::NT_LIST);
+    EXPECT_EQ(MarksOf(node.get()), jk::JK_MARK_OBJECT);
+    EXPECT_EQ(JsonOf(node.get()), text);
+  }
 }
 
 struct Refusal {
@@ -642,7 +709,7 @@ const Refusal kRefusals[] = {
     {"  \n ", 22, "jksd7: JSON: no value at line 2, column 2"},
     {"[1,\n2,\n  3 4]", 22, "jksd7: JSON: expected ',' or ']' at line 3, column 5"},
     {"{\"type\" 1}", 22, "jksd7: JSON: expected ':' at line 1, column 9"},
-    {"{\"type\":\"I4\" \"value\":1}", 22, "jksd7: JSON: expected ',' or '}' at line 1, column 14"},
+    {"{\"#jk\":\"I4\" \"value\":1}", 22, "jksd7: JSON: expected ',' or '}' at line 1, column 13"},
     {"{type:1}", 22, "jksd7: JSON: expected a key in quotes at line 1, column 2"},
     {"1 2", 22, "jksd7: JSON: text after the value at line 1, column 3"},
     {"nul", 22, "jksd7: JSON: invalid value at line 1, column 4"},
@@ -658,87 +725,8 @@ const Refusal kRefusals[] = {
     {"[01]", 22, "jksd7: JSON: expected ',' or ']' at line 1, column 3"},
     {"[-]", 22, "jksd7: JSON: invalid value at line 1, column 3"},
     {"[1-2]", 22, "jksd7: JSON: expected ',' or ']' at line 1, column 3"},
-    {R"({"type":"I4","value":1,"size":4})", 22,
-     "jksd7: JSON: unknown key in a node object at line 1, column 30"},
-    {R"({"type":"I4","value":1,"type":"I2"})", 22,
-     "jksd7: JSON: a key given twice in a node object at line 1, column 30"},
-    {R"({"value":1})", 22, "jksd7: JSON: a node object without \"type\" at line 1, column 11"},
-    {R"({"type":"I3","value":1})", 22, "jksd7: JSON: unknown type name at line 1, column 13"},
-    {R"({"type":"I4"})", 22, "jksd7: JSON: a node object without \"value\" at line 1, column 13"},
-    {R"({"type":"LIST","value":[]})", 22,
-     "jksd7: JSON: a key the node's type does not take at line 1, column 26"},
-    {R"({"type":"I4","items":[]})", 22,
-     "jksd7: JSON: a key the node's type does not take at line 1, column 24"},
-    {R"({"type":"EMPTY","value":null})", 22,
-     "jksd7: JSON: a key the node's type does not take at line 1, column 29"},
-    {R"({"type":"I4","value":1.5})", 22,
-     "jksd7: JSON: a value that does not match its key or type at line 1, column 25"},
-    {R"({"type":"I4","value":"1"})", 22,
-     "jksd7: JSON: a value that does not match its key or type at line 1, column 25"},
-    {R"({"type":"I4","value":[1]})", 22,
-     "jksd7: JSON: a value that does not match its key or type at line 1, column 25"},
-    {R"({"type":"I4[]","value":1})", 22,
-     "jksd7: JSON: a value that does not match its key or type at line 1, column 25"},
-    {R"({"type":"I4[]","value":[[1]]})", 22,
-     "jksd7: JSON: a value that does not match its key or type at line 1, column 25"},
-    {R"({"type":"I4","value":{}})", 22,
-     "jksd7: JSON: a value that does not match its key or type at line 1, column 22"},
-    {R"({"type":7,"value":1})", 22,
-     "jksd7: JSON: a value that does not match its key or type at line 1, column 10"},
-    {R"({"id":"7","type":"I4","value":1})", 22,
-     "jksd7: JSON: a value that does not match its key or type at line 1, column 10"},
-    {R"({"type":"LIST","items":{}})", 22,
-     "jksd7: JSON: a value that does not match its key or type at line 1, column 24"},
-    {R"({"type":"BYTES","value":"abc"})", 22,
-     "jksd7: JSON: a value that does not match its key or type at line 1, column 30"},
-    {R"({"type":"BYTES","value":"zz"})", 22,
-     "jksd7: JSON: a value that does not match its key or type at line 1, column 29"},
-    {R"({"type":"DATE","value":"2012-02-30"})", 22,
-     "jksd7: JSON: a value that does not match its key or type at line 1, column 36"},
-    {R"({"type":"DATE","value":"2012-04-27 12:00:00"})", 22,
-     "jksd7: JSON: a value that does not match its key or type at line 1, column 45"},
-    {R"({"type":"R8","value":"nan"})", 22,
-     "jksd7: JSON: a value that does not match its key or type at line 1, column 27"},
-    {R"({"type":"I2","value":true})", 22,
-     "jksd7: JSON: a value that does not match its key or type at line 1, column 26"},
-    {R"({"type":"I1","value":128})", 34,
-     "jksd7: JSON: a value out of range for its type at line 1, column 25"},
-    {R"({"type":"I1","value":-129})", 34,
-     "jksd7: JSON: a value out of range for its type at line 1, column 26"},
-    {R"({"type":"U2","value":-1})", 34,
-     "jksd7: JSON: a value out of range for its type at line 1, column 24"},
-    {R"({"type":"U4[]","value":[1,4294967296]})", 34,
-     "jksd7: JSON: a value out of range for its type at line 1, column 38"},
-    {R"({"type":"I8","value":9223372036854775808})", 34,
-     "jksd7: JSON: a value out of range for its type at line 1, column 41"},
-    {R"({"type":"U8","value":18446744073709551616})", 34,
-     "jksd7: JSON: a value out of range for its type at line 1, column 42"},
-    {R"({"type":"I8","value":-9223372036854775809})", 34,
-     "jksd7: JSON: a value out of range for its type at line 1, column 42"},
-    {R"({"type":"I4","value":100000000000000000000})", 34,
-     "jksd7: JSON: a value out of range for its type at line 1, column 43"},
-    {R"({"type":"U2[]","value":[1,1000000000000000000000000]})", 34,
-     "jksd7: JSON: a value out of range for its type at line 1, column 53"},
-    {R"({"type":"WSTRING","value":[100000000000000000000]})", 34,
-     "jksd7: JSON: a value out of range for its type at line 1, column 50"},
-    {R"({"type":"DATE","value":100000000000000000000})", 34,
-     "jksd7: JSON: a value out of range for its type at line 1, column 45"},
-    {R"({"id":99999999999999999999,"type":"I4","value":1})", 34,
-     "jksd7: JSON: a value out of range for its type at line 1, column 27"},
-    {R"({"type":"I4","value":1e400})", 34,
-     "jksd7: JSON: a number beyond the range of reals at line 1, column 22"},
-    {R"({"type":"R4","value":3.5e38})", 34,
-     "jksd7: JSON: a value out of range for its type at line 1, column 28"},
-    {R"({"type":"WSTRING","value":[65536]})", 34,
-     "jksd7: JSON: a value out of range for its type at line 1, column 34"},
-    {R"({"type":"STRING","value":[256]})", 34,
-     "jksd7: JSON: a value out of range for its type at line 1, column 31"},
-    {R"({"type":"DATE","value":-1})", 34,
-     "jksd7: JSON: a value out of range for its type at line 1, column 26"},
-    {R"({"id":2147483648,"type":"I4","value":1})", 34,
-     "jksd7: JSON: a value out of range for its type at line 1, column 17"},
-    {R"([1,[2,{"type":"I4","value":1,"x":[]}]])", 22,
-     "jksd7: JSON: unknown key in a node object at line 1, column 33"},
+    {R"({"#jk":"I4","value":1e400})", 34,
+     "jksd7: JSON: a number beyond the range of reals at line 1, column 21"},
 };
 
 TEST_F(Json, RefusesMalformedAndOutOfRangeTextWithItsPlaceAndLeavesNoNode) {
@@ -965,7 +953,7 @@ TEST_F(Json, RandomTreesOfEveryTypeReadBackNodeByNode) {
       const std::optional<std::u16string> text = ToJson(tree.get(), indent);
       ASSERT_TRUE(text) << GetLastError().text;
       Owned back = FromJson(std::u16string_view(*text));
-      ASSERT_TRUE(back) << GetLastError().text << "\n" << Narrow(*text);
+      ASSERT_TRUE(back) << GetLastError().text << "\n" << AsciiOf(*text);
       nodes += ExpectSameTree(tree.get(), back.get());
       EXPECT_EQ(ToJson(back.get(), indent), text);
     }
@@ -1041,11 +1029,11 @@ TEST_F(Json, RefusesNestingPastItsLimitWithoutACrash) {
 TEST_F(Json, ReadsAndWritesWideDocuments) {
   constexpr int kWidth = 100000;
   std::string items = "[";
-  std::string children = R"({"type":"EMPTY","children":[)";
+  std::string children = R"({"#jk":"EMPTY","children":[)";
   for (int i = 0; i < kWidth; ++i) {
     const std::string sep = i ? "," : "";
     items += sep + std::to_string(i * 7);
-    children += sep + R"({"id":)" + std::to_string(i + 1) + R"(,"type":"U2","value":)" +
+    children += sep + R"({"#jk":"U2","id":)" + std::to_string(i + 1) + R"(,"value":)" +
                 std::to_string(i % 65536) + "}";
   }
   items += "]";

@@ -35,6 +35,13 @@ inline std::u16string NameOf(NodeHandle h) {
   return name;
 }
 
+// The marks of a node (JK_MARK_BOOLEAN, JK_MARK_OBJECT); -1 when the read is refused.
+inline std::int32_t MarksOf(NodeHandle h) {
+  jk::NameRecord r{};
+  r.handle = h;
+  return Call(jk::OP_NODE_GET_NAME, &r) == 1 ? r.marks : -1;
+}
+
 inline Owned ByName(NodeHandle h, const std::u16string& name, std::int32_t k) {
   jk::NameFindRecord r{};
   r.handle = h;
