@@ -62,7 +62,8 @@ int LowerHexDigit(char16_t c) {
 
 }  // namespace
 
-bool ReadExactElement(const JsonTypeName& type, const JsonScalar& t, std::u16string_view text, std::uint8_t* out) {
+bool ReadExactElement(const JsonTypeName& type, const JsonScalar& t, std::u16string_view text,
+                      std::uint8_t* out) {
   const std::int32_t width = type.width;
   switch (BaseOf(type.type)) {
     case Base::kInt:
@@ -155,7 +156,8 @@ bool ReadExactUnit(const JsonScalar& t, std::uint8_t* out) {
   return true;
 }
 
-bool ReadExactText(std::int32_t type, const JsonScalar& t, std::u16string_view s, std::vector<std::uint8_t>* bytes) {
+bool ReadExactText(std::int32_t type, const JsonScalar& t, std::u16string_view s,
+                   std::vector<std::uint8_t>* bytes) {
   if (type == jk::NT_STRING && t.kind == JsonScalar::kNull) {
     bytes->clear();  // no text at all, not even its terminator
     return true;
@@ -201,7 +203,8 @@ bool IsPlainScalar(std::int32_t type, std::int32_t width, std::uint8_t marks, st
     const auto v = static_cast<std::int64_t>(word);
     return v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max();
   }
-  if (type == jk::NT_UINT && width == 8) return word > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (type == jk::NT_UINT && width == 8)
+    return word > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   if (type == jk::NT_REAL && width == 8) {
     double d;
     std::memcpy(&d, &word, sizeof d);

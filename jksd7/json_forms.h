@@ -46,11 +46,11 @@ bool ParseIsoTime(std::u16string_view text, jk::PackedTime* out);
 // One scalar of a node object's "value" as the reader met it; a string's text is given beside it.
 struct JsonScalar {
   enum Kind : std::uint8_t { kNull, kBool, kInt, kUint, kReal, kString } kind = kNull;
-  bool flag = false;               // kBool
-  bool integerText = false;        // kReal: read from an integer's text ("-0", or past 64 bits)
-  std::int64_t i = 0;              // kInt
-  std::uint64_t u = 0;             // kUint
-  double d = 0.0;                  // kReal
+  bool flag = false;         // kBool
+  bool integerText = false;  // kReal: read from an integer's text ("-0", or past 64 bits)
+  std::int64_t i = 0;        // kInt
+  std::uint64_t u = 0;       // kUint
+  double d = 0.0;            // kReal
 };
 
 // The typed form's values are read only in the one form the writer gives them, so that a typed
@@ -62,7 +62,8 @@ struct JsonScalar {
 // value as an integer), reals as numbers with a fraction or an exponent (a 4-byte real as the shortest
 // text of its value) or "NaN", "Infinity", "-Infinity", times as their ISO text or, for a word that
 // has none, its integer.
-bool ReadExactElement(const JsonTypeName& type, const JsonScalar& s, std::u16string_view text, std::uint8_t* out);
+bool ReadExactElement(const JsonTypeName& type, const JsonScalar& s, std::u16string_view text,
+                      std::uint8_t* out);
 // A code unit of narrow text given as an array of them (0 to 255).
 bool ReadExactUnit(const JsonScalar& s, std::uint8_t* out);
 // The bytes of a BYTES, STRING or WSTRING value given as a string (or null, for narrow text of no

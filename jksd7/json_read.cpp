@@ -89,7 +89,7 @@ struct Pending {
   std::uint32_t nameLength = 0;
   std::size_t nameAt = 0;  // in the reader's names
   std::uint8_t marks = 0;
-  bool skip = false;       // a piece of a typed object's text, not a node of the tree
+  bool skip = false;  // a piece of a typed object's text, not a node of the tree
   // An object of just "#jk":"OBJECT" and "items":[...]: the OBJECT it describes when the object of
   // its items would be typed (decided by the finished nodes, when they are put into the table).
   bool escapedObject = false;
@@ -134,10 +134,10 @@ struct Frame {
   std::size_t nameAt = 0;  // "name", in the reader's names
   std::uint32_t nameLength = 0;
   std::uint32_t itemCount = 0, childCount = 0;
-  JsonScalar scalar;        // a scalar "value"
-  std::size_t textAt = 0;   // its text, in the reader's pool (where the object's share of it starts)
+  JsonScalar scalar;       // a scalar "value"
+  std::size_t textAt = 0;  // its text, in the reader's pool (where the object's share of it starts)
   std::size_t textLength = 0;
-  std::size_t staged = 0;   // where an array value's elements start in the staged bytes
+  std::size_t staged = 0;  // where an array value's elements start in the staged bytes
   std::size_t elements = 0;
   bool tooLarge = false;
 };
@@ -262,7 +262,8 @@ class TreeReader {
     bool decodes = false;
     if (!frames_.empty() && frames_.back().decodes) {
       Plain(frames_[frames_.size() - 2]);  // an element of an array value is no array
-    } else if (!frames_.empty() && frames_.back().kind == Frame::kObject && frames_.back().typed != Typed::kNo) {
+    } else if (!frames_.empty() && frames_.back().kind == Frame::kObject &&
+               frames_.back().typed != Typed::kNo) {
       Frame& f = frames_.back();
       switch (f.key) {
         case kValueKey:
@@ -339,7 +340,8 @@ class TreeReader {
   // The object is a plain one after all.
   void Plain(Frame& object) {
     object.typed = Typed::kNo;
-    if (!frames_.empty() && &object != &frames_.back() && frames_.back().decodes) frames_.back().decodes = false;
+    if (!frames_.empty() && &object != &frames_.back() && frames_.back().decodes)
+      frames_.back().decodes = false;
   }
 
   // A node finished: its container counts it, and an object's member is named by its key.
@@ -540,9 +542,9 @@ class TreeReader {
   JsonInput& in_;
   std::string digits_;  // the text of one number
   std::vector<Frame> frames_;
-  std::deque<Pending> pending_;  // finished nodes in post order; a deque, as values do not move
-  std::u16string names_;         // members' keys and typed objects' names
-  std::u16string pool_;          // typed objects' scalar values' text
+  std::deque<Pending> pending_;       // finished nodes in post order; a deque, as values do not move
+  std::u16string names_;              // members' keys and typed objects' names
+  std::u16string pool_;               // typed objects' scalar values' text
   std::vector<std::uint8_t> staged_;  // typed objects' array values decoded as they come
   std::vector<std::uint8_t> bytes_;   // scratch of one value
   std::u16string wide_;               // scratch text
@@ -572,8 +574,8 @@ const ErrorKind* Commit(std::deque<Pending>& pending, const std::u16string& name
         // {"#jk":"OBJECT","items":[...]} is the OBJECT of those items when their own object would
         // read as a typed one (else it is the plain object it is): then the node takes the items'
         // list's members, and the two members go.
-        const bool escaped =
-            p.escapedObject && TypedFormOf(&Items(table.At(open.back())), p.inObject, at) == TypedForm::kTyped;
+        const bool escaped = p.escapedObject &&
+                             TypedFormOf(&Items(table.At(open.back())), p.inObject, at) == TypedForm::kTyped;
         const std::size_t members = escaped ? 0 : std::size_t{p.items} + p.children;
         // Everything that can fail comes before the node is made and linked.
         std::unique_ptr<Members> m;

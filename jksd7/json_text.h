@@ -16,11 +16,12 @@
 //
 // Reading. Numbers are converted from their own text (json_input.h, number_text.h): integers exact to
 // 64 bits, every other number to the nearest real at any length, past the largest one refused. Plain
-// values: an integer that fits 32 bits is an I4, one that fits 64 bits an I8, any other number an R8; true and false are 2-byte integers -1 and 0 (as a VT_BOOL put stores them); a
-// string is wide text, an array a list, null an empty node. Node objects take their keys in any
-// order; unknown and repeated keys, a type the value does not match, and values out of range are
-// refused. Nesting is read to kMaxJsonDepth levels of arrays and objects; the tree is put into the
-// table only when the whole text has been read, so a refused text leaves no node behind.
+// values: an integer that fits 32 bits is an I4, one that fits 64 bits an I8, any other number an R8; true
+// and false are 2-byte integers -1 and 0 (as a VT_BOOL put stores them); a string is wide text, an array a
+// list, null an empty node. Node objects take their keys in any order; unknown and repeated keys, a type the
+// value does not match, and values out of range are refused. Nesting is read to kMaxJsonDepth levels of
+// arrays and objects; the tree is put into the table only when the whole text has been read, so a refused
+// text leaves no node behind.
 //
 // Why RapidJSON (Debian's rapidjson-dev): it is header-only, so it builds into jksd7.dll for both
 // bitnesses with nothing to ship beside it; its SAX reader takes UTF-16 straight from the caller's

@@ -36,8 +36,17 @@
 namespace jksd7 {
 
 // A typed object's keys, in their order.
-enum TypedKey : std::uint8_t { kMarkerKey, kIdKey, kNameKey, kValueKey, kItemsKey, kChildrenKey, kNotTypedKey };
-inline constexpr std::u16string_view kTypedKeyNames[] = {u"#jk", u"id", u"name", u"value", u"items", u"children"};
+enum TypedKey : std::uint8_t {
+  kMarkerKey,
+  kIdKey,
+  kNameKey,
+  kValueKey,
+  kItemsKey,
+  kChildrenKey,
+  kNotTypedKey
+};
+inline constexpr std::u16string_view kTypedKeyNames[] = {u"#jk",   u"id",    u"name",
+                                                         u"value", u"items", u"children"};
 
 inline TypedKey TypedKeyNamed(std::u16string_view name) {
   for (std::uint8_t k = 0; k < kNotTypedKey; ++k) {

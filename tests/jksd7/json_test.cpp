@@ -11,56 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/jksd7/json_client.h"
 #include "tests/jksd7/member_names.h"
 #include "tests/jksd7/test_client.h"
 #include "tests/jksd7/xorshift.h"
 
 namespace jksd7test {
 namespace {
-
-std::u16string Wide(std::string_view s) {
-  return std::u16string(s.begin(), s.end());
-}
-// ASCII of 16-bit text, other units as \uXXXX, for messages and comparisons.
-std::string AsciiOf(std::u16string_view s) {
-  std::string out;
-  for (char16_t c : s) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned>(c));
-      out += hex;
-    }
-  }
-  return out;
-}
-
-std::optional<std::u16string> ToJson(NodeHandle h, std::int32_t indent = 0) {
-  jk::JsonRecord r{};
-  r.handle = h;
-  r.indent = indent;
-  if (Call(jk::OP_NODE_TO_JSON, &r) != 1) return std::nullopt;
-  EXPECT_EQ(r.text[r.length], 0) << "the text is followed by a zero unit";
-  return std::u16string(r.text, static_cast<std::size_t>(r.length));
-}
-
-Owned FromJson(std::u16string_view text) {
-  jk::JsonRecord r{};
-  r.text = text.data();
-  r.length = static_cast<std::int32_t>(text.size());
-  if (Call(jk::OP_NODE_FROM_JSON, &r) != 1) return Owned();
-  return Owned(r.handle);
-}
-Owned FromJson(std::string_view text) {
-  return FromJson(std::u16string_view(Wide(text)));
-}
-
-std::string JsonOf(NodeHandle h, std::int32_t indent = 0) {
-  const std::optional<std::u16string> text = ToJson(h, indent);
-  if (!text) return "<refused: " + GetLastError().text + ">";
-  return AsciiOf(*text);
-}
 
 // The value of a node as stored: numbers and bytes read as their own type, text as 16-bit text.
 std::vector<std::uint8_t> ValueOf(NodeHandle h, const jk::NodeRecord& info) {
@@ -180,8 +137,7 @@ const TextCase kTexts[] = {
     {"I4 with an id", [] { return MakeInt(7, 4, 200); }, R"({"#jk":"I4","id":200,"value":7})"},
     {"I2", [] { return MakeInt(3, 2, 7); }, R"({"#jk":"I2","id":7,"value":3})"},
     {"I1 min", [] { return MakeInt(-128, 1); }, R"({"#jk":"I1","value":-128})"},
-    {"I8 min", [] { return MakeInt(std::numeric_limits<std::int64_t>::min()); },
-     "-9223372036854775808"},
+    {"I8 min", [] { return MakeInt(std::numeric_limits<std::int64_t>::min()); }, "-9223372036854775808"},
     {"U8 max", [] { return MakeUInt(~std::uint64_t{0}); }, "18446744073709551615"},
     {"U1", [] { return MakeUInt(255, 1, -1); }, R"({"#jk":"U1","id":-1,"value":255})"},
     {"R8 with a fraction", [] { return MakeReal(2.5); }, "2.5"},
@@ -791,14 +747,16 @@ TEST_F(Json, BytesWhoseTextPassesTheLargestTextAreRefused) {
 }
 
 // A random tree of every type and width: ids, sizes, order, children, nested lists, times, bytes,
-// narrow and wide text, reals at their edges.
+// narrow and wide text, reals at their edges, names and marks, and objects whose members spell, or
+// nearly spell, the text of a typed object.
 class TreeMaker {
  public:
   explicit TreeMaker(std::uint32_t seed) : rng_(Xorshift::Seeded(seed)) {}
 
   Owned Make(int depth) {
-    Owned n = Leaf();
+    Owned n = depth > 0 && rng_.Below(8) == 0 ? Lookalike(depth) : Leaf();
     if (depth > 0 && rng_.Below(2) == 0) n = MakeList(Id());
+    NameAndMark(n.get());
     const jk::NodeRecord info = Info(n.get());
     if (depth > 0 && info.type == jk::NT_LIST) {
       for (std::uint32_t k = rng_.Below(6); k > 0; --k) {
@@ -816,6 +774,59 @@ class TreeMaker {
   }
 
  private:
+  // Now and then a name (typed objects' keys among them) and the marks the node's type takes.
+  void NameAndMark(NodeHandle h) {
+    static const std::u16string kNames[] = {
+        u"a",     u"#jk",      u"id",   u"name",       u"value",
+        u"items", u"children", u"type", u"\xE9\x4E2D", std::u16string(u"\xD800z", 2)};
+    const jk::NodeRecord info = Info(h);
+    std::int32_t marks = 0;
+    if (info.type == jk::NT_INT && info.size == 2 && rng_.Below(2)) marks = jk::JK_MARK_BOOLEAN;
+    if (info.type == jk::NT_LIST && rng_.Below(2)) marks = jk::JK_MARK_OBJECT;
+    const std::u16string name = rng_.Below(3) == 0 ? kNames[rng_.Below(std::size(kNames))] : u"";
+    EXPECT_EQ(SetName(h, name, marks), 1);
+  }
+
+  // An object whose first member is "#jk" naming a type, then some of a typed object's keys in
+  // order (now and then out of it), each with a value of the kind the key takes or another.
+  Owned Lookalike(int depth) {
+    static const std::u16string kTypes[] = {u"I2",     u"I4",     u"I8",    u"R8",      u"BOOL",
+                                            u"OBJECT", u"LIST",   u"EMPTY", u"WSTRING", u"U8",
+                                            u"I2[]",   u"STRING", u"DATE",  u"X"};
+    static const std::u16string kKeys[] = {u"id", u"name", u"value", u"items", u"children"};
+    Owned object = MakeList();
+    EXPECT_EQ(SetName(object.get(), u"", jk::JK_MARK_OBJECT), 1);
+    auto add = [&](Owned member, const std::u16string& key) {
+      EXPECT_EQ(SetName(member.get(), key), 1);
+      EXPECT_EQ(InsertItem(object.get(), member.get()), 1);
+    };
+    add(MakeWide(kTypes[rng_.Below(std::size(kTypes))]), u"#jk");
+    for (std::size_t k = 0; k < std::size(kKeys); ++k) {
+      if (rng_.Below(2)) continue;
+      const std::u16string& key = kKeys[rng_.Below(6) == 0 ? rng_.Below(std::size(kKeys)) : k];
+      Owned value;
+      switch (rng_.Below(4)) {
+        case 0:
+          value = MakeInt(rng_.Below(3), 4);
+          break;
+        case 1:
+          value = MakeWide(rng_.Below(2) ? u"n" : u"");
+          break;
+        case 2:
+          value = Leaf();
+          break;
+        default:
+          value = MakeList();
+          for (std::uint32_t i = rng_.Below(4); i > 0; --i) {
+            Owned item = Make(depth - 1);
+            EXPECT_EQ(InsertItem(value.get(), item.get()), 1);
+          }
+      }
+      add(std::move(value), key);
+    }
+    return object;
+  }
+
   std::int32_t Id() {
     switch (rng_.Below(4)) {
       case 0:
@@ -944,7 +955,7 @@ class TreeMaker {
 };
 
 TEST_F(Json, RandomTreesOfEveryTypeReadBackNodeByNode) {
-  std::size_t nodes = 0;
+  std::size_t nodes = 0, escapes = 0;
   for (std::uint32_t seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE(seed);
     TreeMaker maker(seed);
@@ -956,9 +967,17 @@ TEST_F(Json, RandomTreesOfEveryTypeReadBackNodeByNode) {
       ASSERT_TRUE(back) << GetLastError().text << "\n" << AsciiOf(*text);
       nodes += ExpectSameTree(tree.get(), back.get());
       EXPECT_EQ(ToJson(back.get(), indent), text);
+      if (indent == 0) {
+        const std::string ascii = AsciiOf(*text);
+        for (std::size_t at = ascii.find(R"({"#jk":"OBJECT","items":[{"#jk":"WSTRING","name":"#jk")");
+             at != std::string::npos;
+             at = ascii.find(R"({"#jk":"OBJECT","items":[{"#jk":"WSTRING","name":"#jk")", at + 1))
+          ++escapes;
+      }
     }
   }
   EXPECT_GT(nodes, 10000u) << "trees of some size";
+  EXPECT_GT(escapes, 20u) << "objects written as typed ones' escapes";
 }
 
 TEST_F(Json, RealsReadBackToTheBit) {
