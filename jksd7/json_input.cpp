@@ -59,6 +59,57 @@ long EscapedUnit(const char16_t* p, const char16_t* end) {
 
 }  // namespace
 
+JsonInput::Ch JsonInput::SlowPeek() {
+  if (p_ == end_) return 0;
+  if (!ready_) {
+    const Ch c = *p_;
+    if (!Special(c)) return c;
+    Decode();
+  }
+  return unit_;
+}
+JsonInput::Ch JsonInput::SlowTake() {
+  if (p_ == end_) return 0;
+  if (!ready_) {
+    const Ch c = *p_;
+    if (!Special(c)) {
+      const bool escapedUnit = p_ == escaped_;
+      ++p_;
+      if (c == u'"' && !escapedUnit) {
+        if (inString_) {
+          fast_ = p_;  // the string closed: StringEnded looks further
+          return c;
+        }
+        inString_ = true;  // opens a string, which StringEnded closes
+      }
+      Rescan();
+      return c;
+    }
+    Decode();
+  }
+  const Ch c = unit_;
+  if (number_) {
+    numberAt_ = static_cast<std::size_t>(p_ - begin_);
+    numberLength_ = span_;
+    numberTaken_ = true;
+    number_ = false;
+  }
+  p_ += span_;
+  ready_ = false;
+  Rescan();
+  return c;
+}
+
+void JsonInput::Rescan() {
+  const char16_t* q = p_;
+  if (inString_) {
+    while (q != end_ && *q != u'"' && *q != u'\\') ++q;
+  } else {
+    while (q != end_ && *q != u'"' && *q != u'-' && !IsDigit(*q)) ++q;
+  }
+  fast_ = q;
+}
+
 void JsonInput::DecodeFurther() {
   if (inString_) {
     // Every backslash in a string comes here: one that an escape started just before is the

@@ -27,43 +27,19 @@ class JsonInput {
  public:
   using Ch = char16_t;
 
-  JsonInput(const char16_t* text, std::size_t length) : p_(text), begin_(text), end_(text + length) {}
+  JsonInput(const char16_t* text, std::size_t length)
+      : p_(text), begin_(text), end_(text + length), fast_(text) {}
 
-  Ch Peek() {
-    if (p_ == end_) return 0;
-    if (!ready_) {
-      const Ch c = *p_;
-      if (!Special(c)) return c;
-      Decode();
-    }
-    return unit_;
-  }
-  Ch Take() {
-    if (p_ == end_) return 0;
-    if (!ready_) {
-      const Ch c = *p_;
-      if (!Special(c)) {
-        if (c == u'"') inString_ = true;  // opens a string, or closes the one open (StringEnded)
-        ++p_;
-        return c;
-      }
-      Decode();
-    }
-    const Ch c = unit_;
-    if (number_) {
-      numberAt_ = static_cast<std::size_t>(p_ - begin_);
-      numberLength_ = span_;
-      numberTaken_ = true;
-      number_ = false;
-    }
-    p_ += span_;
-    ready_ = false;
-    return c;
-  }
+  // Units before fast_ stand for themselves and change nothing: each is read with one comparison.
+  Ch Peek() { return p_ < fast_ ? *p_ : SlowPeek(); }
+  Ch Take() { return p_ < fast_ ? *p_++ : SlowTake(); }
   std::size_t Tell() const { return static_cast<std::size_t>(p_ - begin_); }
   // The parser has read a string to its closing quote (its handler has it): what follows is outside
   // strings. The input needs telling, since it does not follow a string's escapes unit by unit.
-  void StringEnded() { inString_ = false; }
+  void StringEnded() {
+    inString_ = false;
+    Rescan();
+  }
 
   // The text of the number the parser took last, when it was shown as its substitute, and where it
   // starts. False when the parser took it as it stands.
@@ -82,6 +58,12 @@ class JsonInput {
   std::size_t PutEnd(Ch*) { return 0; }
 
  private:
+  Ch SlowPeek();
+  Ch SlowTake();
+  // fast_ up to the next unit that may need looking at: in a string a quote or a backslash, outside
+  // one a quote or a number's first unit.
+  void Rescan();
+
   // Most units stand for themselves; a backslash in a string and a number's first unit outside one
   // are looked at further.
   bool Special(Ch c) const { return inString_ ? c == u'\\' : c == u'-' || (c >= u'0' && c <= u'9'); }
@@ -96,6 +78,7 @@ class JsonInput {
   const char16_t* p_;
   const char16_t* begin_;
   const char16_t* end_;
+  const char16_t* fast_;                 // see Peek
   const char16_t* shownAsIs_ = nullptr;  // number characters up to here are shown as they stand
   const char16_t* escaped_ = nullptr;    // the unit an escape's backslash, just taken, escapes
   Ch unit_ = 0;

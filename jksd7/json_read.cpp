@@ -158,7 +158,10 @@ class TreeReader {
   // RapidJSON's handler concept.
   bool Null() {
     JsonScalar t{JsonScalar::kNull};
-    return Scalar(t, {}, [&] { return MakeValue(&Push().value, jk::NT_EMPTY, 0, 0, nullptr); });
+    return Scalar(t, {}, [&] {
+      Push();  // an empty value
+      return nullptr;
+    });
   }
   bool Bool(bool b) {
     JsonScalar t{JsonScalar::kBool};
@@ -168,7 +171,8 @@ class TreeReader {
     return Scalar(t, {}, [&] {
       Pending& p = Push();
       p.marks = kBooleanMark;
-      return MakeValue(&p.value, jk::NT_INT, 2, 1, &v);
+      p.value.SetScalar(jk::NT_INT, 2, static_cast<std::uint16_t>(v));
+      return nullptr;
     });
   }
   // Numbers. The input shows each valid number as the stand-in '0' and keeps its text, which is read
@@ -234,7 +238,7 @@ class TreeReader {
       p.marks = kObjectMark;
       p.escapedObject = true;
       p.inObject = f.inObject;
-      MakeValue(&p.value, jk::NT_LIST, 0, 0, nullptr);
+      p.value.SetNone(jk::NT_LIST);
     } else {
       if (typed) {
         Pending& p = Push();
@@ -249,7 +253,7 @@ class TreeReader {
         Pending& p = Push();
         p.items = f.members;
         p.marks = kObjectMark;
-        MakeValue(&p.value, jk::NT_LIST, 0, 0, nullptr);
+        p.value.SetNone(jk::NT_LIST);
       }
     }
     pool_.resize(f.textAt);
@@ -292,7 +296,7 @@ class TreeReader {
     frames_.pop_back();
     Pending& p = Push();
     p.items = f.members;
-    MakeValue(&p.value, jk::NT_LIST, 0, 0, nullptr);
+    p.value.SetNone(jk::NT_LIST);
     if (!frames_.empty() && frames_.back().typed == Typed::kMaybe) {
       Frame& object = frames_.back();
       if (object.key == kChildrenKey && f.members == 0) Plain(object);  // no children are written so
@@ -386,11 +390,19 @@ class TreeReader {
       case Base::kUInt:
         t.kind = JsonScalar::kUint;
         t.u = n.u;
-        return Scalar(t, {}, [&] { return MakeValue(&Push().value, jk::NT_UINT, 8, 1, &n.u); });
+        return Scalar(t, {}, [&] {
+          Push().value.SetScalar(jk::NT_UINT, 8, n.u);
+          return nullptr;
+        });
       default:
         t.d = n.d;
         t.integerText = whole;
-        return Scalar(t, {}, [&] { return MakeValue(&Push().value, jk::NT_REAL, 8, 1, &n.d); });
+        return Scalar(t, {}, [&] {
+          std::uint64_t word;
+          std::memcpy(&word, &n.d, sizeof word);
+          Push().value.SetScalar(jk::NT_REAL, 8, word);
+          return nullptr;
+        });
     }
   }
 
@@ -476,12 +488,11 @@ class TreeReader {
   }
 
   const ErrorKind* PlainInteger(std::int64_t i) {
-    Pending& p = Push();
-    if (i >= std::numeric_limits<std::int32_t>::min() && i <= std::numeric_limits<std::int32_t>::max()) {
-      const auto v = static_cast<std::int32_t>(i);
-      return MakeValue(&p.value, jk::NT_INT, 4, 1, &v);
-    }
-    return MakeValue(&p.value, jk::NT_INT, 8, 1, &i);
+    const bool narrow =
+        i >= std::numeric_limits<std::int32_t>::min() && i <= std::numeric_limits<std::int32_t>::max();
+    Push().value.SetScalar(jk::NT_INT, narrow ? 4 : 8,
+                           narrow ? static_cast<std::uint32_t>(i) : static_cast<std::uint64_t>(i));
+    return nullptr;
   }
 
   // The typed object's value, by its type, into `value`: null, or what refuses it (the object is then
@@ -590,7 +601,7 @@ const ErrorKind* Commit(std::deque<Pending>& pending, const std::u16string& name
         Node& n = table.At(made);
         n.id = p.id;
         p.value.SwapInto(n);
-        SetMarks(n, p.marks);
+        if (p.marks) SetMarks(n, p.marks);
         if (p.nameLength) SetNewNodeName(n, std::u16string_view(names).substr(p.nameAt, p.nameLength));
         if (escaped) {
           Node& list = table.At(open.back());

@@ -2,26 +2,31 @@
 //   OP_NODE_TO_JSON writes the tree at the record's node into the calling thread's buffer and lends
 //   it to the caller (protocol.h, JsonRecord). OP_NODE_FROM_JSON reads text into a new tree.
 //
-// The text form. A node with id 0, no children and the natural type of a JSON value is written
-// plainly: a 4-byte signed integer as an integer, a finite 8-byte real as a number that always has a
-// fraction or an exponent ("1.0", "1e21"), well-formed wide text as a string, a list as an array of its
-// items, an empty node as null. Every other node is an object with its keys in the order
-// {"id":200,"type":"I2","value":7,"children":[...]}: "id" left out when 0, "children" when there are
-// none, "value" for an empty node, and a list's items under "items" in place of "value". Values:
-// integers exact at every width; reals as the shortest text that reads back to the same bits (4-byte
-// reals as 4-byte reals), NaN and the infinities as "NaN", "Infinity", "-Infinity"; times as
-// json_forms.h says; bytes as lower-case hex; narrow text through the ANSI code page. Wide text keeps
-// a lone surrogate as its \uXXXX escape, so the text stays UTF-16; narrow text whose bytes the code
-// page does not give back is an array of its code units; narrow text of no bytes at all is null.
+// The text form. Every node that reading plain JSON could have made is written as plain JSON: an
+// empty node as null, a 4-byte signed integer, an 8-byte one beyond 32 bits and an 8-byte unsigned
+// one beyond 63 as integers, a finite 8-byte real as a number that always has a fraction or an
+// exponent ("1.0", "-0.0", "1e21"), wide text as a string (a lone surrogate as its \uXXXX escape), a
+// 2-byte integer marked boolean that is -1 or 0 as true or false, a list as an array of its items,
+// and a list marked object as an object of its items under their names (an unnamed one under "").
+// Such a node has no id and no children, and no name unless it is an object's member. Every other
+// node is a typed object (json_typed.h): {"#jk":"I2","id":7,"value":3,"children":[...]}. Values of
+// typed objects: integers exact at every width; reals as the shortest text that reads back to the
+// same bits (4-byte reals as 4-byte reals), NaN and the infinities as "NaN", "Infinity",
+// "-Infinity"; times as json_forms.h says; bytes as lower-case hex; narrow text through the ANSI code
+// page, or as an array of its units when the code page does not give its bytes back, and null when it
+// has no bytes at all. Written compactly, or with `indent` spaces a level (at most 256 a line).
 //
 // Reading. Numbers are converted from their own text (json_input.h, number_text.h): integers exact to
-// 64 bits, every other number to the nearest real at any length, past the largest one refused. Plain
-// values: an integer that fits 32 bits is an I4, one that fits 64 bits an I8, any other number an R8; true
-// and false are 2-byte integers -1 and 0 (as a VT_BOOL put stores them); a string is wide text, an array a
-// list, null an empty node. Node objects take their keys in any order; unknown and repeated keys, a type the
-// value does not match, and values out of range are refused. Nesting is read to kMaxJsonDepth levels of
-// arrays and objects; the tree is put into the table only when the whole text has been read, so a refused
-// text leaves no node behind.
+// 64 bits, every other number to the nearest real at any length, past the largest one refused. An
+// integer's text that fits 32 bits is an I4, 64 bits signed an I8, unsigned a U8; every other number
+// is an R8, "-0" the real -0.0. true and false are 2-byte integers -1 and 0 (as a VT_BOOL put stores
+// them) marked boolean; a string is wide text, an array a list, null an empty node, an object a list
+// marked object whose items are its members, named by their keys, in the text's order, duplicates
+// kept. An object is read as a typed one only when it is the very text the writer gives the node it
+// describes; any other object, whatever its keys, is the plain object it is. So every text writes
+// back as the same JSON value and every tree reads back as the same tree. Only syntax, depth
+// (kMaxJsonDepth levels) and length refuse a text, and numbers past the largest real; the tree is put
+// into the table only when the whole text has been read, so a refused text leaves no node behind.
 //
 // Why RapidJSON (Debian's rapidjson-dev): it is header-only, so it builds into jksd7.dll for both
 // bitnesses with nothing to ship beside it; its SAX reader takes UTF-16 straight from the caller's

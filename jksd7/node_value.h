@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/jk_assert.h"
 #include "base/protocol.h"
 #include "jksd7/error_texts.h"
 #include "jksd7/node.h"
@@ -109,6 +110,19 @@ class NodeValue {
     return IsNumericScalar(type_) && type_ == n.type && width_ == n.width && !(n.flags & kMarkFlags);
   }
   std::uint64_t ScalarWord() const { return storage_.word; }
+
+  // Values that need no check and no block, for a value not yet set: a numeric scalar of a valid
+  // type and width (its bytes in `word`, little-endian), or an empty node or a list of no items.
+  void SetScalar(std::int32_t type, std::int32_t width, std::uint64_t word) {
+    JK_ASSERT(type_ == jk::NT_EMPTY && IsNumericScalar(type) && IsValidWidth(BaseOf(type), width));
+    type_ = static_cast<std::uint8_t>(type);
+    width_ = static_cast<std::uint8_t>(width);
+    storage_.word = word;
+  }
+  void SetNone(std::int32_t type) {
+    JK_ASSERT(type_ == jk::NT_EMPTY && (type == jk::NT_EMPTY || type == jk::NT_LIST));
+    type_ = static_cast<std::uint8_t>(type);
+  }
 
  private:
   friend const ErrorKind* ReadNewValue(const jk::NodeRecord& record, NodeValue* value);
