@@ -221,8 +221,11 @@ const JsonTypeName* JsonTypeOf(std::int32_t type, std::int32_t width, std::uint8
 }
 
 const JsonTypeName* JsonTypeNamed(std::u16string_view name) {
+  if (name.size() < 2) return nullptr;
   for (const JsonTypeName& t : kTypeNames) {
-    if (t.name == name) return &t;
+    // Names of a size differ in their first two units but for a few: those are compared whole.
+    if (t.name.size() == name.size() && t.name[0] == name[0] && t.name[1] == name[1] && t.name == name)
+      return &t;
   }
   return nullptr;
 }

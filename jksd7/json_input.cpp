@@ -104,8 +104,18 @@ void JsonInput::Rescan() {
   const char16_t* q = p_;
   if (inString_) {
     while (q != end_ && *q != u'"' && *q != u'\\') ++q;
-  } else {
+    fast_ = q;
+    return;
+  }
+  for (;;) {
     while (q != end_ && *q != u'"' && *q != u'-' && !IsDigit(*q)) ++q;
+    if (q == end_ || *q != u'"') break;
+    // A string without escapes holds nothing to look at: its units, quotes and all, are read as they
+    // stand, and the input stays outside strings.
+    const char16_t* close = q + 1;
+    while (close != end_ && *close != u'"' && *close != u'\\') ++close;
+    if (close == end_ || *close != u'"') break;
+    q = close + 1;
   }
   fast_ = q;
 }

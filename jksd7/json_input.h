@@ -37,6 +37,7 @@ class JsonInput {
   // The parser has read a string to its closing quote (its handler has it): what follows is outside
   // strings. The input needs telling, since it does not follow a string's escapes unit by unit.
   void StringEnded() {
+    if (!inString_) return;  // a string read as it stands (Rescan)
     inString_ = false;
     Rescan();
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/jk_assert.h"
 #include "base/protocol.h"
 #include "base/ansi_text.h"
 #include "jksd7/json_buffer.h"
@@ -124,9 +125,11 @@ struct Frame {
   std::uint32_t members = 0;  // finished members
   std::size_t keyAt = 0;      // kObject: the next member's key, in the reader's names
   std::uint32_t keyLength = 0;
+  bool keyIsTyped = false;  // the next member's key is `key`, not yet in the reader's names
   // kObject, typed:
   const JsonTypeName* type = nullptr;
   bool hasKey[kNotTypedKey] = {};
+  std::uint8_t held = 0;                // the scalar keys whose values the frame holds, a bit a key
   std::size_t root[kNotTypedKey] = {};  // the pending node each key's value made
   std::size_t valueFirst = 0;           // the first pending node of an array "value"
   bool valueIsArray = false;
@@ -156,24 +159,11 @@ class TreeReader {
   const std::u16string& names() const { return names_; }
 
   // RapidJSON's handler concept.
-  bool Null() {
-    JsonScalar t{JsonScalar::kNull};
-    return Scalar(t, {}, [&] {
-      Push();  // an empty value
-      return nullptr;
-    });
-  }
+  bool Null() { return Scalar(JsonScalar{JsonScalar::kNull}, {}); }
   bool Bool(bool b) {
     JsonScalar t{JsonScalar::kBool};
     t.flag = b;
-    // As a VT_BOOL put stores it, a 2-byte integer, VARIANT_TRUE (-1) or 0, marked boolean.
-    const std::int16_t v = b ? -1 : 0;
-    return Scalar(t, {}, [&] {
-      Pending& p = Push();
-      p.marks = kBooleanMark;
-      p.value.SetScalar(jk::NT_INT, 2, static_cast<std::uint16_t>(v));
-      return nullptr;
-    });
+    return Scalar(t, {});
   }
   // Numbers. The input shows each valid number as the stand-in '0' and keeps its text, which is read
   // here (RapidJSON's own conversion is not used, nor its copy of a number's text, which in 16-bit
@@ -187,12 +177,7 @@ class TreeReader {
   bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return Number(); }
   bool String(const Ch* s, rapidjson::SizeType length, bool) {
     in_.StringEnded();
-    JsonScalar t{JsonScalar::kString};
-    const std::u16string_view text(s, length);
-    return Scalar(t, text, [&] {
-      if (length > kMaxValueBytes / 2) return &err::kValueTooLarge;
-      return MakeValue(&Push().value, jk::NT_WSTRING, static_cast<std::int32_t>(length), 1, s);
-    });
+    return Scalar(JsonScalar{JsonScalar::kString}, std::u16string_view(s, length));
   }
   bool StartObject() {
     Opening();
@@ -208,21 +193,27 @@ class TreeReader {
     Frame& f = frames_.back();
     const std::u16string_view name(s, length);
     if (length > kMaxNameUnits) return Fail(err::kValueTooLarge);
-    f.keyAt = names_.size();
-    f.keyLength = length;
-    names_.append(name);
+    // A typed object's key is kept as its number; its text is wanted only for a plain object.
+    f.keyIsTyped = false;
     if (f.members == 0) {
       if (name == kTypedKeyNames[kMarkerKey]) {
         f.typed = Typed::kMarker;
         f.key = kMarkerKey;
+        f.keyIsTyped = true;
       }
     } else if (f.typed == Typed::kMaybe) {
       const TypedKey key = TypedKeyNamed(name);
       if (TypedKeyAllowed(*f.type, f.key, key, f.inObject)) {
         f.key = key;
+        f.keyIsTyped = true;
       } else {
         Plain(f);
       }
+    }
+    if (!f.keyIsTyped) {
+      f.keyAt = names_.size();
+      f.keyLength = length;
+      names_.append(name);
     }
     return true;
   }
@@ -250,6 +241,7 @@ class TreeReader {
         }
       }
       if (!typed) {
+        Release(f);
         Pending& p = Push();
         p.items = f.members;
         p.marks = kObjectMark;
@@ -272,6 +264,7 @@ class TreeReader {
       switch (f.key) {
         case kValueKey:
           if (IsArrayValued(*f.type) || f.type->type == jk::NT_STRING) {
+            Release(f);
             decodes = true;
             f.valueIsArray = true;
             f.valueFirst = pending_.size();
@@ -281,7 +274,10 @@ class TreeReader {
           break;
         case kItemsKey:
         case kChildrenKey:
-          if (f.typed == Typed::kMaybe) break;
+          if (f.typed == Typed::kMaybe) {
+            Release(f);
+            break;
+          }
           [[fallthrough]];
         default:
           Plain(f);
@@ -343,6 +339,7 @@ class TreeReader {
 
   // The object is a plain one after all.
   void Plain(Frame& object) {
+    if (object.held) Release(object);
     object.typed = Typed::kNo;
     if (!frames_.empty() && &object != &frames_.back() && frames_.back().decodes)
       frames_.back().decodes = false;
@@ -354,6 +351,12 @@ class TreeReader {
     Frame& f = frames_.back();
     ++f.members;
     if (f.kind != Frame::kObject) return;
+    if (f.keyIsTyped) {
+      f.keyAt = names_.size();
+      f.keyLength = static_cast<std::uint32_t>(kTypedKeyNames[f.key].size());
+      names_.append(kTypedKeyNames[f.key]);
+      f.keyIsTyped = false;
+    }
     Pending& p = pending_.back();
     p.nameAt = f.keyAt;
     p.nameLength = f.keyLength;
@@ -386,24 +389,16 @@ class TreeReader {
       case Base::kInt:
         t.kind = JsonScalar::kInt;
         t.i = n.i;
-        return Scalar(t, {}, [&] { return PlainInteger(n.i); });
+        break;
       case Base::kUInt:
         t.kind = JsonScalar::kUint;
         t.u = n.u;
-        return Scalar(t, {}, [&] {
-          Push().value.SetScalar(jk::NT_UINT, 8, n.u);
-          return nullptr;
-        });
+        break;
       default:
         t.d = n.d;
         t.integerText = whole;
-        return Scalar(t, {}, [&] {
-          std::uint64_t word;
-          std::memcpy(&word, &n.d, sizeof word);
-          Push().value.SetScalar(jk::NT_REAL, 8, word);
-          return nullptr;
-        });
     }
+    return Scalar(t, {});
   }
 
   // A valid JSON number's text that is an integer of at most 18 digits; "-0" is the real -0.0.
@@ -421,20 +416,99 @@ class TreeReader {
     return true;
   }
 
-  // A scalar: a node, and for a typed object a key's value or an element of its array value.
-  template <typename MakeNode>
-  bool Scalar(const JsonScalar& t, std::u16string_view text, MakeNode makeNode) {
+  // A scalar: a node, and for a typed object a key's value or an element of its array value. A
+  // typed object's scalar keys are held by its frame, and made nodes only if it is a plain object.
+  bool Scalar(const JsonScalar& t, std::u16string_view text) {
     if (!frames_.empty()) {
       Frame& f = frames_.back();
       if (f.kind == Frame::kObject) {
-        if (f.typed != Typed::kNo) KeyScalar(f, t, text);
+        if (f.typed != Typed::kNo) {
+          const TypedKey key = f.key;
+          KeyScalar(f, t, text);
+          if (f.typed == Typed::kMaybe) {
+            f.held |= static_cast<std::uint8_t>(1u << key);
+            f.hasKey[key] = true;
+            ++f.members;
+            return true;
+          }
+        }
       } else if (f.decodes) {
         Element(frames_[frames_.size() - 2], t, text);
       }
     }
-    if (const ErrorKind* e = makeNode()) return Fail(*e);
+    if (const ErrorKind* e = PushPlain(t, text)) return Fail(*e);
     Finished();
     return true;
+  }
+
+  // The node of a plain scalar.
+  const ErrorKind* PushPlain(const JsonScalar& t, std::u16string_view text) {
+    if (t.kind == JsonScalar::kString) {
+      if (text.size() > kMaxValueBytes / 2) return &err::kValueTooLarge;
+      return MakeValue(&Push().value, jk::NT_WSTRING, static_cast<std::int32_t>(text.size()), 1, text.data());
+    }
+    Pending& p = Push();
+    switch (t.kind) {
+      case JsonScalar::kBool:
+        // As a VT_BOOL put stores it, a 2-byte integer, VARIANT_TRUE (-1) or 0, marked boolean.
+        p.marks = kBooleanMark;
+        p.value.SetScalar(jk::NT_INT, 2, t.flag ? 0xFFFF : 0);
+        break;
+      case JsonScalar::kInt: {
+        const bool narrow = t.i >= std::numeric_limits<std::int32_t>::min() &&
+                            t.i <= std::numeric_limits<std::int32_t>::max();
+        p.value.SetScalar(jk::NT_INT, narrow ? 4 : 8,
+                          narrow ? static_cast<std::uint32_t>(t.i) : static_cast<std::uint64_t>(t.i));
+        break;
+      }
+      case JsonScalar::kUint:
+        p.value.SetScalar(jk::NT_UINT, 8, t.u);
+        break;
+      case JsonScalar::kReal: {
+        std::uint64_t word;
+        std::memcpy(&word, &t.d, sizeof word);
+        p.value.SetScalar(jk::NT_REAL, 8, word);
+        break;
+      }
+      default:
+        break;  // null: an empty node
+    }
+    return nullptr;
+  }
+
+  // The scalar keys a typed object's frame holds become the nodes of a plain object's members, in
+  // their order; nothing came after them yet.
+  void Release(Frame& f) {
+    for (std::uint8_t k = kMarkerKey; k <= kValueKey; ++k) {
+      if (!(f.held & (1u << k))) continue;
+      JsonScalar t{JsonScalar::kString};
+      std::u16string_view text;
+      switch (k) {
+        case kMarkerKey:
+          text = f.type->name;
+          break;
+        case kIdKey:
+          t.kind = JsonScalar::kInt;
+          t.i = f.id;
+          break;
+        case kNameKey:
+          text = std::u16string_view(names_).substr(f.nameAt, f.nameLength);
+          break;
+        default:
+          t = f.scalar;
+          text = std::u16string_view(pool_).substr(f.textAt, f.textLength);
+      }
+      // No text of the input is too large for a value (kMaxJsonUnits).
+      const ErrorKind* e = PushPlain(t, text);
+      JK_ASSERT(!e);
+      static_cast<void>(e);
+      Pending& p = pending_.back();
+      p.nameAt = names_.size();
+      p.nameLength = static_cast<std::uint32_t>(kTypedKeyNames[k].size());
+      names_.append(kTypedKeyNames[k]);
+      f.root[k] = pending_.size() - 1;
+    }
+    f.held = 0;
   }
 
   // An element of a typed object's array value, decoded as it comes.
@@ -487,14 +561,6 @@ class TreeReader {
     Plain(f);
   }
 
-  const ErrorKind* PlainInteger(std::int64_t i) {
-    const bool narrow =
-        i >= std::numeric_limits<std::int32_t>::min() && i <= std::numeric_limits<std::int32_t>::max();
-    Push().value.SetScalar(jk::NT_INT, narrow ? 4 : 8,
-                           narrow ? static_cast<std::uint32_t>(i) : static_cast<std::uint64_t>(i));
-    return nullptr;
-  }
-
   // The typed object's value, by its type, into `value`: null, or what refuses it (the object is then
   // a plain one).
   const ErrorKind* TypedValue(const Frame& f, NodeValue* value) {
@@ -537,7 +603,7 @@ class TreeReader {
   // The pieces of the typed object's text are no nodes; the items and children stay, as the node's.
   void MakeTyped(const Frame& f, Pending& p) {
     for (std::uint8_t k = 0; k < kNotTypedKey; ++k) {
-      if (f.hasKey[k]) pending_[f.root[k]].skip = true;
+      if (f.hasKey[k] && !(f.held & (1u << k))) pending_[f.root[k]].skip = true;
     }
     if (f.valueIsArray) {
       for (std::size_t i = f.valueFirst; i < f.root[kValueKey]; ++i) pending_[i].skip = true;
