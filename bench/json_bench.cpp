@@ -199,7 +199,8 @@ class ApiText {
     Both(L"{\"id\":");
     Int(i + 1);
     Both(L",\"uid\":");
-    Int(static_cast<std::int64_t>(std::uint64_t{Next()} << 32 | Next()));
+    const std::uint64_t high = Next();  // drawn in this order on every compiler
+    Int(static_cast<std::int64_t>(high << 32 | Next()));
     Both(L",\"created\":");
     Int(1700000000000 + std::int64_t{i} * 60013 + Next() % 60000);
     Both(L",\"size\":");
