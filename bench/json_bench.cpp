@@ -1,9 +1,11 @@
-// The value as JSON text against RapidJSON, in one process under Wine: a tree of 100,000 nodes of
-// mixed types, ids and children (a few MB of text) read with FromJson and redeemed by a control, and
-// written with ToJson, both through IDispatch as scripts call them; RapidJSON parses the same text
-// into its own Document and writes it back. Prints the times and their ratios, and leaves the text
-// and an equivalent XML document (one element a node, id and type as attributes) in the folder given,
-// for bench/json_vs_xml.vbs.
+// The value as JSON text against RapidJSON, in one process under Wine, on two texts. A tree of
+// 100,000 nodes of mixed types, ids and children (a few MB of text, many nodes typed objects); and an
+// API's answer of 20,000 records, each an object of named members of every JSON kind (plain JSON, the
+// text services send). Each is read with FromJson and redeemed by a control, and written with ToJson,
+// both through IDispatch as scripts call them; RapidJSON parses the same text into its own Document and
+// writes it back. Prints the times and their ratios, and leaves the tree's text and an equivalent XML
+// document (one element a node, id and type as attributes) in the folder given, for
+// bench/json_vs_xml.vbs.
 //   json_bench <folder for tree.json and tree.xml>
 #include <windows.h>
 #include <oleauto.h>
@@ -15,7 +17,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
+#include <limits>
 #include <string>
+#include <string_view>
 
 #include "bench/bench_client.h"
 
@@ -24,7 +28,22 @@ namespace {
 using namespace bench;
 
 constexpr int kNodes = 100000;
+constexpr int kRecords = 20000;
 constexpr int kRuns = 5;
+
+// The xorshift both texts are drawn from: the same texts every run.
+class Random {
+ public:
+  std::uint32_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return static_cast<std::uint32_t>(state_ >> 11);
+  }
+
+ private:
+  std::uint64_t state_ = 88172645463325252ull;
+};
 
 // A random tree written twice as it is made: as the library's JSON and as the equivalent XML.
 class TreeText {
@@ -44,14 +63,10 @@ class TreeText {
   const std::wstring& Xml() const { return xml_; }
 
  private:
-  std::uint32_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return static_cast<std::uint32_t>(state_ >> 11);
-  }
+  std::uint32_t Next() { return random_.Next(); }
 
-  // One node and, below it, its items and children while the budget lasts.
+  // One node and, below it, its items and children while the budget lasts: plain JSON when it has
+  // no id and no children and its type is one a JSON value reads as, else a typed object.
   void Node(int depth) {
     --remaining_;
     static constexpr const wchar_t* kTypes[] = {L"I4", L"R8", L"WSTRING", L"LIST",
@@ -61,13 +76,14 @@ class TreeText {
     const int items = kind == 3 && depth < 8 ? static_cast<int>(Next() % 8) : 0;
     const int children = depth < 8 && Next() % 5 == 0 ? static_cast<int>(Next() % 6 + 1) : 0;
     std::wstring value;
+    std::int64_t wide = 0;
     switch (kind) {
       case 0:
         value = std::to_wstring(static_cast<std::int32_t>(Next()));
         break;
       case 1: {
         wchar_t text[40];
-        // Never a whole number: a real keeps its type in plain JSON.
+        // Never a whole number, and exact in few digits: this is the writer's shortest text of it.
         std::swprintf(text, 40, L"%.17g", (Next() % 100000) + 0.5 + (Next() % 64) / 128.0);
         value = text;
         break;
@@ -79,7 +95,8 @@ class TreeText {
         value = std::to_wstring(static_cast<std::int16_t>(Next()));
         break;
       case 5:
-        value = std::to_wstring(static_cast<std::int64_t>(Next()) << 20);
+        wide = static_cast<std::int64_t>(Next()) << 20;
+        value = std::to_wstring(wide);
         break;
       case 6:
         value = L"narrow" + std::to_wstring(Next() % 1000);
@@ -88,12 +105,19 @@ class TreeText {
         break;
     }
     const bool text = kind == 2 || kind == 6;
-    const bool natural = kind <= 3 || kind == 7;
+    // An 8-byte integer that fits 32 bits would read as a 4-byte one.
+    const bool natural = kind <= 3 || kind == 7 ||
+                         (kind == 5 && (wide > std::numeric_limits<std::int32_t>::max() ||
+                                        wide < std::numeric_limits<std::int32_t>::min()));
     const bool plain = id == 0 && children == 0 && natural;
     if (!plain) {
-      json_ += L'{';
-      if (id) json_ += L"\"id\":" + std::to_wstring(id) + L',';
-      json_ += L"\"type\":\"" + std::wstring(kTypes[kind]) + L'"';
+      json_ += L"{\"#jk\":\"";
+      json_ += kTypes[kind];
+      json_ += L'"';
+      if (id) {
+        json_ += L",\"id\":";
+        json_ += std::to_wstring(id);
+      }
     }
     xml_ += L"<n";
     if (id) xml_ += L" id=\"" + std::to_wstring(id) + L'"';
@@ -124,10 +148,149 @@ class TreeText {
     }
   }
 
-  std::uint64_t state_ = 88172645463325252ull;
+  Random random_;
   int remaining_ = kNodes;
   std::wstring json_;
   std::wstring xml_;
+};
+
+// An API's answer, {"data":{"items":[...]},"meta":{...}}: records of a dozen named members each,
+// integers (many past 32 bits), reals in fixed and exponent form, true and false, null, text with
+// escapes and with text outside ASCII (accents, CJK, an emoji's surrogate pair), an array of tags and
+// an owner object. Written compact, twice as it is made: as it is sent, with "\u00e9" escapes, and as
+// ToJson writes it back, which gives that character as it is (their only difference). Every number is
+// in the writer's own text: the shortest digits, reals always with a fraction or an exponent.
+class ApiText {
+ public:
+  ApiText() {
+    Both(L"{\"data\":{\"items\":[");
+    for (int i = 0; i < kRecords; ++i) {
+      if (i) Both(L",");
+      Record(i);
+    }
+    Both(L"]},\"meta\":{\"count\":");
+    Int(kRecords);
+    Both(L",\"page\":1,\"next\":null,\"took\":12.5,\"query\":\"caf");
+    Eacute();
+    Both(L" \\\"tags\\\"\",\"complete\":true}}");
+  }
+  const std::wstring& Sent() const { return sent_; }
+  const std::wstring& Written() const { return written_; }
+
+ private:
+  std::uint32_t Next() { return random_.Next(); }
+  void Both(std::wstring_view s) {
+    sent_ += s;
+    written_ += s;
+  }
+  void Eacute() {
+    sent_ += L"\\u00e9";
+    written_ += L'\u00e9';
+  }
+  void Int(std::int64_t v) { Both(std::to_wstring(v)); }
+  // Two digits of a fraction, the last not 0, so that no shorter text reads as the same real.
+  void Hundredths() {
+    const std::uint32_t f = Next() % 90;
+    Int(f / 9);
+    Int(f % 9 + 1);
+  }
+
+  void Record(int i) {
+    Both(L"{\"id\":");
+    Int(i + 1);
+    Both(L",\"uid\":");
+    const std::uint64_t high = Next();  // drawn in this order on every compiler
+    Int(static_cast<std::int64_t>(high << 32 | Next()));
+    Both(L",\"created\":");
+    Int(1700000000000 + std::int64_t{i} * 60013 + Next() % 60000);
+    Both(L",\"size\":");
+    Int(Next() % 5000000);
+    Both(L",\"price\":");
+    Int(Next() % 10000);
+    Both(L".");
+    Hundredths();
+    Both(L",\"score\":");
+    const std::uint32_t half = Next() % 20000;  // half/2 + 0.125, of either sign
+    if (Next() % 2) Both(L"-");
+    Int(half / 2);
+    Both(half % 2 ? L".625" : L".125");
+    Both(L",\"rate\":");
+    Rate();
+    Both(Next() % 2 ? L",\"active\":true" : L",\"active\":false");
+    Both(L",\"deleted\":");
+    if (i % 5 == 0) {
+      Int(1710000000000 + std::int64_t{i} * 1009);
+    } else {
+      Both(L"null");
+    }
+    Both(L",\"title\":\"Caf");
+    Eacute();
+    Both(L" \\\"");
+    Int(i);
+    Both(L"\\\" at C:\\\\data\\\\");
+    Int(Next() % 1000);
+    Both(L"\\nsecond line\",\"text\":\"");
+    static constexpr const wchar_t* kWords[] = {L"r\u00e9sum\u00e9",   L"\u4e2d\u6587", L"na\u00efve",
+                                                L"\u65e5\u672c\u8a9e", L"stra\u00dfe",  L"plain"};
+    static constexpr wchar_t kEmoji[] = {0xD83D, 0xDE00, 0};  // U+1F600, a surrogate pair
+    Both(kWords[Next() % 6]);
+    Both(L" ");
+    Both(kWords[Next() % 6]);
+    Both(L" ");
+    Both(kEmoji);
+    Both(L" #");
+    Int(i);
+    Both(L"\\tend\",\"tags\":[");
+    static constexpr const wchar_t* kTags[] = {L"\"alpha\"",        L"\"beta\"", L"\"release\"",
+                                               L"\"\u4e2d\u6587\"", L"\"x86\"",  L"\"wine\""};
+    const std::uint32_t tags = Next() % 5;
+    for (std::uint32_t t = 0; t < tags; ++t) {
+      if (t) Both(L",");
+      Both(kTags[Next() % 6]);
+    }
+    Both(L"],\"owner\":{\"id\":");
+    const std::uint32_t owner = Next() % 100000 + 1;
+    Int(owner);
+    Both(L",\"login\":\"user");
+    Int(owner);
+    Both(L"\"}}");
+  }
+
+  // A real in each of the writer's forms: 0.00ddd, d.dde-N, d.ddeN, -ddd.75.
+  void Rate() {
+    switch (Next() % 4) {
+      case 0: {
+        std::uint32_t d = Next() % 999 + 1;
+        if (d % 10 == 0) ++d;
+        Both(L"0.00");
+        Int(d);
+        return;
+      }
+      case 1:
+        Int(Next() % 9 + 1);
+        Both(L".");
+        Hundredths();
+        Both(L"e-");
+        Int(Next() % 24 + 7);  // below 1e-6: an exponent
+        return;
+      case 2:
+        Int(Next() % 9 + 1);
+        Both(L".");
+        Hundredths();
+        Both(L"e");
+        Int(Next() % 20 + 21);  // from 1e21: an exponent
+        return;
+      default:
+        Both(L"-");
+        Int(Next() % 1000);
+        Both(L".75");
+        return;
+    }
+  }
+
+  Random random_;
+  std::wstring sent_;
+  std::wstring written_;
 };
 
 std::wstring Result(Variant& r) {
@@ -152,6 +315,84 @@ using Utf16 = rapidjson::UTF16<wchar_t>;
 using Document = rapidjson::GenericDocument<Utf16>;
 using Buffer = rapidjson::GenericStringBuffer<Utf16>;
 
+// FromJson and ToJson through IDispatch, as a script calls them. The text arrives as a script's
+// string does: a BSTR made before the call.
+class JsonCalls {
+ public:
+  explicit JsonCalls(const Client& text)
+      : text_(text), toJson_(text.Id(L"ToJson")), fromJson_(text.Id(L"FromJson")) {}
+
+  // The tree read from `arg`, redeemed by `into`; 0 when the text was refused.
+  LONG Redeem(const VARIANT& arg, const Client& into) const {
+    const LONG token = IntResult(text_, fromJson_, DISPATCH_METHOD, {Borrow(arg)});
+    into.Call(into.Id(L"jkvar"), DISPATCH_PROPERTYPUT, {I4(token)}, nullptr);
+    return token;
+  }
+  std::wstring Write(const Client& from) const {
+    Variant r;
+    text_.Call(toJson_, DISPATCH_METHOD, {I4(IntResult(from, from.Id(L"jkvar"), DISPATCH_PROPERTYGET))},
+               r.get());
+    return Result(r);
+  }
+
+ private:
+  const Client& text_;
+  DISPID toJson_;
+  DISPID fromJson_;
+};
+
+// The best of kRuns of each: FromJson + redeem and ToJson of `arg`, RapidJSON's parse of the same
+// text and its write of the Document.
+struct Times {
+  double fromJson = 1e100, toJson = 1e100, parse = 1e100, write = 1e100;
+  bool exact = true;      // every ToJson gave `expected`
+  bool rapidSame = true;  // and every RapidJSON write
+  bool refused = false;   // by RapidJSON
+  std::size_t rapidLength = 0;
+};
+
+Times Measure(const JsonCalls& calls, const Variant& arg, const std::wstring& expected) {
+  Times t;
+  for (int run = 0; run < kRuns; ++run) {
+    Client into(Create(kControlProgId));
+    const double start = Now();
+    calls.Redeem(arg.ref(), into);
+    t.fromJson = std::min(t.fromJson, Now() - start);
+    const double written = Now();
+    const std::wstring back = calls.Write(into);
+    t.toJson = std::min(t.toJson, Now() - written);
+    t.exact = t.exact && back == expected;
+  }
+  const wchar_t* text = V_BSTR(&arg.ref());
+  for (int run = 0; run < kRuns; ++run) {
+    Document doc;
+    const double start = Now();
+    doc.Parse(text);
+    t.parse = std::min(t.parse, Now() - start);
+    if (doc.HasParseError()) {
+      t.refused = true;
+      return t;
+    }
+    Buffer out;
+    rapidjson::Writer<Buffer, Utf16, Utf16> writer(out);
+    const double written = Now();
+    doc.Accept(writer);
+    t.write = std::min(t.write, Now() - written);
+    t.rapidLength = out.GetSize() / sizeof(wchar_t);
+    t.rapidSame = t.rapidSame && std::wstring_view(out.GetString(), t.rapidLength) == expected;
+  }
+  return t;
+}
+
+void Print(const Times& t, const char* target) {
+  std::printf("%-58s %8.1f ms\n", "FromJson + jkvar put (through IDispatch)", t.fromJson * 1e3);
+  std::printf("%-58s %8.1f ms\n", "RapidJSON Document Parse (UTF-16)", t.parse * 1e3);
+  Report("FromJson + redeem / RapidJSON parse", t.fromJson / t.parse, target);
+  std::printf("%-58s %8.1f ms\n", "ToJson (through IDispatch)", t.toJson * 1e3);
+  std::printf("%-58s %8.1f ms\n", "RapidJSON Writer of the Document (UTF-16)", t.write * 1e3);
+  Report("ToJson / RapidJSON write", t.toJson / t.write, target);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -165,81 +406,66 @@ int wmain(int argc, wchar_t** argv) {
     IDispatch* made = Create(L"JKVARIANTOCX.JkVariantText.1");
     if (!made) return 1;
     Client text(made);
-    const DISPID toJson = text.Id(L"ToJson");
-    const DISPID fromJson = text.Id(L"FromJson");
+    const JsonCalls calls(text);
     const TreeText tree;
 
-    // The library's own form of the tree, which every measurement then uses.
-    // The text arrives as a script's string does: a BSTR made before the call.
-    auto redeem = [&](const VARIANT& arg, const Client& into) {
-      const LONG token = IntResult(text, fromJson, DISPATCH_METHOD, {Borrow(arg)});
-      into.Call(into.Id(L"jkvar"), DISPATCH_PROPERTYPUT, {I4(token)}, nullptr);
-      return token;
-    };
-    auto write = [&](const Client& from) {
-      Variant r;
-      text.Call(toJson, DISPATCH_METHOD, {I4(IntResult(from, from.Id(L"jkvar"), DISPATCH_PROPERTYGET))},
-                r.get());
-      return Result(r);
-    };
+    // The generated text is the writer's own: it reads, and writes back as itself.
     Client first(Create(kControlProgId));
     const Variant generated(Text(tree.Json()));
-    if (!redeem(generated.ref(), first)) {
-      std::fprintf(stderr, "json_bench: the generated text was refused\n");
+    if (!calls.Redeem(generated.ref(), first)) {
+      std::fprintf(stderr, "json_bench: the generated tree text was refused\n");
       return 1;
     }
-    const std::wstring json = write(first);
+    const std::wstring json = calls.Write(first);
+    if (json != tree.Json()) {
+      std::fprintf(stderr, "json_bench: the generated tree text did not come back as itself\n");
+      return 1;
+    }
     const Variant arg(Text(json));
     std::printf("11. A tree of %d nodes: %.2f MB of JSON text (%zu characters), %.2f MB of XML\n", kNodes,
                 json.size() * 2 / 1e6, json.size(), tree.Xml().size() * 2 / 1e6);
-
-    double fromJsonTime = 1e100, toJsonTime = 1e100;
-    bool exact = true;
-    for (int run = 0; run < kRuns; ++run) {
-      Client into(Create(kControlProgId));
-      const double start = Now();
-      redeem(arg.ref(), into);
-      fromJsonTime = std::min(fromJsonTime, Now() - start);
-      const double written = Now();
-      const std::wstring back = write(into);
-      toJsonTime = std::min(toJsonTime, Now() - written);
-      exact = exact && back == json;
+    const Times treeTimes = Measure(calls, arg, json);
+    if (treeTimes.refused) {
+      std::fprintf(stderr, "json_bench: RapidJSON refused the tree text\n");
+      return 1;
     }
+    Print(treeTimes, "x (target <= 3)");
+    std::printf("every ToJson gave the text back exactly: %s; RapidJSON wrote %zu characters\n",
+                treeTimes.exact ? "yes" : "NO", treeTimes.rapidLength);
 
-    double parseTime = 1e100, writeTime = 1e100;
-    std::size_t rapidLength = 0;
-    for (int run = 0; run < kRuns; ++run) {
-      Document doc;
-      const double start = Now();
-      doc.Parse(json.c_str());
-      parseTime = std::min(parseTime, Now() - start);
-      if (doc.HasParseError()) {
-        std::fprintf(stderr, "json_bench: RapidJSON refused the text\n");
+    // The API's answer: read as sent, written back as the writer writes it; and that text, read,
+    // writes back as itself.
+    const ApiText api;
+    {
+      Client check(Create(kControlProgId));
+      const Variant written(Text(api.Written()));
+      if (!calls.Redeem(written.ref(), check) || calls.Write(check) != api.Written()) {
+        std::fprintf(stderr, "json_bench: the API text did not come back as itself\n");
         return 1;
       }
-      Buffer out;
-      rapidjson::Writer<Buffer, Utf16, Utf16> writer(out);
-      const double written = Now();
-      doc.Accept(writer);
-      writeTime = std::min(writeTime, Now() - written);
-      rapidLength = out.GetSize() / sizeof(wchar_t);
     }
-
-    std::printf("%-58s %8.1f ms\n", "FromJson + jkvar put (through IDispatch)", fromJsonTime * 1e3);
-    std::printf("%-58s %8.1f ms\n", "RapidJSON Document Parse (UTF-16)", parseTime * 1e3);
-    Report("FromJson + redeem / RapidJSON parse", fromJsonTime / parseTime, "x (target <= 3)");
-    std::printf("%-58s %8.1f ms\n", "ToJson (through IDispatch)", toJsonTime * 1e3);
-    std::printf("%-58s %8.1f ms\n", "RapidJSON Writer of the Document (UTF-16)", writeTime * 1e3);
-    Report("ToJson / RapidJSON write", toJsonTime / writeTime, "x (target <= 3)");
-    std::printf("every ToJson gave the text back exactly: %s; RapidJSON wrote %zu characters\n",
-                exact ? "yes" : "NO", rapidLength);
+    const Variant sent(Text(api.Sent()));
+    std::printf("   and an API's answer of %d records: %.2f MB of JSON text (%zu characters)\n", kRecords,
+                api.Sent().size() * 2 / 1e6, api.Sent().size());
+    const Times apiTimes = Measure(calls, sent, api.Written());
+    if (apiTimes.refused) {
+      std::fprintf(stderr, "json_bench: RapidJSON refused the API text\n");
+      return 1;
+    }
+    if (!apiTimes.exact) {
+      std::fprintf(stderr, "json_bench: ToJson(FromJson) of the API text was not the writer's text\n");
+      return 1;
+    }
+    Print(apiTimes, "x (target <= 2)");
+    std::printf("every ToJson gave the text back exactly: yes; RapidJSON wrote the same text: %s\n",
+                apiTimes.rapidSame ? "yes" : "no");
 
     const std::wstring folder = argv[1];
     if (!WriteUtf16(folder + L"\\tree.json", json) || !WriteUtf16(folder + L"\\tree.xml", tree.Xml())) {
       std::fprintf(stderr, "json_bench: cannot write the texts\n");
       return 1;
     }
-    rc = exact ? 0 : 1;
+    rc = treeTimes.exact ? 0 : 1;
   }
   CoUninitialize();
   return rc;

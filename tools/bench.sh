@@ -24,8 +24,9 @@ trap '"$run" --stop' EXIT
 "$run" "$bin/scale_bench.exe"
 # cscript finds jksd7.dll on the search path.
 WINEPATH="Z:${bin//\//\\}" "$run" cscript //nologo "Z:${bench//\//\\}\\keep_values.vbs"
-# The JSON text against RapidJSON in one process, then against the XML DOM from VBScript, on the
-# texts json_bench leaves in the build tree.
+# The JSON text against RapidJSON in one process (a tree with typed nodes, and an API's answer of
+# records with named members), then against the XML DOM from VBScript, on the tree's texts json_bench
+# leaves in the build tree.
 texts=$(pwd)/build/win64/bench-texts
 mkdir -p "$texts"
 "$run" "$bin/json_bench.exe" "Z:${texts//\//\\}"
