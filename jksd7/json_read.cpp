@@ -116,17 +116,8 @@ enum class Typed : std::uint8_t {
   kMaybe,   // so far, a typed object of `type`
 };
 
-struct Frame {
-  enum Kind : std::uint8_t { kArray, kObject } kind = kArray;
-  bool inObject = false;      // the value of an object's member
-  bool decodes = false;       // kArray: the "value" of the typed object below, decoded as it comes
-  Typed typed = Typed::kNo;   // kObject
-  TypedKey key = kMarkerKey;  // kObject, typed: the key whose value comes next
-  std::uint32_t members = 0;  // finished members
-  std::size_t keyAt = 0;      // kObject: the next member's key, in the reader's names
-  std::uint32_t keyLength = 0;
-  bool keyIsTyped = false;  // the next member's key is `key`, not yet in the reader's names
-  // kObject, typed:
+// What an object whose first key is "#jk" keeps while it may be a typed one.
+struct Candidate {
   const JsonTypeName* type = nullptr;
   bool hasKey[kNotTypedKey] = {};
   std::uint8_t held = 0;                // the scalar keys whose values the frame holds, a bit a key
@@ -143,6 +134,21 @@ struct Frame {
   std::size_t staged = 0;  // where an array value's elements start in the staged bytes
   std::size_t elements = 0;
   bool tooLarge = false;
+};
+
+inline constexpr std::uint32_t kNoCandidate = ~std::uint32_t{0};
+
+struct Frame {
+  enum Kind : std::uint8_t { kArray, kObject } kind = kArray;
+  bool inObject = false;      // the value of an object's member
+  bool decodes = false;       // kArray: the "value" of the typed object below, decoded as it comes
+  Typed typed = Typed::kNo;   // kObject
+  TypedKey key = kMarkerKey;  // kObject, typed: the key whose value comes next
+  std::uint32_t members = 0;  // finished members
+  std::size_t keyAt = 0;      // kObject: the next member's key, in the reader's names
+  std::uint32_t keyLength = 0;
+  bool keyIsTyped = false;                 // the next member's key is `key`, not yet in the reader's names
+  std::uint32_t candidate = kNoCandidate;  // kObject whose first key is "#jk": its Candidate
 };
 
 // RapidJSON's handler: the structure of the text into finished nodes; plain values as they are, and
@@ -184,8 +190,6 @@ class TreeReader {
     if (!Enter(Frame::kObject)) return false;
     Frame& f = frames_.back();
     f.inObject = frames_.size() > 1 && frames_[frames_.size() - 2].kind == Frame::kObject;
-    f.textAt = pool_.size();
-    f.staged = staged_.size();
     return true;
   }
   bool Key(const Ch* s, rapidjson::SizeType length, bool) {
@@ -199,11 +203,15 @@ class TreeReader {
       if (name == kTypedKeyNames[kMarkerKey]) {
         f.typed = Typed::kMarker;
         f.key = kMarkerKey;
+        f.candidate = static_cast<std::uint32_t>(candidates_.size());
+        Candidate& c = candidates_.emplace_back();
+        c.textAt = pool_.size();
+        c.staged = staged_.size();
         f.keyIsTyped = true;
       }
     } else if (f.typed == Typed::kMaybe) {
       const TypedKey key = TypedKeyNamed(name);
-      if (TypedKeyAllowed(*f.type, f.key, key, f.inObject)) {
+      if (TypedKeyAllowed(*Cand(f).type, f.key, key, f.inObject)) {
         f.key = key;
         f.keyIsTyped = true;
       } else {
@@ -219,10 +227,13 @@ class TreeReader {
   }
   bool EndObject(rapidjson::SizeType) {
     Frame& f = frames_.back();
-    bool typed = f.typed == Typed::kMaybe && f.hasKey[kValueKey] == HasValueKey(*f.type) &&
-                 f.hasKey[kItemsKey] == HasItemsKey(*f.type);
-    const bool extras = f.hasKey[kIdKey] || f.hasKey[kNameKey] || f.hasKey[kChildrenKey];
-    if (typed && !extras && (f.type->marks & kObjectMark)) {
+    bool typed = false, extras = false;
+    if (f.typed == Typed::kMaybe) {
+      const Candidate& c = Cand(f);
+      typed = c.hasKey[kValueKey] == HasValueKey(*c.type) && c.hasKey[kItemsKey] == HasItemsKey(*c.type);
+      extras = c.hasKey[kIdKey] || c.hasKey[kNameKey] || c.hasKey[kChildrenKey];
+    }
+    if (typed && !extras && (Cand(f).type->marks & kObjectMark)) {
       // Typed only when the object of its items would be: decided once they are nodes.
       Pending& p = Push();
       p.items = f.members;
@@ -248,8 +259,11 @@ class TreeReader {
         p.value.SetNone(jk::NT_LIST);
       }
     }
-    pool_.resize(f.textAt);
-    staged_.resize(f.staged);
+    if (f.candidate != kNoCandidate) {
+      pool_.resize(Cand(f).textAt);
+      staged_.resize(Cand(f).staged);
+      candidates_.pop_back();
+    }
     frames_.pop_back();
     Finished();
     return true;
@@ -263,11 +277,11 @@ class TreeReader {
       Frame& f = frames_.back();
       switch (f.key) {
         case kValueKey:
-          if (IsArrayValued(*f.type) || f.type->type == jk::NT_STRING) {
+          if (IsArrayValued(*Cand(f).type) || Cand(f).type->type == jk::NT_STRING) {
             Release(f);
             decodes = true;
-            f.valueIsArray = true;
-            f.valueFirst = pending_.size();
+            Cand(f).valueIsArray = true;
+            Cand(f).valueFirst = pending_.size();
           } else {
             Plain(f);
           }
@@ -296,12 +310,12 @@ class TreeReader {
     if (!frames_.empty() && frames_.back().typed == Typed::kMaybe) {
       Frame& object = frames_.back();
       if (object.key == kChildrenKey && f.members == 0) Plain(object);  // no children are written so
-      if (object.key == kChildrenKey) object.childCount = f.members;
-      if (object.key == kItemsKey) object.itemCount = f.members;
-      if (f.decodes && object.type->type == jk::NT_STRING) {
+      if (object.key == kChildrenKey) Cand(object).childCount = f.members;
+      if (object.key == kItemsKey) Cand(object).itemCount = f.members;
+      if (f.decodes && Cand(object).type->type == jk::NT_STRING) {
         // Narrow text is written as its units only when the code page does not give it back.
-        const char* units = reinterpret_cast<const char*>(staged_.data() + object.staged);
-        if (NarrowAsWide(units, staged_.size() - object.staged, &wide_)) Plain(object);
+        const char* units = reinterpret_cast<const char*>(staged_.data() + Cand(object).staged);
+        if (NarrowAsWide(units, staged_.size() - Cand(object).staged, &wide_)) Plain(object);
       }
     }
     Finished();
@@ -325,6 +339,11 @@ class TreeReader {
   }
 
   Pending& Push() { return pending_.emplace_back(); }
+  Candidate& Cand(const Frame& f) {
+    JK_ASSERT(f.candidate < candidates_.size());
+    return candidates_[f.candidate];
+  }
+  const Candidate& Cand(const Frame& f) const { return candidates_[f.candidate]; }
 
   // An object opens: no key of a typed object, nor an element of its value, is one.
   void Opening() {
@@ -339,7 +358,7 @@ class TreeReader {
 
   // The object is a plain one after all.
   void Plain(Frame& object) {
-    if (object.held) Release(object);
+    if (Cand(object).held) Release(object);
     object.typed = Typed::kNo;
     if (!frames_.empty() && &object != &frames_.back() && frames_.back().decodes)
       frames_.back().decodes = false;
@@ -361,8 +380,8 @@ class TreeReader {
     p.nameAt = f.keyAt;
     p.nameLength = f.keyLength;
     if (f.typed != Typed::kNo) {
-      f.hasKey[f.key] = true;
-      f.root[f.key] = pending_.size() - 1;
+      Cand(f).hasKey[f.key] = true;
+      Cand(f).root[f.key] = pending_.size() - 1;
     }
   }
 
@@ -426,8 +445,8 @@ class TreeReader {
           const TypedKey key = f.key;
           KeyScalar(f, t, text);
           if (f.typed == Typed::kMaybe) {
-            f.held |= static_cast<std::uint8_t>(1u << key);
-            f.hasKey[key] = true;
+            Cand(f).held |= static_cast<std::uint8_t>(1u << key);
+            Cand(f).hasKey[key] = true;
             ++f.members;
             return true;
           }
@@ -479,24 +498,25 @@ class TreeReader {
   // The scalar keys a typed object's frame holds become the nodes of a plain object's members, in
   // their order; nothing came after them yet.
   void Release(Frame& f) {
+    if (f.candidate == kNoCandidate) return;
     for (std::uint8_t k = kMarkerKey; k <= kValueKey; ++k) {
-      if (!(f.held & (1u << k))) continue;
+      if (!(Cand(f).held & (1u << k))) continue;
       JsonScalar t{JsonScalar::kString};
       std::u16string_view text;
       switch (k) {
         case kMarkerKey:
-          text = f.type->name;
+          text = Cand(f).type->name;
           break;
         case kIdKey:
           t.kind = JsonScalar::kInt;
-          t.i = f.id;
+          t.i = Cand(f).id;
           break;
         case kNameKey:
-          text = std::u16string_view(names_).substr(f.nameAt, f.nameLength);
+          text = std::u16string_view(names_).substr(Cand(f).nameAt, Cand(f).nameLength);
           break;
         default:
-          t = f.scalar;
-          text = std::u16string_view(pool_).substr(f.textAt, f.textLength);
+          t = Cand(f).scalar;
+          text = std::u16string_view(pool_).substr(Cand(f).textAt, Cand(f).textLength);
       }
       // No text of the input is too large for a value (kMaxJsonUnits).
       const ErrorKind* e = PushPlain(t, text);
@@ -506,51 +526,52 @@ class TreeReader {
       p.nameAt = names_.size();
       p.nameLength = static_cast<std::uint32_t>(kTypedKeyNames[k].size());
       names_.append(kTypedKeyNames[k]);
-      f.root[k] = pending_.size() - 1;
+      Cand(f).root[k] = pending_.size() - 1;
     }
-    f.held = 0;
+    Cand(f).held = 0;
   }
 
   // An element of a typed object's array value, decoded as it comes.
   void Element(Frame& object, const JsonScalar& t, std::u16string_view text) {
-    const bool units = object.type->type == jk::NT_STRING;
-    const std::size_t size = units ? 1 : static_cast<std::size_t>(object.type->width);
-    if (!object.tooLarge && (object.elements + 1) * size > kMaxValueBytes) object.tooLarge = true;
+    const bool units = Cand(object).type->type == jk::NT_STRING;
+    const std::size_t size = units ? 1 : static_cast<std::size_t>(Cand(object).type->width);
+    if (!Cand(object).tooLarge && (Cand(object).elements + 1) * size > kMaxValueBytes)
+      Cand(object).tooLarge = true;
     std::uint8_t scratch[8];
     std::uint8_t* out = scratch;  // past the largest value, elements are still checked
-    if (!object.tooLarge) {
+    if (!Cand(object).tooLarge) {
       staged_.resize(staged_.size() + size);
       out = staged_.data() + staged_.size() - size;
     }
-    ++object.elements;
-    if (!(units ? ReadExactUnit(t, out) : ReadExactElement(*object.type, t, text, out))) Plain(object);
+    ++Cand(object).elements;
+    if (!(units ? ReadExactUnit(t, out) : ReadExactElement(*Cand(object).type, t, text, out))) Plain(object);
   }
 
   void KeyScalar(Frame& f, const JsonScalar& t, std::u16string_view text) {
     switch (f.key) {
       case kMarkerKey:
-        f.type = t.kind == JsonScalar::kString ? JsonTypeNamed(text) : nullptr;
-        f.typed = f.type ? Typed::kMaybe : Typed::kNo;
+        Cand(f).type = t.kind == JsonScalar::kString ? JsonTypeNamed(text) : nullptr;
+        f.typed = Cand(f).type ? Typed::kMaybe : Typed::kNo;
         return;
       case kIdKey:
         if (t.kind == JsonScalar::kInt && t.i != 0 && t.i >= std::numeric_limits<std::int32_t>::min() &&
             t.i <= std::numeric_limits<std::int32_t>::max()) {
-          f.id = static_cast<std::int32_t>(t.i);
+          Cand(f).id = static_cast<std::int32_t>(t.i);
           return;
         }
         break;
       case kNameKey:
         if (t.kind == JsonScalar::kString && !text.empty()) {
-          f.nameAt = names_.size();
-          f.nameLength = static_cast<std::uint32_t>(text.size());
+          Cand(f).nameAt = names_.size();
+          Cand(f).nameLength = static_cast<std::uint32_t>(text.size());
           names_.append(text);
           return;
         }
         break;
       case kValueKey:
-        if (!IsArrayValued(*f.type)) {
-          f.scalar = t;
-          f.textLength = text.size();
+        if (!IsArrayValued(*Cand(f).type)) {
+          Cand(f).scalar = t;
+          Cand(f).textLength = text.size();
           pool_.append(text);  // nothing else of this object is in the pool
           return;
         }
@@ -564,23 +585,23 @@ class TreeReader {
   // The typed object's value, by its type, into `value`: null, or what refuses it (the object is then
   // a plain one).
   const ErrorKind* TypedValue(const Frame& f, NodeValue* value) {
-    const JsonTypeName& type = *f.type;
+    const JsonTypeName& type = *Cand(f).type;
     if (!HasValueKey(type)) return MakeValue(value, type.type, 0, 0, nullptr);
-    const std::u16string_view text = std::u16string_view(pool_).substr(f.textAt, f.textLength);
+    const std::u16string_view text = std::u16string_view(pool_).substr(Cand(f).textAt, Cand(f).textLength);
     if (IsNumericScalar(type.type)) {
       std::uint8_t bytes[8];
-      if (!ReadExactElement(type, f.scalar, text, bytes)) return &err::kJsonMismatch;
+      if (!ReadExactElement(type, Cand(f).scalar, text, bytes)) return &err::kJsonMismatch;
       return MakeValue(value, type.type, type.width, 1, bytes);
     }
-    if (f.tooLarge) return &err::kValueTooLarge;
+    if (Cand(f).tooLarge) return &err::kValueTooLarge;
     if (IsNumericArray(type.type)) {
-      return MakeValue(value, type.type, type.width, static_cast<std::int32_t>(f.elements),
-                       staged_.data() + f.staged);
+      return MakeValue(value, type.type, type.width, static_cast<std::int32_t>(Cand(f).elements),
+                       staged_.data() + Cand(f).staged);
     }
-    if (f.valueIsArray) {  // narrow text as its units
-      bytes_.assign(staged_.begin() + static_cast<std::ptrdiff_t>(f.staged), staged_.end());
+    if (Cand(f).valueIsArray) {  // narrow text as its units
+      bytes_.assign(staged_.begin() + static_cast<std::ptrdiff_t>(Cand(f).staged), staged_.end());
       bytes_.push_back(0);  // narrow text keeps its terminator
-    } else if (!ReadExactText(type.type, f.scalar, text, &bytes_)) {
+    } else if (!ReadExactText(type.type, Cand(f).scalar, text, &bytes_)) {
       return &err::kJsonMismatch;
     }
     if (bytes_.size() > kMaxValueBytes) return &err::kValueTooLarge;
@@ -593,38 +614,39 @@ class TreeReader {
   // the object is not the writer's text for it, and is a plain one.
   bool PlainValue(const Frame& f) const {
     std::uint64_t word = 0;
-    if (IsNumericScalar(f.type->type)) {
-      const std::u16string_view text = std::u16string_view(pool_).substr(f.textAt, f.textLength);
-      ReadExactElement(*f.type, f.scalar, text, reinterpret_cast<std::uint8_t*>(&word));
+    if (IsNumericScalar(Cand(f).type->type)) {
+      const std::u16string_view text = std::u16string_view(pool_).substr(Cand(f).textAt, Cand(f).textLength);
+      ReadExactElement(*Cand(f).type, Cand(f).scalar, text, reinterpret_cast<std::uint8_t*>(&word));
     }
-    return IsPlainValue(f.type->type, f.type->width, f.type->marks, word);
+    return IsPlainValue(Cand(f).type->type, Cand(f).type->width, Cand(f).type->marks, word);
   }
 
   // The pieces of the typed object's text are no nodes; the items and children stay, as the node's.
   void MakeTyped(const Frame& f, Pending& p) {
     for (std::uint8_t k = 0; k < kNotTypedKey; ++k) {
-      if (f.hasKey[k] && !(f.held & (1u << k))) pending_[f.root[k]].skip = true;
+      if (Cand(f).hasKey[k] && !(Cand(f).held & (1u << k))) pending_[Cand(f).root[k]].skip = true;
     }
-    if (f.valueIsArray) {
-      for (std::size_t i = f.valueFirst; i < f.root[kValueKey]; ++i) pending_[i].skip = true;
+    if (Cand(f).valueIsArray) {
+      for (std::size_t i = Cand(f).valueFirst; i < Cand(f).root[kValueKey]; ++i) pending_[i].skip = true;
     }
-    p.id = f.id;
-    p.nameAt = f.nameAt;
-    p.nameLength = f.nameLength;
-    p.marks = f.type->marks;
-    p.items = f.itemCount;
-    p.children = f.childCount;
+    p.id = Cand(f).id;
+    p.nameAt = Cand(f).nameAt;
+    p.nameLength = Cand(f).nameLength;
+    p.marks = Cand(f).type->marks;
+    p.items = Cand(f).itemCount;
+    p.children = Cand(f).childCount;
   }
 
   JsonInput& in_;
   std::string digits_;  // the text of one number
   std::vector<Frame> frames_;
-  std::deque<Pending> pending_;       // finished nodes in post order; a deque, as values do not move
-  std::u16string names_;              // members' keys and typed objects' names
-  std::u16string pool_;               // typed objects' scalar values' text
-  std::vector<std::uint8_t> staged_;  // typed objects' array values decoded as they come
-  std::vector<std::uint8_t> bytes_;   // scratch of one value
-  std::u16string wide_;               // scratch text
+  std::vector<Candidate> candidates_;  // of the objects in frames_ that may be typed, innermost last
+  std::deque<Pending> pending_;        // finished nodes in post order; a deque, as values do not move
+  std::u16string names_;               // members' keys and typed objects' names
+  std::u16string pool_;                // typed objects' scalar values' text
+  std::vector<std::uint8_t> staged_;   // typed objects' array values decoded as they come
+  std::vector<std::uint8_t> bytes_;    // scratch of one value
+  std::u16string wide_;                // scratch text
   const ErrorKind* error_ = nullptr;
   std::size_t errorOffset_ = 0;
 };
