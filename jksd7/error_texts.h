@@ -79,7 +79,7 @@ inline constexpr ErrorKind kNoSuchMember{jk::JK_ESRCH, "jksd7: no member has tha
 
 // JSON text (OP_NODE_TO_JSON, OP_NODE_FROM_JSON). A refused text's error names its place: the text
 // here, then " at line L, column C" (both counted from 1, columns in 16-bit units).
-//   22: text that is not JSON, or not a tree's JSON.
+//   22: text that is not JSON.
 inline constexpr ErrorKind kJsonEmpty{jk::JK_EINVAL, "jksd7: JSON: no value"};
 inline constexpr ErrorKind kJsonNotSingular{jk::JK_EINVAL, "jksd7: JSON: text after the value"};
 inline constexpr ErrorKind kJsonBadValue{jk::JK_EINVAL, "jksd7: JSON: invalid value"};
@@ -97,21 +97,15 @@ inline constexpr ErrorKind kJsonMissFraction{jk::JK_EINVAL,
                                              "jksd7: JSON: expected a digit after the decimal point"};
 inline constexpr ErrorKind kJsonMissExponent{jk::JK_EINVAL, "jksd7: JSON: expected a digit in the exponent"};
 inline constexpr ErrorKind kJsonSyntax{jk::JK_EINVAL, "jksd7: JSON: syntax error"};
-inline constexpr ErrorKind kJsonUnknownKey{jk::JK_EINVAL, "jksd7: JSON: unknown key in a node object"};
-inline constexpr ErrorKind kJsonRepeatedKey{jk::JK_EINVAL, "jksd7: JSON: a key given twice in a node object"};
-inline constexpr ErrorKind kJsonNoType{jk::JK_EINVAL, "jksd7: JSON: a node object without \"type\""};
-inline constexpr ErrorKind kJsonUnknownType{jk::JK_EINVAL, "jksd7: JSON: unknown type name"};
-inline constexpr ErrorKind kJsonNoValue{jk::JK_EINVAL, "jksd7: JSON: a node object without \"value\""};
-inline constexpr ErrorKind kJsonKeyNotForType{jk::JK_EINVAL,
-                                              "jksd7: JSON: a key the node's type does not take"};
+// Never reported: the reader's sign that an object under "#jk" is not the typed form (it is then
+// the plain object it is).
 inline constexpr ErrorKind kJsonMismatch{jk::JK_EINVAL,
                                          "jksd7: JSON: a value that does not match its key or type"};
 inline constexpr ErrorKind kJsonNegativeIndent{jk::JK_EINVAL, "jksd7: JSON: negative indent"};
 inline constexpr ErrorKind kJsonBadLength{jk::JK_EINVAL, "jksd7: JSON: negative length, or null text"};
-//   34: a number out of the range of its type (or of any 8-byte real).
+//   34: a number out of the range of any 8-byte real.
 inline constexpr ErrorKind kJsonNumberTooBig{jk::JK_ERANGE,
                                              "jksd7: JSON: a number beyond the range of reals"};
-inline constexpr ErrorKind kJsonValueRange{jk::JK_ERANGE, "jksd7: JSON: a value out of range for its type"};
 //   12: past a limit.
 inline constexpr ErrorKind kJsonTooDeep{jk::JK_ENOMEM, "jksd7: JSON: nesting deeper than 1000000 levels"};
 inline constexpr ErrorKind kJsonTooLong{jk::JK_ENOMEM, "jksd7: JSON: text longer than 1073741823 characters"};

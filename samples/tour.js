@@ -131,7 +131,12 @@ var restored = new ActiveXObject("JKVARIANTOCX.JkVariantCtrl.1");
 restored.jkvar = text.FromJson(saved);
 show("restored.jkvar = text.FromJson(saved)", "NItems " + restored.NItems + ", NChildren " + restored.NChildren);
 show("text.ToJson(restored.jkvar) == saved", text.ToJson(restored.jkvar) == saved);
-show("text.FromJson('{\"id\":1}')", text.FromJson('{"id":1}'));
+var record = new ActiveXObject("JKVARIANTOCX.JkVariantCtrl.1");
+record.jkvar = text.FromJson('{"name":"a","tags":["x","y"]}');
+show("record.jkvar = text.FromJson(object)", "NItems " + record.NItems + "  (its members, by name)");
+record.SetRefPath("'tags'/X=1");
+show("record.SetRefPath(\"'tags'/X=1\")", record.RefString);
+show("text.FromJson('{\"id\":1')", text.FromJson('{"id":1'));
 show("text.GetErrorString()", text.GetErrorString());
 
 title("Arrays: a JScript array is an object, not a SAFEARRAY, so the array members refuse it");

@@ -657,12 +657,21 @@ void JsonStep(State& s, FuzzInput& in) {
     if (written) ExpectJsonRoundTrip(s, text, indent);
     return;
   }
-  const jk::NodeHandle h = TreeOf(s, jksd7test::FuzzJsonText(in));
+  bool exact;
+  const std::u16string given = jksd7test::FuzzJsonText(in, &exact);
+  const jk::NodeHandle h = TreeOf(s, given);
   if (!h) return;
   bool written;
   const std::u16string text = JsonOf(s, h, indent, &written);
   if (written != (indent >= 0)) Fault("a tree read from JSON was written, or refused, wrongly");
   if (!written) return;
+  if (exact && indent == 0 && text != given) {
+    std::string both;  // the two texts, ASCII as it is and every other unit as '?'
+    for (const char16_t c : given) both.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    both += " wrote ";
+    for (const char16_t c : text) both.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    Fault("a JSON text in the writer's own form wrote another text: %s", both.c_str());
+  }
   ExpectJsonRoundTrip(s, text, indent);
 }
 

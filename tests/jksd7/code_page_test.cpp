@@ -69,9 +69,9 @@ TEST_F(CodePage932, JsonCarriesShiftJisTextThroughTheCodePage) {
     std::u16string json;
   };
   const Case cases[] = {
-      {"a\x93\xfa\x96\x7b", u"{\"type\":\"STRING\",\"value\":\"a\u65e5\u672c\"}"},
+      {"a\x93\xfa\x96\x7b", u"{\"#jk\":\"STRING\",\"value\":\"a\u65e5\u672c\"}"},
       // A lead byte without its trail byte does not come back through the code page: its bytes.
-      {"a\x93", u"{\"type\":\"STRING\",\"value\":[97,147]}"},
+      {"a\x93", u"{\"#jk\":\"STRING\",\"value\":[97,147]}"},
   };
   for (const Case& c : cases) {
     Owned node = MakeText(c.narrow);
@@ -83,6 +83,15 @@ TEST_F(CodePage932, JsonCarriesShiftJisTextThroughTheCodePage) {
     EXPECT_EQ(ReadNarrow(back.get(), 16), c.narrow);
     EXPECT_EQ(JsonOf(back.get()), json);
   }
+  // Units that the code page does give back are not the writer's text for narrow text: such an
+  // object is the plain object it is (a list of its two members), and comes back as itself.
+  const std::u16string units = u"{\"#jk\":\"STRING\",\"value\":[97,98]}";
+  jk::JsonRecord r{0, 0, static_cast<std::int32_t>(units.size()), units.data()};
+  ASSERT_EQ(Call(jk::OP_NODE_FROM_JSON, &r), 1);
+  Owned object(r.handle);
+  EXPECT_EQ(Info(object.get()).type, jk::NT_LIST);
+  EXPECT_EQ(Info(object.get()).count, 2);
+  EXPECT_EQ(JsonOf(object.get()), units);
 }
 
 }  // namespace

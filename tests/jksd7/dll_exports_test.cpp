@@ -148,7 +148,7 @@ TEST_F(Dll, CallsAndLiveCountsThroughTheExports) {
 // The JSON text lent to each thread lives in the module: threads that end and the module's unloading
 // (TearDown) give it back without touching a module that is gone.
 TEST_F(Dll, JsonTextsOfEndingThreadsAndOfTheUnloadedModule) {
-  const std::u16string json = u"[1,{\"id\":7,\"type\":\"I2\",\"value\":3},\"\u00e9\"]";
+  const std::u16string json = u"[1,{\"#jk\":\"I2\",\"id\":7,\"value\":3},\"\u00e9\"]";
   jk::JsonRecord read{0, 0, static_cast<std::int32_t>(json.size()), json.data()};
   ASSERT_EQ(call_(0, jk::OP_NODE_FROM_JSON, &read), 1);
   EXPECT_EQ(live_(0), 4);

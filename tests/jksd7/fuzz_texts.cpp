@@ -1,6 +1,7 @@
 #include "tests/jksd7/fuzz_texts.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace jksd7test {
 namespace {
@@ -191,13 +192,205 @@ void AppendJsonNumber(std::u16string& text, Xorshift& noise) {
 
 }  // namespace
 
-std::u16string FuzzJsonText(FuzzInput& in) {
-  // Now and then the text itself, a byte a unit: the seed corpus's texts come this way.
-  if (in.Small(8) == 0) {
-    std::u16string text;
-    for (std::uint32_t n = in.U16(); n > 0 && !in.Empty(); --n) text.push_back(in.Byte());
-    return text;
+namespace {
+
+void AppendAscii(std::u16string& text, const char* ascii) {
+  while (*ascii) text.push_back(static_cast<unsigned char>(*ascii++));
+}
+
+// JSON values in the grammar of RFC 8259, each scalar in the writer's own form (`exact`) or not:
+// plain objects of keys the typed form and services use, duplicates and the empty key among them;
+// objects under "#jk" with the typed form's keys in its order or near it, values that fit their type
+// or do not; booleans, null, integers at the edges of 32 and 64 bits, -0, reals, and strings.
+class JsonGrammar {
+ public:
+  JsonGrammar(Xorshift& noise, std::u16string& text) : noise_(noise), text_(text) {}
+
+  bool exact() const { return exact_; }
+
+  void Value(std::uint32_t depth) {
+    const std::uint32_t k = noise_.Below(depth >= kDeepest || text_.size() > kLongest ? 6 : 12);
+    switch (k) {
+      case 0:
+        Scalar();
+        break;
+      case 1:
+        AppendAscii(text_, noise_.Below(3) == 0 ? "null" : noise_.Below(2) ? "true" : "false");
+        break;
+      case 2:
+      case 3:
+        Integer();
+        break;
+      case 4:
+        Real();
+        break;
+      case 5:
+        String(kStrings);
+        break;
+      case 6:
+      case 7:
+        Array(depth);
+        break;
+      case 8:
+      case 9:
+        Object(depth);
+        break;
+      default:
+        Typed(depth);
+        break;
+    }
   }
+
+ private:
+  static constexpr std::uint32_t kDeepest = 12;
+  static constexpr std::size_t kLongest = 20000;
+  static constexpr const char* kStrings[] = {"",    "abc",      "#jk",        "type",     "LIST", "OBJECT",
+                                             "NaN", "Infinity", "2000-01-01", "12:00:00", "00ab", "a b"};
+  static constexpr const char* kKeys[] = {"a",     "b",        "",     "#jk",  "id",   "name", "value",
+                                          "items", "children", "type", "$ref", "tags", "data", "a"};
+  static constexpr const char* kTypes[] = {"I1",   "I2",    "I4",     "I8",     "U1",     "U2",
+                                           "U4",   "U8",    "R4",     "R8",     "DATE",   "I2[]",
+                                           "U8[]", "R4[]",  "DATE[]", "BYTES",  "STRING", "WSTRING",
+                                           "LIST", "EMPTY", "BOOL",   "OBJECT", "NUMBER", "i2"};
+
+  template <std::size_t N>
+  void String(const char* const (&table)[N]) {
+    text_.push_back(u'"');
+    AppendAscii(text_, table[noise_.Below(N)]);
+    text_.push_back(u'"');
+  }
+
+  void Scalar() {
+    // Texts that read as a value the writer writes in another form.
+    static constexpr const char* kOther[] = {
+        "-0",          "1E2",     "1.50", "0e0", "18446744073709551616", "-9223372036854775809",
+        "\"\\u0041\"", "\"\\/\"", "1e400"};
+    AppendAscii(text_, kOther[noise_.Below(std::size(kOther))]);
+    exact_ = false;
+  }
+
+  void Integer() {
+    static constexpr const char* kIntegers[] = {"0",
+                                                "1",
+                                                "-1",
+                                                "7",
+                                                "127",
+                                                "-128",
+                                                "255",
+                                                "200",
+                                                "65535",
+                                                "2147483647",
+                                                "2147483648",
+                                                "-2147483648",
+                                                "-2147483649",
+                                                "4294967295",
+                                                "9223372036854775807",
+                                                "9223372036854775808",
+                                                "-9223372036854775808",
+                                                "18446744073709551615"};
+    AppendAscii(text_, kIntegers[noise_.Below(std::size(kIntegers))]);
+  }
+
+  void Real() {
+    static constexpr const char* kReals[] = {"2.5", "-0.0", "1.0", "0.1", "1e21", "1e23", "-1.5", "0.0"};
+    AppendAscii(text_, kReals[noise_.Below(std::size(kReals))]);
+  }
+
+  void Key(const char* key) {
+    text_.push_back(u'"');
+    AppendAscii(text_, key);
+    AppendAscii(text_, "\":");
+  }
+
+  void Array(std::uint32_t depth) {
+    text_.push_back(u'[');
+    for (std::uint32_t n = noise_.Below(5), i = 0; i < n; ++i) {
+      if (i) text_.push_back(u',');
+      Value(depth + 1);
+    }
+    text_.push_back(u']');
+  }
+
+  void Object(std::uint32_t depth) {
+    text_.push_back(u'{');
+    for (std::uint32_t n = noise_.Below(5), i = 0; i < n; ++i) {
+      if (i) text_.push_back(u',');
+      Key(kKeys[noise_.Below(std::size(kKeys))]);
+      Value(depth + 1);
+    }
+    text_.push_back(u'}');
+  }
+
+  // {"#jk":T,"id":..,"name":..,"value":..,"items":[..],"children":[..]}: half the time with the keys
+  // and the kind of value its type takes, else each key there or not; now and then two keys swapped
+  // or one given twice, or a value of another kind.
+  void Typed(std::uint32_t depth) {
+    static constexpr const char* kKeyNames[] = {"#jk", "id", "name", "value", "items", "children"};
+    const std::uint32_t type = noise_.Below(std::size(kTypes));
+    const std::string_view name = kTypes[type];
+    const bool listed = name == "LIST" || name == "OBJECT";
+    const bool fitting = noise_.Below(2);
+    std::uint32_t order[7] = {0, 1, 2, 3, 4, 5};
+    std::uint32_t count = 6;
+    if (noise_.Below(6) == 0) std::swap(order[noise_.Below(6)], order[noise_.Below(6)]);
+    if (noise_.Below(8) == 0) order[count++] = noise_.Below(6);
+    text_.push_back(u'{');
+    bool first = true;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t key = order[i];
+      bool present = key == 0 ? noise_.Below(16) != 0 : noise_.Below(2) == 0;
+      if (fitting && key == 3) present = !listed && name != "EMPTY";
+      if (fitting && key == 4) present = listed;
+      if (!present) continue;
+      if (!first) text_.push_back(u',');
+      first = false;
+      Key(kKeyNames[key]);
+      if (noise_.Below(10) == 0) {
+        Value(depth + 1);  // any value at all
+        continue;
+      }
+      switch (key) {
+        case 0:
+          text_.push_back(u'"');
+          AppendAscii(text_, kTypes[type]);
+          text_.push_back(u'"');
+          break;
+        case 1:
+          Integer();
+          break;
+        case 2:
+          String(kKeys);
+          break;
+        case 3:
+          if (name.ends_with("[]") || (name == "STRING" && noise_.Below(4) == 0)) {
+            Array(depth);  // an array's elements, or narrow text's units
+          } else if (name[0] == 'R') {
+            noise_.Below(3) ? Real() : String(kStrings);
+          } else if (name == "BOOL") {
+            AppendAscii(text_, noise_.Below(2) ? "true" : "7");
+          } else if (name[0] == 'I' || name[0] == 'U') {
+            Integer();
+          } else if (name == "DATE" || name == "BYTES" || name == "STRING" || name == "WSTRING") {
+            String(kStrings);
+          } else {
+            Value(depth + 1);
+          }
+          break;
+        default:
+          Array(depth);
+          break;
+      }
+    }
+    text_.push_back(u'}');
+  }
+
+  Xorshift& noise_;
+  std::u16string& text_;
+  bool exact_ = true;
+};
+
+// Tokens of JSON and of the typed form in any order: mostly not JSON at all.
+std::u16string JsonTokens(FuzzInput& in) {
   static const char* const kTokens[] = {"{",
                                         "}",
                                         "[",
@@ -207,7 +400,11 @@ std::u16string FuzzJsonText(FuzzInput& in) {
                                         " ",
                                         "\n",
                                         "\"id\"",
+                                        "\"#jk\"",
+                                        "\"#jk\"",
                                         "\"type\"",
+                                        "\"name\"",
+                                        "\"name\"",
                                         "\"value\"",
                                         "\"items\"",
                                         "\"children\"",
@@ -229,6 +426,10 @@ std::u16string FuzzJsonText(FuzzInput& in) {
                                         "\"WSTRING\"",
                                         "\"LIST\"",
                                         "\"EMPTY\"",
+                                        "\"BOOL\"",
+                                        "\"OBJECT\"",
+                                        "\"BOOL\"",
+                                        "\"OBJECT\"",
                                         "0",
                                         "-1",
                                         "127",
@@ -243,7 +444,11 @@ std::u16string FuzzJsonText(FuzzInput& in) {
                                         "4294967296",
                                         "9223372036854775807",
                                         "9223372036854775808",
+                                        "18446744073709551615",
+                                        "18446744073709551615",
                                         "18446744073709551616",
+                                        "-0",
+                                        "-0",
                                         "1.5",
                                         "-0.0",
                                         "1e400",
@@ -296,6 +501,39 @@ std::u16string FuzzJsonText(FuzzInput& in) {
       const char* token = kTokens[noise.Below(std::size(kTokens))];
       while (*token) text.push_back(static_cast<unsigned char>(*token++));
     }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::u16string FuzzJsonText(FuzzInput& in, bool* exact) {
+  *exact = false;
+  // Now and then the text itself, a byte a unit: the seed corpus's texts come this way.
+  if (in.Small(8) == 0) {
+    std::u16string text;
+    for (std::uint32_t n = in.U16(); n > 0 && !in.Empty(); --n) text.push_back(in.Byte());
+    return text;
+  }
+  if (in.Small(3) == 0) return JsonTokens(in);
+  Xorshift noise = FuzzNoise(in);
+  std::u16string text;
+  JsonGrammar grammar(noise, text);
+  grammar.Value(0);
+  *exact = grammar.exact();
+  // Now and then a few units changed: texts near JSON, and JSON of other values.
+  if (in.Small(8) == 0) {
+    for (std::int32_t n = in.Small(3) + 1; n > 0; --n) {
+      static constexpr char16_t kUnits[] = u"{}[],:\"#0-e.tn ";
+      const std::size_t at = in.U16() % (text.size() + 1);
+      const char16_t unit = kUnits[in.Small(sizeof kUnits / 2 - 1)];
+      if (at < text.size() && in.Small(2)) {
+        text[at] = unit;
+      } else {
+        text.insert(at, 1, unit);
+      }
+    }
+    *exact = false;
   }
   return text;
 }

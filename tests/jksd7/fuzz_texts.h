@@ -18,10 +18,14 @@ std::string FuzzNumberText(FuzzInput& in);
 // picks, hex, signs, lists of terms) with separators and spaces between them.
 std::string FuzzPathText(FuzzInput& in);
 
-// JSON text of trees: tokens of the node object form (keys, type names, numbers at the limits of
-// every width, times, hex, escapes and lone surrogates, nesting to a few thousand levels), numbers of
-// hundreds of digits with exponents at and past the edges of the reals, now and then a stray 16-bit
-// unit; or, now and then, a text given in the input itself, a byte a unit.
-std::u16string FuzzJsonText(FuzzInput& in);
+// JSON text of trees: mostly values of the JSON grammar (plain objects with duplicate and empty keys,
+// objects under "#jk" in the typed form and near it, booleans, null, integers at the edges of 32 and
+// 64 bits, -0, reals and strings), now and then a few units changed; or tokens of JSON and the typed
+// form in any order (type names, numbers at the limits of every width, times, hex, escapes and lone
+// surrogates, nesting to a few thousand levels, numbers of hundreds of digits with exponents at and
+// past the edges of the reals, a stray 16-bit unit); or a text given in the input itself, a byte a
+// unit. `exact` tells whether the text is JSON with every scalar in the writer's own form and no
+// white space: such a text writes back as itself.
+std::u16string FuzzJsonText(FuzzInput& in, bool* exact);
 
 }  // namespace jksd7test

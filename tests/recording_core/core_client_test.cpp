@@ -352,12 +352,12 @@ TEST_F(CoreClient, NamesAndMarksNodesAndFindsMembersByName) {
 }
 
 TEST_F(CoreClient, HandsATreeOverAsJsonAndBack) {
-  NodeRef tree = core::NodeFromJson(u"[1,{\"id\":7,\"type\":\"I2\",\"value\":3},\"\u00e9\"]");
+  NodeRef tree = core::NodeFromJson(u"[1,{\"#jk\":\"I2\",\"id\":7,\"value\":3},\"\u00e9\",{\"k\":true}]");
   ASSERT_TRUE(tree);
-  EXPECT_EQ(jk_live_count(0), 4);
+  EXPECT_EQ(jk_live_count(0), 6);  // the list, its four items and the object's member
   std::u16string_view text;
   ASSERT_TRUE(core::NodeToJson(tree.Get(), 0, text));
-  EXPECT_EQ(text, u"[1,{\"id\":7,\"type\":\"I2\",\"value\":3},\"\u00e9\"]");
+  EXPECT_EQ(text, u"[1,{\"#jk\":\"I2\",\"id\":7,\"value\":3},\"\u00e9\",{\"k\":true}]");
   // A view longer than the largest text is refused, not cut to another text.
   EXPECT_FALSE(core::NodeFromJson(std::u16string_view(text.data(), std::size_t{kMaxJsonUnits} + 1)));
   char error[64] = {};

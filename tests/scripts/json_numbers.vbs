@@ -2,7 +2,7 @@
 ' its nearest real (or is refused with 34 past the largest one) and writes back with the fewest
 ' digits; lone surrogate escapes read and write back as escapes. Then hundreds of long and edge
 ' number texts, each read or refused: the script reaching its last line shows the host alive.
-Const PLANNED = 24
+Const PLANNED = 28
 
 Dim text
 Set text = CreateObject("JKVARIANTOCX.JkVariantText.1")
@@ -37,7 +37,11 @@ Check "one behind 400 zeros", Again("1" & String(400, "0") & "e-400"), "1.0"
 Check "1e-324", Again("1e-324"), "0.0"
 Check "2e-324", Again("2e-324"), "0.0"
 Check "fewest digits", Again("[1e23,-1.439999976451246]"), "[1e23,-1.439999976451246]"
-Check "U8 past 64 bits", Again("{""type"":""U8"",""value"":18446744073709551616}"), "refused 34"
+Check "the largest U8", Again("18446744073709551615"), "18446744073709551615"
+Check "past 64 bits: a real", Again("18446744073709551616"), "18446744073709552000.0"
+Check "U8 past 64 bits: a plain object", Again("{""#jk"":""U8"",""value"":18446744073709551616}"), "{""#jk"":""U8"",""value"":18446744073709552000.0}"
+Check "the smallest I8", Again("-9223372036854775808"), "-9223372036854775808"
+Check "minus zero", Again("-0"), "-0.0"
 Check "lone high escape", Again("""\ud800"""), """\uD800"""
 Check "lone high inside", Again("""a\udbffb"""), """a\uDBFFb"""
 Check "low then high", Again("""\ude00\ud83d"""), """\uDE00\uD83D"""

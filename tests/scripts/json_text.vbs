@@ -1,7 +1,7 @@
 ' The text object from VBScript: a tree to JSON and back through controls, with its ids and children,
-' an indented form, a save to a file and a restore from it with the script's own file object, and the
-' error slot.
-Const PLANNED = 20
+' an indented form, a save to a file and a restore from it with the script's own file object, an
+' object read by its members' names, and the error slot.
+Const PLANNED = 27
 
 Dim text, jk, copy, t, json, pretty
 Set text = CreateObject("JKVARIANTOCX.JkVariantText.1")
@@ -23,7 +23,7 @@ jk.SetRefPath "X=2"
 jk.RefId = 12
 jk.RefDouble = 2.5
 json = text.ToJson(jk.jkvar)
-Check "the tree as text", json, "{""id"":300,""type"":""LIST"",""items"":[5,{""type"":""STRING"",""value"":""two""}],""children"":[{""id"":12,""type"":""R8"",""value"":2.5}]}"
+Check "the tree as text", json, "{""#jk"":""LIST"",""id"":300,""items"":[5,{""#jk"":""STRING"",""value"":""two""}],""children"":[{""#jk"":""R8"",""id"":12,""value"":2.5}]}"
 
 copy.jkvar = text.FromJson(json)
 Check "redeemed: no error", copy.GetErrorCode(), 0
@@ -54,6 +54,23 @@ stream.Close
 fso.DeleteFile path
 copy.jkvar = text.FromJson(restored)
 Check "restored from the file", text.ToJson(copy.jkvar), json
+
+' An object: a list of its members, each found by its name; a boolean reads as -1; keys an older
+' form gave meaning to are members like any other, and the text comes back as it was.
+json = "{""type"":""I2"",""value"":""seven"",""ok"":true,""tags"":[""x"",""y""],""value"":8}"
+copy.jkvar = text.FromJson(json)
+Check "object: members", copy.NItems, 5
+copy.SetRefPath "'type'"
+Check "object: by name", copy.RefString, "I2"
+copy.SetRefPath "'value',X=1"
+Check "object: second of a name", copy.RefInt, 8
+copy.SetRefPath "'ok'"
+Check "object: true", copy.RefInt, -1
+copy.SetRefPath "'tags'/X=1"
+Check "object: down by name", copy.RefString, "y"
+Check "object as text", text.ToJson(copy.jkvar), json
+Check "object: no error", copy.GetErrorCode(), 0
+json = text.ToJson(jk.jkvar)
 
 ' Errors: malformed text answers 0 and names the place; a success leaves the slot alone.
 Check "malformed", text.FromJson("[1," & vbLf & "2 3]"), 0

@@ -161,13 +161,17 @@ TEST_F(TextObject, TextsRoundTripExactlyThroughAControl) {
       L"2.5",
       L"\"wide \u00e9\u4e2d text \\\"quoted\\\"\"",
       L"[]",
-      L"[1,\"a\",{\"id\":7,\"type\":\"I2\",\"value\":3}]",
+      L"-0.0",
+      L"[1,\"a\",{\"#jk\":\"I2\",\"id\":7,\"value\":3}]",
       L"[[1,[2,[3,null]]],\"\"]",
-      L"{\"id\":200,\"type\":\"I2\",\"value\":7}",
-      L"{\"type\":\"I8\",\"value\":9007199254740993}",
-      L"{\"type\":\"U8\",\"value\":18446744073709551615}",
-      L"{\"id\":5,\"type\":\"LIST\",\"items\":[1,2],\"children\":[3,{\"id\":9,\"type\":\"I4\",\"value\":4}]}",
-      L"{\"id\":-1,\"type\":\"EMPTY\",\"children\":[[]]}",
+      L"{\"#jk\":\"I2\",\"id\":200,\"value\":7}",
+      L"9007199254740993",
+      L"18446744073709551615",
+      L"{\"#jk\":\"I8\",\"value\":5}",
+      L"{\"#jk\":\"LIST\",\"id\":5,\"items\":[1,2],\"children\":[3,{\"#jk\":\"I4\",\"id\":9,\"value\":4}]}",
+      L"{\"#jk\":\"EMPTY\",\"id\":-1,\"children\":[[]]}",
+      L"{\"a\":true,\"b\":[1,2.5,\"x\",null],\"c\":{\"d\":false,\"e\":{}}}",
+      L"{\"k\":1,\"k\":2,\"\":3}",
   };
   for (const wchar_t* json : texts) {
     SCOPED_TRACE(Narrow(json));
@@ -177,13 +181,55 @@ TEST_F(TextObject, TextsRoundTripExactlyThroughAControl) {
     EXPECT_EQ(ControlJson(), json);
     EXPECT_EQ(ErrorCode(), 0);
   }
-  // What the control sees of one of them.
-  Redeem(FromJson(L"{\"id\":200,\"type\":\"I2\",\"value\":7,\"children\":[1,2,3]}"));
+  // What the control sees of some of them.
+  Redeem(FromJson(L"{\"#jk\":\"I2\",\"id\":200,\"value\":7,\"children\":[1,2,3]}"));
   EXPECT_EQ(control().Get(L"Id").i4(), 200);
   EXPECT_EQ(control().Get(L"Int").i4(), 7);
   EXPECT_EQ(control().Get(L"NChildren").i4(), 3);
   Redeem(FromJson(L"[true,false,1.0e0]"));
   EXPECT_EQ(control().Get(L"NItems").i4(), 3);
+  // An object is a list of its members and a boolean a 2-byte integer, as the control's members see
+  // them.
+  Redeem(FromJson(L"{\"ok\":true,\"n\":[1,2]}"));
+  EXPECT_EQ(control().Get(L"Type").i4(), static_cast<LONG>(NT_LIST));
+  EXPECT_EQ(control().Get(L"NItems").i4(), 2);
+  Redeem(FromJson(L"true"));
+  EXPECT_EQ(control().Get(L"Type").i4(), static_cast<LONG>(NT_INT));
+  EXPECT_EQ(control().Get(L"Size").i4(), 2);
+  EXPECT_EQ(control().Get(L"Int").i4(), -1);
+}
+
+// Objects whose keys an older text form gave meaning to are plain objects like any other: each reads
+// as the list of its members, with as many items as it has keys, and writes back as itself.
+TEST_F(TextObject, ObjectsWithAnyKeysArePlainObjects) {
+  const struct {
+    const wchar_t* json;
+    LONG members;
+  } cases[] = {
+      {L"{\"type\":\"I2\",\"value\":7,\"colour\":1}", 3},
+      {L"{\"type\":\"I2\",\"value\":7,\"value\":8}", 3},
+      {L"{\"type\":\"NUMBER\",\"value\":7}", 2},
+      {L"{\"type\":\"I2\",\"value\":\"seven\"}", 2},
+      {L"{\"type\":\"I1\",\"value\":200}", 2},
+      {L"{\"id\":1}", 1},
+      // Almost the typed form: a value its type does not hold, keys out of order, an id of 0, a
+      // "name" where a key names the node, an unknown type name.
+      {L"{\"#jk\":\"I1\",\"value\":200}", 2},
+      {L"{\"#jk\":\"I2\",\"value\":2.5}", 2},
+      {L"{\"#jk\":\"I2\",\"value\":7,\"id\":3}", 3},
+      {L"{\"#jk\":\"I2\",\"id\":0,\"value\":7}", 3},
+      {L"{\"m\":{\"#jk\":\"I2\",\"name\":\"n\",\"value\":7}}", 1},
+      {L"{\"#jk\":\"NUMBER\",\"value\":7}", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.json));
+    const LONG token = FromJson(c.json);
+    ASSERT_NE(token, 0) << Narrow(ErrorString());
+    Redeem(token);
+    EXPECT_EQ(control().Get(L"Type").i4(), static_cast<LONG>(NT_LIST));
+    EXPECT_EQ(control().Get(L"NItems").i4(), c.members);
+    EXPECT_EQ(ControlJson(), c.json);
+  }
 }
 
 // Values set through the control come back through text to another control equal.
@@ -219,7 +265,7 @@ TEST_F(TextObject, ValuesOfEveryKindCrossBetweenControls) {
 }
 
 TEST_F(TextObject, AnIndentPutsEveryMemberOnALineOfItsOwn) {
-  const std::wstring compact = L"[1,[2,3],{\"id\":7,\"type\":\"I2\",\"value\":3}]";
+  const std::wstring compact = L"[1,[2,3],{\"#jk\":\"I2\",\"id\":7,\"value\":3}]";
   Redeem(FromJson(compact));
   EXPECT_EQ(ToJson(Jkvar()), compact) << "indent left out";
   EXPECT_EQ(ToJson(Jkvar(), 0), compact);
@@ -253,11 +299,9 @@ TEST_F(TextObject, MalformedTextIsRefusedWithItsPlace) {
       {L"[1] 2", 22, "JSON: text after the value"},
       {L"nul", 22, "JSON: "},
       {L"\"open", 22, "JSON: "},
-      {L"{\"type\":\"I2\",\"value\":7,\"colour\":1}", 22, "JSON: unknown key in a node object"},
-      {L"{\"type\":\"I2\",\"value\":7,\"value\":8}", 22, "JSON: a key given twice in a node object"},
-      {L"{\"type\":\"NUMBER\",\"value\":7}", 22, "JSON: unknown type name"},
-      {L"{\"type\":\"I2\",\"value\":\"seven\"}", 22, "JSON: "},
-      {L"{\"type\":\"I1\",\"value\":200}", 34, "JSON: "},
+      {L"{\"#jk\":\"I2\",\"value\":7", 22, "JSON: expected ',' or '}'"},
+      {L"[1.8e308]", 34, "JSON: a number beyond the range of reals"},
+      {L"{\"#jk\":\"R8\",\"value\":1e400}", 34, "JSON: a number beyond the range of reals"},
   };
   const std::regex place(" at line [0-9]+, column [0-9]+$");
   for (const auto& c : cases) {
@@ -308,7 +352,7 @@ TEST_F(TextObject, ATokenThatNamesNothingAnswersEmptyTextWithTheLibrarysError) {
 // redeemed tree lives on in its control.
 TEST_F(TextObject, TokensAndTreesEndWithTheirHolders) {
   const std::int32_t nodes = LiveNodes();
-  const LONG first = FromJson(L"[1,[2,3],{\"id\":4,\"type\":\"I4\",\"value\":5,\"children\":[6]}]");
+  const LONG first = FromJson(L"[1,[2,3],{\"#jk\":\"I4\",\"id\":4,\"value\":5,\"children\":[6]}]");
   ASSERT_NE(first, 0);
   EXPECT_GT(LiveNodes(), nodes);
   EXPECT_EQ(LiveSlots(), slots_ + 1);
