@@ -189,7 +189,7 @@ bool ReadExactText(std::int32_t type, const JsonScalar& t, std::u16string_view s
 bool NarrowAsWide(const char* text, std::size_t length, std::u16string* wide) {
   std::string back;
   return jk::AnsiToUtf16(text, length, *wide) && jk::Utf16ToAnsi(wide->data(), wide->size(), back) &&
-         back.size() == length && std::memcmp(back.data(), text, length) == 0;
+         back.size() == length && (length == 0 || std::memcmp(back.data(), text, length) == 0);
 }
 
 bool IsPlainScalar(std::int32_t type, std::int32_t width, std::uint8_t marks, std::uint64_t word) {
@@ -328,6 +328,15 @@ std::size_t Real4Text(float f, char* out) {
   // one's it gets a fraction when it has neither one nor an exponent, so that it reads as a real.
   const auto r = std::to_chars(out, out + kRealTextSize - 2, f);
   std::size_t length = static_cast<std::size_t>(r.ptr - out);
+  // The exponent as the 8-byte reals' ("1e21", "1e-7"): no plus sign, no leading zeros.
+  if (char* e = static_cast<char*>(std::memchr(out, 'e', length))) {
+    char* digits = e + 1 + (e[1] == '-' || e[1] == '+');
+    char* first = digits;
+    while (first + 1 < out + length && *first == '0') ++first;
+    char* to = e[1] == '-' ? e + 2 : e + 1;
+    std::memmove(to, first, static_cast<std::size_t>(out + length - first));
+    length -= static_cast<std::size_t>(first - to);
+  }
   if (std::string_view(out, length).find_first_of(".e") == std::string_view::npos) {
     out[length++] = '.';
     out[length++] = '0';

@@ -88,7 +88,7 @@ inline constexpr std::size_t kRealTextSize = 32;
 // beyond), else "d.ddde-7"; zero is "0.0" or "-0.0". Answers the length, at most kRealTextSize.
 std::size_t RealText(double d, char* out);
 // The same for a finite 4-byte real: the shortest text that reads back, as a 4-byte real, to the same
-// bits, with a fraction or an exponent.
+// bits, with a fraction or an exponent ("1e20", no plus sign).
 std::size_t Real4Text(float f, char* out);
 
 // Whether 16-bit text is well-formed UTF-16: every surrogate in a pair. Text that is not is written
