@@ -1,5 +1,9 @@
 #include "jksd7/json_input.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace jksd7 {
 namespace {
 
@@ -10,6 +14,22 @@ bool IsDigit(char16_t c) {
 bool IsNumberUnit(char16_t c) {
   return IsDigit(c) || c == u'.' || c == u'e' || c == u'E' || c == u'+' || c == u'-';
 }
+// The first quote or backslash at or after q: eight units at a time where the machine can.
+const char16_t* QuoteOrBackslash(const char16_t* q, const char16_t* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi16(u'"'), backslash = _mm_set1_epi16(u'\\');
+  while (end - q >= 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const int hits =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, backslash)));
+    if (hits) return q + __builtin_ctz(static_cast<unsigned>(hits)) / 2;
+    q += 8;
+  }
+#endif
+  while (q != end && *q != u'"' && *q != u'\\') ++q;
+  return q;
+}
+
 int HexDigit(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -103,8 +123,7 @@ JsonInput::Ch JsonInput::SlowTake() {
 void JsonInput::Rescan() {
   const char16_t* q = p_;
   if (inString_) {
-    while (q != end_ && *q != u'"' && *q != u'\\') ++q;
-    fast_ = q;
+    fast_ = QuoteOrBackslash(q, end_);
     return;
   }
   for (;;) {
@@ -112,8 +131,7 @@ void JsonInput::Rescan() {
     if (q == end_ || *q != u'"') break;
     // A string without escapes holds nothing to look at: its units, quotes and all, are read as they
     // stand, and the input stays outside strings.
-    const char16_t* close = q + 1;
-    while (close != end_ && *close != u'"' && *close != u'\\') ++close;
+    const char16_t* close = QuoteOrBackslash(q + 1, end_);
     if (close == end_ || *close != u'"') break;
     q = close + 1;
   }

@@ -157,7 +157,11 @@ class TreeReader {
  public:
   using Ch = char16_t;
 
-  explicit TreeReader(JsonInput& in) : in_(in) {}
+  // `maxDepth`: levels past it stop the reading (Deep()), for a parser that nests on the machine's
+  // stack.
+  TreeReader(JsonInput& in, std::size_t maxDepth) : in_(in), maxDepth_(maxDepth) {}
+
+  bool Deep() const { return deep_; }
 
   const ErrorKind* error() const { return error_; }
   std::size_t errorOffset() const { return errorOffset_; }
@@ -333,6 +337,10 @@ class TreeReader {
   }
 
   bool Enter(Frame::Kind kind) {
+    if (frames_.size() >= maxDepth_) {
+      deep_ = true;
+      return false;
+    }
     if (frames_.size() >= kMaxJsonDepth) return Fail(err::kJsonTooDeep);
     frames_.emplace_back().kind = kind;
     return true;
@@ -638,6 +646,8 @@ class TreeReader {
   }
 
   JsonInput& in_;
+  const std::size_t maxDepth_;
+  bool deep_ = false;
   std::string digits_;  // the text of one number
   std::vector<Frame> frames_;
   std::vector<Candidate> candidates_;  // of the objects in frames_ that may be typed, innermost last
@@ -724,6 +734,17 @@ const ErrorKind* Commit(std::deque<Pending>& pending, const std::u16string& name
   return refused;
 }
 
+// The tree of a text read whole, into the table; its root's handle into the record.
+std::int32_t Made(TreeReader& tree, jk::JsonRecord* r) {
+  jk::NodeHandle root = 0;
+  if (const ErrorKind* e = Commit(tree.pending(), tree.names(), &root)) return Fail(*e);
+  r->handle = root;
+  return 1;
+}
+
+// The levels the recursive parser may take: a few kilobytes of stack each at most.
+constexpr std::size_t kMaxRecursiveDepth = 128;
+
 }  // namespace
 
 std::int32_t NodeFromJson(void* record) {
@@ -734,12 +755,22 @@ std::int32_t NodeFromJson(void* record) {
   static const char16_t kNoText[] = u"";
   const char16_t* text = r->text ? r->text : kNoText;
   const auto length = static_cast<std::size_t>(r->length);
+  // RapidJSON's recursive parser is the faster; it nests on the machine's stack, so it reads texts of
+  // few levels only, and only those it reads without an error: every other text is read again by the
+  // iterative parser, whose nesting is on the heap and whose errors are the ones reported.
+  {
+    JsonInput in(text, length);
+    TreeReader tree(in, kMaxRecursiveDepth);
+    JsonAllocator allocator;
+    rapidjson::GenericReader<Utf16, Utf16, JsonAllocator> reader(&allocator);
+    if (!reader.Parse<rapidjson::kParseDefaultFlags>(in, tree).IsError() && in.Tell() == length)
+      return Made(tree, r);
+  }
   JsonInput in(text, length);
-  TreeReader tree(in);
+  TreeReader tree(in, std::numeric_limits<std::size_t>::max());
   JsonAllocator allocator;
   rapidjson::GenericReader<Utf16, Utf16, JsonAllocator> reader(&allocator);
-  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag;
-  const rapidjson::ParseResult parsed = reader.Parse<kFlags>(in, tree);
+  const rapidjson::ParseResult parsed = reader.Parse<rapidjson::kParseIterativeFlag>(in, tree);
   if (parsed.IsError()) {
     if (parsed.Code() == rapidjson::kParseErrorTermination && tree.error())
       return FailAt(*tree.error(), text, tree.errorOffset());
@@ -747,10 +778,7 @@ std::int32_t NodeFromJson(void* record) {
   }
   // A zero unit ends the reader's view of the text: anything after it is text after the value.
   if (in.Tell() != length) return FailAt(err::kJsonNotSingular, text, in.Tell());
-  jk::NodeHandle root = 0;
-  if (const ErrorKind* e = Commit(tree.pending(), tree.names(), &root)) return Fail(*e);
-  r->handle = root;
-  return 1;
+  return Made(tree, r);
 }
 
 }  // namespace jksd7
