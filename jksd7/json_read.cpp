@@ -120,7 +120,7 @@ enum class Typed : std::uint8_t {
 struct Candidate {
   const JsonTypeName* type = nullptr;
   bool hasKey[kNotTypedKey] = {};
-  std::uint8_t held = 0;                // the scalar keys whose values the frame holds, a bit a key
+  std::uint8_t held = 0;                // the scalar keys whose values are held here, a bit a key
   std::size_t root[kNotTypedKey] = {};  // the pending node each key's value made
   std::size_t valueFirst = 0;           // the first pending node of an array "value"
   bool valueIsArray = false;
@@ -157,11 +157,8 @@ class TreeReader {
  public:
   using Ch = char16_t;
 
-  // `maxDepth`: levels past it stop the reading (Deep()), for a parser that nests on the machine's
-  // stack.
+  // `maxDepth`: levels past it stop the reading, for a parser that nests on the machine's stack.
   TreeReader(JsonInput& in, std::size_t maxDepth) : in_(in), maxDepth_(maxDepth) {}
-
-  bool Deep() const { return deep_; }
 
   const ErrorKind* error() const { return error_; }
   std::size_t errorOffset() const { return errorOffset_; }
@@ -337,10 +334,7 @@ class TreeReader {
   }
 
   bool Enter(Frame::Kind kind) {
-    if (frames_.size() >= maxDepth_) {
-      deep_ = true;
-      return false;
-    }
+    if (frames_.size() >= maxDepth_) return false;
     if (frames_.size() >= kMaxJsonDepth) return Fail(err::kJsonTooDeep);
     frames_.emplace_back().kind = kind;
     return true;
@@ -647,7 +641,6 @@ class TreeReader {
 
   JsonInput& in_;
   const std::size_t maxDepth_;
-  bool deep_ = false;
   std::string digits_;  // the text of one number
   std::vector<Frame> frames_;
   std::vector<Candidate> candidates_;  // of the objects in frames_ that may be typed, innermost last
