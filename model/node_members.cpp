@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <utility>
 
+#include "convert/nesting_limit.h"
 #include "convert/node_to_variant.h"
 #include "convert/variant_to_node.h"
 #include "core/core_client.h"
 #include "core/node_run.h"
 #include "core/token_slot.h"
+#include "framework/safe_array_owner.h"
 #include "framework/variant_owner.h"
 #include "model/error_texts.h"
 
@@ -35,6 +37,67 @@ const VARIANT* Dereferenced(const VARIANT* v) {
 bool IsBoolean(const VARIANT& value) {
   const VARIANT* v = Dereferenced(&value);
   return V_VT(v) == VT_BOOL || V_VT(v) == (VT_BYREF | VT_BOOL);
+}
+
+// Script integers narrower than four bytes (VBScript's Integer and Byte: every small literal is
+// one) as 4-byte integers, so that JSON writes them as plain numbers. In place, at any depth of
+// arrays of VARIANTs (deeper than the conversions go, nothing is changed); false when no memory is
+// left.
+bool IsNarrowInteger(VARTYPE vt) {
+  return vt == VT_I1 || vt == VT_UI1 || vt == VT_I2 || vt == VT_UI2;
+}
+
+bool NeedsWidening(const VARIANT* v, int depth) {
+  v = Dereferenced(v);
+  const VARTYPE vt = V_VT(v) & ~VT_BYREF;
+  if (IsNarrowInteger(vt)) return true;
+  if (vt != (VT_ARRAY | VT_VARIANT) || depth >= kMaxNesting) return false;
+  SAFEARRAY* array = (V_VT(v) & VT_BYREF) ? (V_ARRAYREF(v) ? *V_ARRAYREF(v) : nullptr) : V_ARRAY(v);
+  if (!array) return false;
+  void* data = nullptr;
+  const SafeArrayAccess access = AccessData(array, &data);
+  if (!data) return false;
+  ULONG count = 1;
+  for (UINT d = 0; d < array->cDims; ++d) count *= array->rgsabound[d].cElements;
+  const VARIANT* elements = static_cast<const VARIANT*>(data);
+  for (ULONG i = 0; i < count; ++i) {
+    if (NeedsWidening(&elements[i], depth + 1)) return true;
+  }
+  return false;
+}
+
+// Widens v, a value of its own (no references but to values of its own).
+bool Widen(VARIANT* v, int depth) {
+  if (IsNarrowInteger(V_VT(v) & ~VT_BYREF) || (V_VT(v) & VT_BYREF)) {
+    if (V_VT(v) & VT_BYREF) {
+      VARIANT copy;
+      VariantInit(&copy);
+      if (FAILED(VariantCopyInd(&copy, v))) return false;
+      VariantClear(v);
+      *v = copy;
+    }
+    if (IsNarrowInteger(V_VT(v))) return SUCCEEDED(VariantChangeType(v, v, 0, VT_I4));
+  }
+  if (V_VT(v) != (VT_ARRAY | VT_VARIANT) || depth >= kMaxNesting || !V_ARRAY(v)) return true;
+  SAFEARRAY* array = V_ARRAY(v);
+  void* data = nullptr;
+  const SafeArrayAccess access = AccessData(array, &data);
+  if (!data) return true;
+  ULONG count = 1;
+  for (UINT d = 0; d < array->cDims; ++d) count *= array->rgsabound[d].cElements;
+  VARIANT* elements = static_cast<VARIANT*>(data);
+  for (ULONG i = 0; i < count; ++i) {
+    if (!Widen(&elements[i], depth + 1)) return false;
+  }
+  return true;
+}
+
+// The value a put of the node object writes: value itself, or its widened copy in copy.
+const VARIANT* PutValue(const VARIANT& value, VariantOwner& copy) {
+  if (!NeedsWidening(&value, 0)) return &value;
+  if (FAILED(VariantCopyInd(copy.Get(), const_cast<VARIANT*>(Dereferenced(&value)))) || !Widen(copy.Get(), 0))
+    return &value;
+  return copy.Get();
 }
 
 // The members of a node described by info: its list items, then its children.
@@ -95,6 +158,14 @@ NodeHandle NodeMembers::Node() {
   }
   node_ = std::move(list);
   return node_.Get();
+}
+
+NodeRef NodeMembers::SharedNode() {
+  const NodeHandle node = Node();
+  if (!node) return {};
+  NodeRef held = core::AddRef(node);
+  if (!held) RecordLastError();
+  return held;
 }
 
 std::optional<NodeMembers::Key> NodeMembers::ReadKey(const VARIANT& key) {
@@ -158,15 +229,118 @@ HRESULT NodeMembers::MemberValue(NodeRef member, VARIANT* out) {
     return S_OK;
   }
   if (info->type == NT_LIST || info->children > 0) return maker_.MakeNodeObject(std::move(member), out);
-  const HRESULT hr = NodeToVariant(member.Get(), out, errors_.Faults());
+  return OwnValue(member.Get(), out);
+}
+
+HRESULT NodeMembers::OwnValue(NodeHandle node, VARIANT* out) {
+  const HRESULT hr = NodeToVariant(node, out, errors_.Faults());
   if (FAILED(hr) || V_VT(out) != VT_I2) return hr;
   std::int32_t marks = 0;
-  if (NameOf(member.Get(), &marks) && (marks & JK_MARK_BOOLEAN)) {
+  if (NameOf(node, &marks) && (marks & JK_MARK_BOOLEAN)) {
     const bool value = V_I2(out) != 0;
     V_VT(out) = VT_BOOL;
     V_BOOL(out) = value ? VARIANT_TRUE : VARIANT_FALSE;
   }
   return S_OK;
+}
+
+bool NodeMembers::EnumeratedMember(std::int32_t position, bool names, VARIANT* out, HRESULT* hr) {
+  *hr = S_OK;
+  const NodeHandle node = Node();
+  if (!node) return false;
+  const std::optional<core::NodeInfo> info = core::Info(node);
+  if (!info) {
+    RecordLastError();
+    return false;
+  }
+  if (position < 0 || position >= MemberCount(*info)) return false;
+  NodeRef member = Member(node, Key{false, u"", position});
+  if (!member) return true;  // recorded; the member reads Empty
+  if (!names) {
+    *hr = MemberValue(std::move(member), out);
+    return true;
+  }
+  const std::optional<std::u16string> name = NameOf(member.Get(), nullptr);
+  if (name && !name->empty()) {
+    V_BSTR(out) = NewText(*name);
+    if (!V_BSTR(out)) {
+      *hr = E_OUTOFMEMORY;
+      return true;
+    }
+    V_VT(out) = VT_BSTR;
+  }
+  return true;
+}
+
+HRESULT NodeMembers::NewEnum(VARIANT* result) {
+  const NodeHandle node = Node();
+  if (!node) return S_OK;
+  std::int32_t marks = 0;
+  if (!NameOf(node, &marks)) return S_OK;
+  NodeRef held = SharedNode();
+  if (!held) return S_OK;
+  return maker_.MakeEnumerator(std::move(held), (marks & JK_MARK_OBJECT) != 0, result);
+}
+
+HRESULT NodeMembers::MemberArray(bool names, VARIANT* result) {
+  const NodeHandle node = Node();
+  if (!node) return S_OK;
+  const std::optional<core::NodeInfo> info = core::Info(node);
+  if (!info) {
+    RecordLastError();
+    return S_OK;
+  }
+  const std::int32_t count = MemberCount(*info);
+  SAFEARRAYBOUND bound{static_cast<ULONG>(count), 0};
+  SafeArrayOwner array(SafeArrayCreate(VT_VARIANT, 1, &bound));
+  if (!array.Get()) return E_OUTOFMEMORY;
+  {
+    void* data = nullptr;
+    const SafeArrayAccess access = AccessData(array.Get(), &data);
+    if (count > 0 && !data) return E_OUTOFMEMORY;
+    VARIANT* elements = static_cast<VARIANT*>(data);
+    for (std::int32_t i = 0; i < count; ++i) {
+      HRESULT hr = S_OK;
+      if (!EnumeratedMember(i, names, &elements[i], &hr)) break;  // the node changed meanwhile
+      if (FAILED(hr)) return hr;
+    }
+  }
+  V_VT(result) = VT_ARRAY | VT_VARIANT;
+  V_ARRAY(result) = array.Detach();
+  return S_OK;
+}
+
+HRESULT NodeMembers::Keys(VARIANT* result) {
+  return MemberArray(true, result);
+}
+
+HRESULT NodeMembers::Items(VARIANT* result) {
+  return MemberArray(false, result);
+}
+
+HRESULT NodeMembers::GetValue(VARIANT* result) {
+  const NodeHandle node = Node();
+  if (!node) return S_OK;
+  return OwnValue(node, result);
+}
+
+void NodeMembers::SetValue(const VARIANT& value) {
+  const NodeHandle node = Node();
+  if (node) AssignMember(node, value);
+}
+
+HRESULT NodeMembers::Path(const char* path, VARIANT* result) {
+  V_VT(result) = VT_DISPATCH;  // Nothing unless a node is found
+  V_DISPATCH(result) = nullptr;
+  const NodeHandle node = Node();
+  if (!node) return S_OK;
+  NodeRef found = core::ResolvePath(node, path ? path : "");
+  if (!found) {
+    RecordLastError();
+    return S_OK;
+  }
+  VariantInit(result);
+  return maker_.MakeNodeObject(std::move(found), result);
 }
 
 HRESULT NodeMembers::GetItem(const VARIANT& key, VARIANT* result) {
@@ -185,7 +359,8 @@ void NodeMembers::AssignMember(NodeHandle member, const VARIANT& value) {
     RecordLastError();
     return;
   }
-  AssignVariant(member, info->id, &value, errors_.Faults());
+  VariantOwner widened;
+  AssignVariant(member, info->id, PutValue(value, widened), errors_.Faults());
   if (!IsBoolean(value)) return;
   // The assignment cleared the marks: a Boolean is a boolean-marked integer, as JSON reads true.
   const std::optional<core::NodeInfo> now = core::Info(member);
@@ -193,7 +368,8 @@ void NodeMembers::AssignMember(NodeHandle member, const VARIANT& value) {
 }
 
 BOOL NodeMembers::AppendMember(NodeHandle node, std::u16string_view name, const VARIANT& value) {
-  NodeRef item = VariantToNode(0, &value, errors_.Faults());
+  VariantOwner widened;
+  NodeRef item = VariantToNode(0, PutValue(value, widened), errors_.Faults());
   if (!item) return FALSE;
   const std::int32_t marks = IsBoolean(value) ? JK_MARK_BOOLEAN : 0;
   if ((!name.empty() || marks) && !core::SetName(item.Get(), name, marks)) {

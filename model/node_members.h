@@ -32,6 +32,10 @@ class NodeObjectMaker {
   // A new node object standing for node (it takes the reference over), as VT_DISPATCH into *out
   // (empty); E_OUTOFMEMORY when no object can be had (node is then let go).
   virtual HRESULT MakeNodeObject(NodeRef node, VARIANT* out) = 0;
+  // A new IEnumVARIANT over the members of node (it takes the reference over), as VT_UNKNOWN into
+  // *out (empty): it yields the members' names when names is true, otherwise the members as Item
+  // hands them out (EnumeratedMember). E_OUTOFMEMORY when none can be had.
+  virtual HRESULT MakeEnumerator(NodeRef node, bool names, VARIANT* out) = 0;
 
  protected:
   ~NodeObjectMaker() = default;
@@ -50,10 +54,14 @@ class NodeMembers {
   void StandFor(NodeRef node);
   // The node the object stands for, made at first need; 0 when the library refuses (recorded).
   NodeHandle Node();
+  // A reference of its own on that node (for an enumerator's clone); empty when refused (recorded).
+  NodeRef SharedNode();
 
   // Item(key), the default member: get and put. A put writes the member in place (the control's
-  // RefVariant mapping; the member keeps its name, a Boolean makes a boolean-marked integer); a
-  // name that no member has is added at the end.
+  // RefVariant mapping, but that integers narrower than 4 bytes, VBScript's Integer and Byte, are
+  // written as 4-byte ones, at any depth of arrays, so that JSON writes them as plain numbers; the
+  // member keeps its name, a Boolean makes a boolean-marked integer); a name that no member has is
+  // added at the end. Add and the Value put write as this put does.
   HRESULT GetItem(const VARIANT& key, VARIANT* result);
   void SetItem(const VARIANT& key, const VARIANT& value);
   // The number of members.
@@ -65,6 +73,24 @@ class NodeMembers {
   // Removes the member that key names; RemoveAll every member, the node keeping its id and marks.
   BOOL Remove(const VARIANT& key);
   BOOL RemoveAll();
+
+  // _NewEnum: an enumerator over an object's names, or over any other node's members as Item hands
+  // them out. Keys: the members' names (an unnamed member's as Empty); Items: the members as Item
+  // hands them out; both as arrays of VARIANTs.
+  HRESULT NewEnum(VARIANT* result);
+  HRESULT Keys(VARIANT* result);
+  HRESULT Items(VARIANT* result);
+  // For an enumerator: the member at position, its name or as Item hands it out, into *out; false
+  // past the last member (*out stays Empty).
+  bool EnumeratedMember(std::int32_t position, bool names, VARIANT* out, HRESULT* hr);
+
+  // Value: the node's own value as a VARIANT (the control's Variant mapping, a boolean-marked
+  // integer as VT_BOOL), and its put in place (as a member's put).
+  HRESULT GetValue(VARIANT* result);
+  void SetValue(const VARIANT& value);
+  // Path(path): a node object for the node at the path from this node (names and ids as the
+  // control's SetRefPath reads them); Nothing when there is none, the error slot saying why.
+  HRESULT Path(const char* path, VARIANT* result);
 
   // The node's own facts: its name, id, type code (as the control's Type) and object mark.
   BSTR GetName();
@@ -97,6 +123,10 @@ class NodeMembers {
   NodeRef Member(NodeHandle node, const Key& key, bool quietMissing = false, bool* missing = nullptr);
   // The member's value as Item hands it out.
   HRESULT MemberValue(NodeRef member, VARIANT* out);
+  // A node's own value as a VARIANT, a boolean-marked integer as VT_BOOL.
+  HRESULT OwnValue(NodeHandle node, VARIANT* out);
+  // The members of the node as an array of VARIANTs, their names or as Item hands them out.
+  HRESULT MemberArray(bool names, VARIANT* result);
   // Writes value into member in place.
   void AssignMember(NodeHandle member, const VARIANT& value);
   // Appends a new member with the name and the value.

@@ -5,6 +5,7 @@
 
 #include "framework/com_ptr.h"
 #include "shell/guids.h"
+#include "shell/node_enumerator.h"
 #include "shell/node_dispatch_table.h"
 
 namespace jk {
@@ -24,7 +25,7 @@ IUnknown* CJkVariantNode::CreateObject(IUnknown* outer) {
   return (new CJkVariantNode(outer))->GetInnerUnknown();
 }
 
-HRESULT CJkVariantNode::MakeNodeObject(NodeRef node, VARIANT* out) {
+HRESULT CJkVariantNode::Wrap(NodeRef node, VARIANT* out) {
   CJkVariantNode* made = nullptr;
   try {
     made = new CJkVariantNode();
@@ -36,6 +37,16 @@ HRESULT CJkVariantNode::MakeNodeObject(NodeRef node, VARIANT* out) {
   made->AddRef();
   V_VT(out) = VT_DISPATCH;
   V_DISPATCH(out) = static_cast<IDispatch*>(made);
+  return S_OK;
+}
+
+HRESULT CJkVariantNode::Enumerate(NodeRef node, bool names, VARIANT* out) {
+  try {
+    V_UNKNOWN(out) = new CNodeEnumerator(std::move(node), names);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  V_VT(out) = VT_UNKNOWN;
   return S_OK;
 }
 

@@ -9,6 +9,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <utility>
+
 #include "framework/automation_object.h"
 #include "framework/object_factory.h"
 #include "model/error_slot.h"
@@ -32,6 +34,12 @@ class CJkVariantNode : public CAutomationObject, private NodeObjectMaker {
 
   explicit CJkVariantNode(IUnknown* outer = nullptr);
 
+  // A new node object standing for node (it takes the reference over), as VT_DISPATCH into *out;
+  // E_OUTOFMEMORY when none can be had.
+  static HRESULT Wrap(NodeRef node, VARIANT* out);
+  // A new enumerator over the members of node (CNodeEnumerator), as VT_UNKNOWN into *out.
+  static HRESULT Enumerate(NodeRef node, bool names, VARIANT* out);
+
   // The parts that serve the members of _DJkVariantNode.
   NodeMembers& Members() { return members_; }
   ErrorSlot& Errors() { return members_.Errors(); }
@@ -43,8 +51,11 @@ class CJkVariantNode : public CAutomationObject, private NodeObjectMaker {
   const wchar_t* GetExceptionSource() const override;
 
  private:
-  // A new node object for a member.
-  HRESULT MakeNodeObject(NodeRef node, VARIANT* out) override;
+  // New node objects and enumerators for the members.
+  HRESULT MakeNodeObject(NodeRef node, VARIANT* out) override { return Wrap(std::move(node), out); }
+  HRESULT MakeEnumerator(NodeRef node, bool names, VARIANT* out) override {
+    return Enumerate(std::move(node), names, out);
+  }
 
   NodeMembers members_{*this};
   XObjSafe objSafe_{GetControllingUnknown()};

@@ -214,7 +214,12 @@ TEST_F(NodeObject, IsItsOwnClassWithItsOwnInterfaceAndSafeForScripting) {
                  {L"ToJson", 12},
                  {L"FromJson", 13},
                  {L"GetErrorCode", 14},
-                 {L"GetErrorString", 15}};
+                 {L"GetErrorString", 15},
+                 {L"_NewEnum", DISPID_NEWENUM},
+                 {L"Keys", 17},
+                 {L"Items", 18},
+                 {L"Value", 19},
+                 {L"Path", 20}};
   for (const auto& m : members) EXPECT_EQ(On(n()).Id(m.name), m.id) << Narrow(m.name);
   DISPID id = 0;
   EXPECT_EQ(On(n()).IdOf(L"RefPath", &id), DISP_E_UNKNOWNNAME);
@@ -390,6 +395,22 @@ TEST_F(NodeObject, PutsWriteMembersInPlaceAndAddMissingNames) {
   EXPECT_EQ(PutItem(list.Get(), At(0), I4(9)), S_OK);
   EXPECT_EQ(ToJson(n()), LR"({"x":7.5,"s":false,"b":null,"list":[9,"two"]})");
 
+  // Script integers narrower than 4 bytes (VBScript's Integer and Byte) write as plain numbers, at
+  // any depth of arrays, by value or by reference.
+  ComPtr<IDispatch> small = CreateByProgId(L"JKVARIANTOCX.JkVariantNode.1");
+  VARIANT variable = Scalar<SHORT>(VT_I2, 8);
+  EXPECT_EQ(PutItem(small.Get(), Name(L"i2"), Scalar<SHORT>(VT_I2, 5)), S_OK);
+  EXPECT_EQ(PutItem(small.Get(), Name(L"byte"), Scalar<BYTE>(VT_UI1, 200)), S_OK);
+  EXPECT_EQ(PutItem(small.Get(), Name(L"ref"), RefTo(&variable)), S_OK);
+  EXPECT_EQ(PutItem(small.Get(), Name(L"list"),
+                    VariantArray({Scalar<SHORT>(VT_I2, -3), VariantArray({Scalar<signed char>(VT_I1, 4)})})),
+            S_OK);
+  EXPECT_TRUE(Bool(Call(small.Get(), L"Add", {Bstr(L"added"), Scalar<USHORT>(VT_UI2, 6)})));
+  EXPECT_EQ(ToJson(small.Get()), LR"({"i2":5,"byte":200,"ref":8,"list":[-3,[4]],"added":6})");
+  EXPECT_EQ(V_I2(&variable), 8) << "the caller's variable is not changed";
+  EXPECT_EQ(PutItem(small.Get(), Name(L"typed"), TypedArray<SHORT>(VT_I2, {1, 2})), S_OK);
+  EXPECT_EQ(Walk(small.Get(), {Name(L"typed")}), L"<8194>") << "a typed array keeps its element type";
+
   // A position past the last member adds nothing: it is refused and recorded.
   EXPECT_EQ(PutItem(list.Get(), At(2), I4(3)), S_OK);
   EXPECT_EQ(ErrorCode(list.Get()), JK_ERANGE);
@@ -515,6 +536,134 @@ TEST_F(NodeObject, JsonTextInAndOut) {
   VARIANT negative = I4(-1);
   EXPECT_EQ(Call(n(), L"ToJson", {negative}).text(), L"");
   EXPECT_NE(ErrorCode(n()), 0);
+}
+
+// What an IEnumVARIANT yields from first to last, as text, fetched count at a time.
+std::vector<std::wstring> Enumerated(IEnumVARIANT* e, ULONG count) {
+  std::vector<std::wstring> out;
+  std::vector<VARIANT> got(count);
+  for (;;) {
+    ULONG fetched = 0;
+    const HRESULT hr = e->Next(count, got.data(), &fetched);
+    EXPECT_TRUE(hr == S_OK || hr == S_FALSE) << std::hex << hr;
+    EXPECT_LE(fetched, count);
+    for (ULONG i = 0; i < fetched; ++i) {
+      out.push_back(Shown(got[i]));
+      VariantClear(&got[i]);
+    }
+    if (hr != S_OK || fetched < count) break;
+  }
+  return out;
+}
+
+// _NewEnum, as For Each calls it: DISPID_NEWENUM, then IEnumVARIANT.
+ComPtr<IEnumVARIANT> NewEnum(IDispatch* n) {
+  DispatchClient client(n);
+  Answer a = client.Call(DISPID_NEWENUM, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {});
+  EXPECT_EQ(a.hr, S_OK);
+  EXPECT_EQ(a.vt(), VT_UNKNOWN);
+  ComPtr<IEnumVARIANT> e;
+  if (a.vt() == VT_UNKNOWN && V_UNKNOWN(&a.result)) {
+    EXPECT_EQ(V_UNKNOWN(&a.result)->QueryInterface(IID_IEnumVARIANT, e.PutVoid()), S_OK);
+  }
+  return e;
+}
+
+// The elements of an array of VARIANTs, as text.
+std::vector<std::wstring> ShownElements(const VARIANT& v) {
+  EXPECT_EQ(V_VT(&v), VT_ARRAY | VT_VARIANT);
+  std::vector<std::wstring> out;
+  if (V_VT(&v) != (VT_ARRAY | VT_VARIANT)) return out;
+  for (const VARIANT& e : Elements<VARIANT>(v)) out.push_back(Shown(e));
+  return out;
+}
+
+using Texts = std::vector<std::wstring>;
+
+// For Each over an object yields its names, over any other node its members as Item gives them;
+// Keys and Items give the same as arrays. Runs of any length give the same sequence.
+TEST_F(NodeObject, EnumeratorsYieldNamesOfObjectsAndMembersOfOthers) {
+  ASSERT_TRUE(FromJson(n(), LR"({"a":1,"b":[true,"x",null,[2]],"a":2.5,"":3})"));
+  const Texts names = {L"8:a", L"8:b", L"8:a", L"Empty"};
+  for (ULONG run : {1u, 2u, 3u, 10u}) {
+    SCOPED_TRACE(run);
+    ComPtr<IEnumVARIANT> e = NewEnum(n());
+    ASSERT_TRUE(e);
+    EXPECT_EQ(Enumerated(e.Get(), run), names);
+  }
+  EXPECT_EQ(ShownElements(Call(n(), L"Keys").result), names);
+  EXPECT_EQ(ShownElements(Call(n(), L"Items").result), (Texts{L"3:1", L"Object", L"5:2.5", L"3:3"}));
+
+  ComPtr<IDispatch> list = Object(n(), Name(L"b"));
+  ASSERT_TRUE(list);
+  const Texts members = {L"11:True", L"8:x", L"Null", L"Object"};
+  ComPtr<IEnumVARIANT> e = NewEnum(list.Get());
+  ASSERT_TRUE(e);
+  EXPECT_EQ(Enumerated(e.Get(), 3), members);
+  EXPECT_EQ(ShownElements(Call(list.Get(), L"Items").result), members);
+  EXPECT_EQ(ShownElements(Call(list.Get(), L"Keys").result), (Texts{L"Empty", L"Empty", L"Empty", L"Empty"}));
+  // Reset, Skip and Clone: the clone goes on from where its original stood.
+  EXPECT_EQ(e->Reset(), S_OK);
+  EXPECT_EQ(e->Skip(1), S_OK);
+  ComPtr<IEnumVARIANT> clone;
+  ASSERT_EQ(e->Clone(clone.Put()), S_OK);
+  EXPECT_EQ(Enumerated(e.Get(), 1), (Texts{L"8:x", L"Null", L"Object"}));
+  EXPECT_EQ(e->Skip(1), S_FALSE) << "past the end";
+  EXPECT_EQ(Enumerated(clone.Get(), 2), (Texts{L"8:x", L"Null", L"Object"}));
+  EXPECT_EQ(clone->Skip(10), S_FALSE);
+
+  // An enumerator holds its node: it outlives the object it came from.
+  list.Reset();
+  node_.Reset();
+  EXPECT_GT(LiveNodes(), nodes_);
+  EXPECT_EQ(e->Reset(), S_OK);
+  EXPECT_EQ(Enumerated(e.Get(), 4), members);
+  e.Reset();
+  clone.Reset();
+  EXPECT_EQ(LiveNodes(), nodes_);
+
+  // An empty node yields nothing, and its arrays have no elements.
+  ComPtr<IDispatch> empty = CreateByProgId(L"JKVARIANTOCX.JkVariantNode.1");
+  ComPtr<IEnumVARIANT> none = NewEnum(empty.Get());
+  ASSERT_TRUE(none);
+  EXPECT_EQ(Enumerated(none.Get(), 5), Texts{});
+  EXPECT_EQ(ShownElements(Call(empty.Get(), L"Keys").result), Texts{});
+}
+
+// Value reads and writes the node's own value; Path finds a node from this one as SetRefPath does.
+TEST_F(NodeObject, ValueAndPathReachTheNodeItself) {
+  ASSERT_TRUE(FromJson(n(), LR"({"a":{"b":[7,true]},"c":"text"})"));
+  ComPtr<IDispatch> c = Object(n(), Name(L"a"));  // any container; c for the path tests below
+  ASSERT_TRUE(c);
+  Answer found = Call(n(), L"Path", {Bstr(L"X=0/X=0/X=1")});
+  ASSERT_EQ(found.vt(), VT_DISPATCH);
+  ASSERT_NE(V_DISPATCH(&found.result), nullptr);
+  IDispatch* flag = V_DISPATCH(&found.result);
+  EXPECT_EQ(Shown(On(flag).Get(L"Value").result), L"11:True");
+  VARIANT word = Bstr(L"word");
+  ASSERT_EQ(On(flag).Put(L"Value", &word).hr, S_OK);
+  VariantClear(&word);
+  EXPECT_EQ(ToJson(n()), LR"({"a":{"b":[7,"word"]},"c":"text"})");
+  EXPECT_EQ(Shown(Call(c.Get(), L"Path", {Bstr(L"X=0/X=0")}).result), L"Object");
+  EXPECT_EQ(Shown(On(c.Get()).Get(L"Value").result), L"<8204>") << "a list reads as an array of VARIANTs";
+  EXPECT_EQ(ErrorCode(n()), 0);
+
+  // No node at the path, or a path that is no path: Nothing, and the slot says why.
+  const struct {
+    const wchar_t* path;
+    LONG code;
+  } missing[] = {{L"X=5", JK_ESRCH}, {L"X=0/99", JK_ESRCH}, {L"X=", JK_EINVAL}};
+  for (const auto& m : missing) {
+    SCOPED_TRACE(Narrow(m.path));
+    Answer none = Call(n(), L"Path", {Bstr(m.path)});
+    EXPECT_EQ(none.vt(), VT_DISPATCH);
+    EXPECT_EQ(V_DISPATCH(&none.result), nullptr);
+    EXPECT_EQ(ErrorCode(n()), m.code);
+  }
+  // A path naming the node itself gives another object of it.
+  Answer self = Call(n(), L"Path", {Bstr(L"")});
+  ASSERT_EQ(self.vt(), VT_DISPATCH);
+  EXPECT_EQ(Count(V_DISPATCH(&self.result)), 2);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ struct Method {
   // A property with parameters is described by a get and a put function; the put's last parameter,
   // the value, has no name.
   INVOKEKIND kind = INVOKE_FUNC;
+  WORD flags = 0;  // FUNCFLAGs
 };
 
 struct Property {
@@ -100,14 +101,20 @@ const std::vector<Method>& NodeMethods() {
       {13, L"FromJson", VT_BOOL, {{L"text", VT_BSTR}}},
       {14, L"GetErrorCode", VT_I4, {}},
       {15, L"GetErrorString", VT_BSTR, {}},
+      // The enumerator of For Each, hidden from browsers and restricted from macro languages.
+      {DISPID_NEWENUM, L"_NewEnum", VT_VARIANT, {}, INVOKE_FUNC, FUNCFLAG_FRESTRICTED | FUNCFLAG_FHIDDEN},
+      {17, L"Keys", VT_VARIANT, {}},
+      {18, L"Items", VT_VARIANT, {}},
+      {20, L"Path", VT_VARIANT, {{L"path", VT_BSTR}}},
   };
   return methods;
 }
 
 const std::vector<Property>& NodeProperties() {
   static const std::vector<Property> properties = {
-      {2, L"Count", VT_I4, true}, {7, L"Name", VT_BSTR, true},      {8, L"Id", VT_I4, false},
-      {9, L"Type", VT_I4, true},  {10, L"IsObject", VT_BOOL, true}, {11, L"jkvar", VT_I4, false},
+      {2, L"Count", VT_I4, true},        {7, L"Name", VT_BSTR, true},      {8, L"Id", VT_I4, false},
+      {9, L"Type", VT_I4, true},         {10, L"IsObject", VT_BOOL, true}, {11, L"jkvar", VT_I4, false},
+      {19, L"Value", VT_VARIANT, false},
   };
   return properties;
 }
@@ -335,7 +342,7 @@ void ExpectPublishedLibrary(ITypeLib* lib) {
     SHORT functions;
     SHORT variables;
     MEMBERID firstFunction;
-  } dispinterfaces[] = {{0, 20, 24, 23}, {1, 0, 0, MEMBERID_NIL}, {3, 4, 0, 1}, {5, 10, 6, DISPID_VALUE}};
+  } dispinterfaces[] = {{0, 20, 24, 23}, {1, 0, 0, MEMBERID_NIL}, {3, 4, 0, 1}, {5, 14, 7, DISPID_VALUE}};
   for (const auto& expected : dispinterfaces) {
     SCOPED_TRACE(Narrow(types[expected.index].name));
     ComPtr<ITypeInfo> info = TypeAt(lib, expected.index);
@@ -405,6 +412,7 @@ void ExpectMethods(ITypeInfo* info, const std::vector<Method>& methods) {
     EXPECT_EQ(d->memid, m.id);
     EXPECT_EQ(d->funckind, FUNC_DISPATCH);
     EXPECT_EQ(d->invkind, m.kind);
+    EXPECT_EQ(d->wFuncFlags, m.flags);
     EXPECT_EQ(d->elemdescFunc.tdesc.vt, m.result);
     EXPECT_EQ(d->cParamsOpt, 0);
     ASSERT_EQ(d->cParams, static_cast<SHORT>(m.params.size()));
