@@ -30,7 +30,8 @@ HRESULT SelectHandler(const DispatchEntry& entry, WORD flags, const DISPPARAMS& 
   *codeCount = 0;
   *putCode = kParamNone;
   if (IsPut(flags)) {
-    if (entry.kind != DispatchKind::kProperty || !(flags & DISPATCH_PROPERTYPUT))
+    if (entry.kind != DispatchKind::kProperty ||
+        !((flags & DISPATCH_PROPERTYPUT) || ((flags & DISPATCH_PROPERTYPUTREF) && entry.takesPutRef)))
       return DISP_E_MEMBERNOTFOUND;
     *codes = entry.params;
     *codeCount = std::strlen(entry.params);

@@ -40,6 +40,7 @@ struct DispatchEntry {
   bool describedReadOnly = false;
   DISPID fixedId = kPositionDispid;  // the member's own DISPID, or kPositionDispid
   bool restricted = false;           // hidden and restricted in the type library (_NewEnum)
+  bool takesPutRef = false;          // a property put by reference (VBScript's Set) as by value
 };
 
 using DispatchTable = std::span<const DispatchEntry>;

@@ -201,6 +201,7 @@ consteval DispatchEntry DispProperty(const char* name) {
           {},
           false,
           kPositionDispid,
+          false,
           false};
 }
 
@@ -229,6 +230,7 @@ consteval DispatchEntry DispReadOnlyProperty(const char* name) {
           {},
           true,
           kPositionDispid,
+          false,
           false};
 }
 
@@ -254,12 +256,14 @@ consteval DispatchEntry DispObjectReadOnlyProperty(const char* name) {
           {},
           true,
           kPositionDispid,
+          false,
           false};
 }
 
 // A VARIANT property with index parameters (params, named paramNames), at its own DISPID fixedId
 // or at its position: Get is HRESULT (indexes..., VARIANT* result), Put void (indexes...,
-// const VARIANT& value). The type library describes it by a get and a put function.
+// const VARIANT& value); a put by reference (VBScript's Set) reaches Put as a put by value does. The
+// type library describes it by a get and a put function.
 template <auto Part, auto Get, auto Put>
 consteval DispatchEntry DispIndexedProperty(const char* name, const char* params,
                                             std::initializer_list<const char*> paramNames,
@@ -291,7 +295,8 @@ consteval DispatchEntry DispIndexedProperty(const char* name, const char* params
                       {},
                       false,
                       fixedId,
-                      false};
+                      false,
+                      true};
   std::size_t i = 0;
   for (const char* paramName : paramNames) {
     if (!paramName || !*paramName) throw "a parameter name is empty";
@@ -332,7 +337,7 @@ consteval DispatchEntry DispMethod(const char* name, const char* params,
                       kParamNone, &dispatch_detail::Thunk<Part, Fn>,
                       nullptr,    {},
                       false,      fixedId,
-                      restricted};
+                      restricted, false};
   std::size_t i = 0;
   for (const char* paramName : paramNames) {
     if (!paramName || !*paramName) throw "a parameter name is empty";
@@ -343,8 +348,8 @@ consteval DispatchEntry DispMethod(const char* name, const char* params,
 
 // A DISPID that no member answers to yet: GetIDsOfNames skips it, Invoke finds no member.
 consteval DispatchEntry DispReserved() {
-  return {nullptr, DispatchKind::kProperty, VT_EMPTY, "", kParamNone, nullptr, nullptr, {},
-          false,   kPositionDispid,         false};
+  return {nullptr, DispatchKind::kProperty, VT_EMPTY, "",   kParamNone, nullptr, nullptr, {},
+          false,   kPositionDispid,         false,    false};
 }
 
 }  // namespace jk

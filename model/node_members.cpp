@@ -388,13 +388,89 @@ void NodeMembers::SetItem(const VARIANT& key, const VARIANT& value) {
   if (!node) return;
   const std::optional<Key> k = ReadKey(key);
   if (!k) return;
+  const VARIANT* v = Dereferenced(&value);
+  IDispatch* object = V_VT(v) == VT_DISPATCH                ? V_DISPATCH(v)
+                      : V_VT(v) == (VT_BYREF | VT_DISPATCH) ? (V_DISPATCHREF(v) ? *V_DISPATCHREF(v) : nullptr)
+                                                            : nullptr;
+  NodeRef put;
+  if (object && !(put = NodeOfObject(object))) return;
   bool missing = false;
   NodeRef member = Member(node, *k, true, &missing);
-  if (member) {
+  if (put) {
+    if (member || missing) PlaceMember(node, *k, member.Get(), std::move(put));
+  } else if (member) {
     AssignMember(member.Get(), value);
   } else if (missing) {
     AppendMember(node, k->name, value);
   }
+}
+
+NodeRef NodeMembers::NodeOfObject(IDispatch* object) {
+  // Any object that hands out tokens of its node as jkvar does: a node object, a control.
+  LPOLESTR names[] = {const_cast<LPOLESTR>(L"jkvar")};
+  DISPID id = DISPID_UNKNOWN;
+  VariantOwner token;
+  DISPPARAMS none{};
+  if (FAILED(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id)) ||
+      FAILED(object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, token.Get(),
+                            nullptr, nullptr)) ||
+      FAILED(VariantChangeType(token.Get(), token.Get(), 0, VT_I4)) || V_I4(token.Get()) == 0) {
+    errors_.SetLocalError(kNotAVariantObject);
+    return {};
+  }
+  return Redeem(V_I4(token.Get()));
+}
+
+NodeRef NodeMembers::Redeem(std::int32_t token) {
+  std::optional<core::Slot> slot = core::OpenSlot(token);
+  if (!slot) {
+    RecordLastError();
+    return {};
+  }
+  const std::optional<NodeHandle> named = core::ReadToken(*slot);  // before closing frees the slot
+  if (!named) {
+    errors_.SetLocalError(kNotAVariantObject);
+    core::CloseSlot(token);
+    return {};
+  }
+  // The reference is taken at once: the token's issuer may let go of the node once it is redeemed.
+  NodeRef held;
+  if (core::CloseSlot(token)) held = core::AddRef(*named);
+  if (!held) RecordLastError();
+  return held;
+}
+
+void NodeMembers::PlaceMember(NodeHandle node, const Key& key, NodeHandle member, NodeRef put) {
+  std::int32_t marks = 0;
+  const std::optional<std::u16string> oldName = NameOf(put.Get(), &marks);
+  if (!oldName) return;
+  // A member found by its name is that name's: the node put there takes it.
+  const bool rename = key.byName && *oldName != key.name;
+  if (rename && !core::SetName(put.Get(), key.name, marks)) {
+    RecordLastError();
+    return;
+  }
+  bool placed = false;
+  if (!member) {
+    placed = core::InsertItem(node, {POS_APPEND, 0}, put.Get());
+    if (!placed) RecordLastError();
+  } else if (const std::optional<std::int32_t> at = key.byName ? PositionOf(node, member) : key.position) {
+    // In at the member's place, then the member out: a refused insert (a node put into itself)
+    // leaves the node as it was.
+    const std::optional<core::NodeInfo> info = core::Info(node);
+    if (!info) {
+      RecordLastError();
+    } else {
+      const bool isItem = info->type == NT_LIST && *at < info->count;
+      placed = isItem ? core::InsertItem(node, core::AtIndex(*at), put.Get())
+                      : core::InsertChild(
+                            node, core::AtIndex(*at - (info->type == NT_LIST ? info->count : 0)), put.Get());
+      if (!placed || !core::RemoveMember(node, core::AtIndex(*at + 1))) {
+        RecordLastError();
+      }
+    }
+  }
+  if (!placed && rename) core::SetName(put.Get(), *oldName, marks);
 }
 
 std::int32_t NodeMembers::GetCount() {
@@ -600,26 +676,9 @@ std::int32_t NodeMembers::GetJkvar() {
 
 void NodeMembers::SetJkvar(std::int32_t token) {
   if (token == 0) return;
-  std::optional<core::Slot> slot = core::OpenSlot(token);
-  if (!slot) {
-    RecordLastError();
-    return;
-  }
-  const std::optional<NodeHandle> named = core::ReadToken(*slot);  // before closing frees the slot
-  if (!named) {
-    errors_.SetLocalError(kNotAVariantObject);
-    core::CloseSlot(token);
-    return;
-  }
   // The reference is taken before the old node goes: a token of this object's own node, or of a
   // node inside it, never frees the node being taken. A node that is gone is not taken.
-  NodeRef held;
-  if (core::CloseSlot(token)) held = core::AddRef(*named);
-  if (!held) {
-    RecordLastError();
-    return;
-  }
-  StandFor(std::move(held));
+  if (NodeRef held = Redeem(token)) StandFor(std::move(held));
 }
 
 BSTR NodeMembers::ToJson(std::int32_t indent) {

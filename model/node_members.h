@@ -61,7 +61,9 @@ class NodeMembers {
   // RefVariant mapping, but that integers narrower than 4 bytes, VBScript's Integer and Byte, are
   // written as 4-byte ones, at any depth of arrays, so that JSON writes them as plain numbers; the
   // member keeps its name, a Boolean makes a boolean-marked integer); a name that no member has is
-  // added at the end. Add and the Value put write as this put does.
+  // added at the end. Add and the Value put write as this put does. An object that hands out
+  // tokens as jkvar does (a node object, a control; put with or without Set) puts its node itself
+  // there, shared, and a member found by name gives that node its name.
   HRESULT GetItem(const VARIANT& key, VARIANT* result);
   void SetItem(const VARIANT& key, const VARIANT& value);
   // The number of members.
@@ -129,6 +131,14 @@ class NodeMembers {
   HRESULT MemberArray(bool names, VARIANT* result);
   // Writes value into member in place.
   void AssignMember(NodeHandle member, const VARIANT& value);
+  // The node of an object that hands out tokens as jkvar does (a node object, a control), with a
+  // reference; empty when it is none (recorded).
+  NodeRef NodeOfObject(IDispatch* object);
+  // The node a token names, the token redeemed; empty when refused (recorded).
+  NodeRef Redeem(std::int32_t token);
+  // Puts node put at the member's place (member found by key), or after the last item for a missing
+  // name; a member found by name gives put its name.
+  void PlaceMember(NodeHandle node, const Key& key, NodeHandle member, NodeRef put);
   // Appends a new member with the name and the value.
   BOOL AppendMember(NodeHandle node, std::u16string_view name, const VARIANT& value);
   // The position of the first member that is member (after MemberByName found it); nullopt when

@@ -3,7 +3,7 @@
 ' tokens, and written back.
 
 ' Checks this script makes: it passes only when exactly this many ran, and all passed.
-Const PLANNED = 36
+Const PLANNED = 37
 
 Dim doc, items, first, jk, other
 Set doc = CreateObject("JKVARIANTOCX.JkVariantNode")
@@ -83,5 +83,9 @@ Check "object of a control's root", other.Count, 3
 other.RemoveAll
 Check "removed all", jk.NItems, 0
 Check "no error on the way", other.GetErrorCode(), 0
+' Set puts a node object's node itself, shared: the control's changes show through the member.
+Set doc("shared") = other
+jk.AddListItem -1
+Check "set: shared", doc("shared").Count, 1
 
 Finish "vbs node object"

@@ -129,6 +129,17 @@ class NodeObject : public ControlSuite {
     VariantClear(&value);
     return a.hr;
   }
+  // Set n(key) = object, as VBScript puts an object.
+  static HRESULT PutRefItem(IDispatch* n, const Key& key, IDispatch* object) {
+    VARIANT k = KeyVariant(key);
+    VARIANT value;
+    VariantInit(&value);
+    V_VT(&value) = VT_DISPATCH;
+    V_DISPATCH(&value) = object;
+    Answer a = On(n).Call(DISPID_VALUE, DISPATCH_PROPERTYPUTREF, {&k, &value});
+    VariantClear(&k);
+    return a.hr;
+  }
   static Answer Call(IDispatch* n, const wchar_t* method, std::vector<VARIANT> args = {}) {
     std::vector<VARIANT*> pointers;
     for (VARIANT& a : args) pointers.push_back(&a);
@@ -536,6 +547,56 @@ TEST_F(NodeObject, JsonTextInAndOut) {
   VARIANT negative = I4(-1);
   EXPECT_EQ(Call(n(), L"ToJson", {negative}).text(), L"");
   EXPECT_NE(ErrorCode(n()), 0);
+}
+
+// An object put with Set puts its node itself, shared: a node object's, or a control's root.
+TEST_F(NodeObject, AnObjectPutWithSetPutsItsNodeInPlace) {
+  ASSERT_TRUE(FromJson(n(), LR"({"a":1,"b":2})"));
+  ComPtr<IDispatch> list = CreateByProgId(L"JKVARIANTOCX.JkVariantNode.1");
+  ASSERT_TRUE(FromJson(list.Get(), L"[1,2]"));
+  EXPECT_EQ(PutRefItem(n(), Name(L"a"), list.Get()), S_OK);
+  EXPECT_EQ(ToJson(n()), LR"({"a":[1,2],"b":2})");
+  EXPECT_EQ(On(list.Get()).Get(L"Name").text(), L"a") << "the node takes the member's name";
+  EXPECT_EQ(PutItem(list.Get(), At(0), I4(9)), S_OK);
+  EXPECT_EQ(ToJson(n()), LR"({"a":[9,2],"b":2})") << "shared, not copied";
+  ComPtr<IDispatch> empty = CreateByProgId(L"JKVARIANTOCX.JkVariantNode.1");
+  EXPECT_EQ(PutRefItem(n(), Name(L"c"), empty.Get()), S_OK);
+  EXPECT_EQ(ToJson(n()), LR"({"a":[9,2],"b":2,"c":{}})") << "a missing name is added";
+  EXPECT_EQ(ErrorCode(n()), 0);
+
+  // By position: the member's place, the node keeping its own name (here none).
+  ComPtr<IDispatch> array = CreateByProgId(L"JKVARIANTOCX.JkVariantNode.1");
+  ASSERT_TRUE(FromJson(array.Get(), L"[1,2,3]"));
+  ComPtr<IDispatch> pair = CreateByProgId(L"JKVARIANTOCX.JkVariantNode.1");
+  ASSERT_TRUE(FromJson(pair.Get(), L"[4,5]"));
+  EXPECT_EQ(PutRefItem(array.Get(), At(1), pair.Get()), S_OK);
+  EXPECT_EQ(ToJson(array.Get()), L"[1,[4,5],3]");
+
+  // A control's root, the same way.
+  DispatchClient jk(jk_.Get());
+  VARIANT five = I4(5);
+  ASSERT_EQ(jk.Put(L"Int", &five).hr, S_OK);
+  EXPECT_EQ(PutRefItem(n(), Name(L"b"), jk_.Get()), S_OK);
+  VARIANT root = Bstr(L"");
+  ASSERT_EQ(jk.Method(L"SetRefPath", {&root}).hr, S_OK);
+  VariantClear(&root);
+  VARIANT six = I4(6);
+  ASSERT_EQ(jk.Put(L"RefInt", &six).hr, S_OK);  // in place, where Int would make a new root
+  EXPECT_EQ(Shown(Item(n(), Name(L"b")).result), L"3:6");
+
+  // Refused, and nothing changes: a node put into itself, an object that hands out no node.
+  const std::wstring before = ToJson(n());
+  EXPECT_EQ(PutRefItem(n(), Name(L"a"), n()), S_OK);
+  EXPECT_EQ(ErrorCode(n()), JK_ELOOP);
+  ComPtr<IDispatch> text = CreateByProgId(L"JKVARIANTOCX.JkVariantText.1");
+  EXPECT_EQ(PutRefItem(n(), Name(L"a"), text.Get()), S_OK);
+  EXPECT_EQ(ErrorCode(n()), JK_EINVAL);
+  EXPECT_EQ(ErrorString(n()), L"Not a variant object");
+  EXPECT_EQ(ToJson(n()), before);
+  EXPECT_EQ(On(list.Get()).Get(L"Name").text(), L"a");
+  // Puts by reference reach Item alone: other properties refuse them.
+  VARIANT id = I4(3);
+  EXPECT_EQ(On(n()).Call(On(n()).Id(L"Id"), DISPATCH_PROPERTYPUTREF, {&id}).hr, DISP_E_MEMBERNOTFOUND);
 }
 
 // What an IEnumVARIANT yields from first to last, as text, fetched count at a time.
