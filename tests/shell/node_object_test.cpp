@@ -498,6 +498,16 @@ TEST_F(NodeObject, SharesNodesWithControlsThroughTokens) {
   EXPECT_TRUE(Bool(Call(inner.Get(), L"Add", {Bstr(L""), I4(4)})));
   EXPECT_EQ(DispatchClient(other.Get()).Get(L"NItems").i4(), 2);
 
+  // The text object redeems the object's tokens, and the object the text object's.
+  ComPtr<IDispatch> text = CreateByProgId(L"JKVARIANTOCX.JkVariantText.1");
+  VARIANT mine = I4(On(n()).Get(L"jkvar").i4());
+  EXPECT_EQ(Call(text.Get(), L"ToJson", {mine}).text(), ToJson(n()));
+  Answer fromText = Call(text.Get(), L"FromJson", {Bstr(LR"({"t":[1]})")});
+  ASSERT_EQ(fromText.vt(), VT_I4);
+  ComPtr<IDispatch> fromTextNode = CreateByProgId(L"JKVARIANTOCX.JkVariantNode.1");
+  ASSERT_EQ(On(fromTextNode.Get()).Put(L"jkvar", &fromText.result).hr, S_OK);
+  EXPECT_EQ(Walk(fromTextNode.Get(), {Name(L"t"), At(0)}), L"3:1");
+
   // A token redeemed names nothing more: the object keeps its node and records why.
   VARIANT used = I4(On(n()).Get(L"jkvar").i4());
   ComPtr<IDispatch> taker = CreateByProgId(L"JKVARIANTOCX.JkVariantNode.1");
