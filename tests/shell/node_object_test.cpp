@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -607,6 +609,83 @@ TEST_F(NodeObject, AnObjectPutWithSetPutsItsNodeInPlace) {
   // Puts by reference reach Item alone: other properties refuse them.
   VARIANT id = I4(3);
   EXPECT_EQ(On(n()).Call(On(n()).Id(L"Id"), DISPATCH_PROPERTYPUTREF, {&id}).hr, DISP_E_MEMBERNOTFOUND);
+}
+
+// Any member, any flags, any arguments: Invoke answers an HRESULT, never crashes, and whatever was
+// made goes with the objects (TearDown checks the counts).
+TEST_F(NodeObject, AnyCallAnswersAndLeavesNothingBehind) {
+  ASSERT_TRUE(FromJson(n(), kApiText));
+  std::vector<ComPtr<IDispatch>> objects = {node_, Object(n(), Name(L"data"))};
+  const DISPID ids[] = {DISPID_VALUE,
+                        DISPID_NEWENUM,
+                        1,
+                        2,
+                        3,
+                        4,
+                        5,
+                        6,
+                        7,
+                        8,
+                        9,
+                        10,
+                        11,
+                        12,
+                        13,
+                        14,
+                        15,
+                        16,
+                        17,
+                        18,
+                        19,
+                        20,
+                        21,
+                        -5};
+  const WORD flags[] = {DISPATCH_METHOD, DISPATCH_PROPERTYGET, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
+                        DISPATCH_PROPERTYPUT, DISPATCH_PROPERTYPUTREF};
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t bound) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % bound;
+  };
+  auto argument = [&](std::uint32_t kind) {
+    switch (kind) {
+      case 0:
+        return I4(static_cast<LONG>(next(7)) - 2);
+      case 1:
+        return Bstr(next(2) ? L"data" : L"nothing");
+      case 2:
+        return VARIANT{};
+      case 3:
+        return Missing();
+      case 4: {
+        VARIANT v;
+        VariantInit(&v);
+        V_VT(&v) = VT_DISPATCH;
+        V_DISPATCH(&v) = objects[next(static_cast<std::uint32_t>(objects.size()))].Get();
+        V_DISPATCH(&v)->AddRef();
+        return v;
+      }
+      case 5:
+        return VariantArray({I4(1), Bstr(L"x")});
+      default:
+        return R8(0.5);
+    }
+  };
+  for (int i = 0; i < 3000; ++i) {
+    IDispatch* target = objects[next(static_cast<std::uint32_t>(objects.size()))].Get();
+    std::vector<VARIANT> args(next(4));
+    for (VARIANT& a : args) a = argument(next(7));
+    std::vector<VARIANT*> pointers;
+    for (VARIANT& a : args) pointers.push_back(&a);
+    const WORD f = flags[next(5)];
+    if ((f & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) && pointers.empty()) continue;
+    Answer a = On(target).Call(ids[next(static_cast<std::uint32_t>(std::size(ids)))], f, pointers);
+    if (a.vt() == VT_DISPATCH && V_DISPATCH(&a.result) && objects.size() < 8) {
+      objects.push_back(ComPtr<IDispatch>::Share(V_DISPATCH(&a.result)));
+    }
+    for (VARIANT& v : args) VariantClear(&v);
+  }
+  objects.clear();
 }
 
 // What an IEnumVARIANT yields from first to last, as text, fetched count at a time.
