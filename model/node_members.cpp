@@ -244,31 +244,51 @@ HRESULT NodeMembers::OwnValue(NodeHandle node, VARIANT* out) {
   return S_OK;
 }
 
-bool NodeMembers::EnumeratedMember(std::int32_t position, bool names, VARIANT* out, HRESULT* hr) {
+HRESULT NodeMembers::MemberValue(NodeHandle member, const ItemFacts* facts, VARIANT* out) {
+  if (facts && facts->type != NT_LIST && facts->children == 0) return OwnValue(member, out);
+  NodeRef held = core::AddRef(member);
+  if (!held) {
+    RecordLastError();
+    return S_OK;
+  }
+  return MemberValue(std::move(held), out);
+}
+
+HRESULT NodeMembers::MemberName(NodeHandle member, VARIANT* out) {
+  const std::optional<std::u16string> name = NameOf(member, nullptr);
+  if (!name || name->empty()) return S_OK;
+  V_BSTR(out) = NewText(*name);
+  if (!V_BSTR(out)) return E_OUTOFMEMORY;
+  V_VT(out) = VT_BSTR;
+  return S_OK;
+}
+
+bool NodeMembers::EnumeratedMember(std::int32_t position, bool names, VARIANT* out, HRESULT* hr, Run* run) {
   *hr = S_OK;
   const NodeHandle node = Node();
   if (!node) return false;
-  const std::optional<core::NodeInfo> info = core::Info(node);
-  if (!info) {
-    RecordLastError();
-    return false;
-  }
-  if (position < 0 || position >= MemberCount(*info)) return false;
-  NodeRef member = Member(node, Key{false, u"", position});
-  if (!member) return true;  // recorded; the member reads Empty
-  if (!names) {
-    *hr = MemberValue(std::move(member), out);
-    return true;
-  }
-  const std::optional<std::u16string> name = NameOf(member.Get(), nullptr);
-  if (name && !name->empty()) {
-    V_BSTR(out) = NewText(*name);
-    if (!V_BSTR(out)) {
-      *hr = E_OUTOFMEMORY;
+  if (!run || !run->Holds(position)) {
+    const std::optional<core::NodeInfo> info = core::Info(node);
+    if (!info) {
+      RecordLastError();
+      return false;
+    }
+    if (position < 0 || position >= MemberCount(*info)) return false;
+    const bool isItem = info->type == NT_LIST && position < info->count;
+    if (run && isItem) {
+      run->first = position;
+      if (!run->items.FetchItems(node, position)) RecordLastError();
+    }
+    if (!run || !run->Holds(position)) {
+      // A child, or an item the run could not fetch: by itself.
+      NodeRef member = Member(node, Key{false, u"", position});
+      if (!member) return true;  // recorded; the member reads Empty
+      *hr = names ? MemberName(member.Get(), out) : MemberValue(std::move(member), out);
       return true;
     }
-    V_VT(out) = VT_BSTR;
   }
+  const std::int32_t i = position - run->first;
+  *hr = names ? MemberName(run->items[i], out) : MemberValue(run->items[i], run->items.facts(i), out);
   return true;
 }
 
@@ -299,9 +319,10 @@ HRESULT NodeMembers::MemberArray(bool names, VARIANT* result) {
     const SafeArrayAccess access = AccessData(array.Get(), &data);
     if (count > 0 && !data) return E_OUTOFMEMORY;
     VARIANT* elements = static_cast<VARIANT*>(data);
+    Run run;
     for (std::int32_t i = 0; i < count; ++i) {
       HRESULT hr = S_OK;
-      if (!EnumeratedMember(i, names, &elements[i], &hr)) break;  // the node changed meanwhile
+      if (!EnumeratedMember(i, names, &elements[i], &hr, &run)) break;  // the node changed meanwhile
       if (FAILED(hr)) return hr;
     }
   }

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "core/node_ref.h"
+#include "core/node_run.h"
 #include "model/error_slot.h"
 #include "model/token_issuer.h"
 
@@ -82,9 +83,17 @@ class NodeMembers {
   HRESULT NewEnum(VARIANT* result);
   HRESULT Keys(VARIANT* result);
   HRESULT Items(VARIANT* result);
+  // What an enumeration has fetched: a run of the node's items (references on them) from first on.
+  struct Run {
+    core::NodeRun items;
+    std::int32_t first = 0;
+    bool Holds(std::int32_t position) const { return position >= first && position - first < items.size(); }
+  };
   // For an enumerator: the member at position, its name or as Item hands it out, into *out; false
-  // past the last member (*out stays Empty).
-  bool EnumeratedMember(std::int32_t position, bool names, VARIANT* out, HRESULT* hr);
+  // past the last member (*out stays Empty). With a run, list items are fetched a run at a time and
+  // read from it while it holds them: a member changed in place shows at once, one put in or taken
+  // out of the list from the next run on.
+  bool EnumeratedMember(std::int32_t position, bool names, VARIANT* out, HRESULT* hr, Run* run = nullptr);
 
   // Value: the node's own value as a VARIANT (the control's Variant mapping, a boolean-marked
   // integer as VT_BOOL), and its put in place (as a member's put).
@@ -125,6 +134,10 @@ class NodeMembers {
   NodeRef Member(NodeHandle node, const Key& key, bool quietMissing = false, bool* missing = nullptr);
   // The member's value as Item hands it out.
   HRESULT MemberValue(NodeRef member, VARIANT* out);
+  // The same of a member borrowed from a run, whose facts (when told) say what it is.
+  HRESULT MemberValue(NodeHandle member, const ItemFacts* facts, VARIANT* out);
+  // The member's name into *out, or Empty for an unnamed one.
+  HRESULT MemberName(NodeHandle member, VARIANT* out);
   // A node's own value as a VARIANT, a boolean-marked integer as VT_BOOL.
   HRESULT OwnValue(NodeHandle node, VARIANT* out);
   // The members of the node as an array of VARIANTs, their names or as Item hands them out.

@@ -46,7 +46,7 @@ STDMETHODIMP CNodeEnumerator::Next(ULONG count, VARIANT* out, ULONG* fetched) {
   try {
     for (; done < count; ++done) {
       VariantInit(&out[done]);
-      if (!members_.EnumeratedMember(next_, names_, &out[done], &hr)) break;
+      if (!members_.EnumeratedMember(next_, names_, &out[done], &hr, &run_)) break;
       if (FAILED(hr)) break;
       ++next_;
     }
@@ -73,6 +73,7 @@ STDMETHODIMP CNodeEnumerator::Skip(ULONG count) {
 
 STDMETHODIMP CNodeEnumerator::Reset() {
   next_ = 0;
+  run_.items.Release();  // the next run is fetched anew
   return S_OK;
 }
 

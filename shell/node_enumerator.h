@@ -1,8 +1,8 @@
 // The enumerator of a node object's _NewEnum (For Each in VBScript and VBA, new Enumerator in
 // JScript): over an object, its members' names, as a dictionary yields its keys; over any other
 // node, its members as Item hands them out, as a collection yields its items. It holds one
-// reference on the node and reads the members by position as it goes, so members added or removed
-// meanwhile are seen as a loop by index sees them. A live enumerator locks the module.
+// reference on the node and reads the list items in runs (NodeMembers::Run), one library call a run
+// rather than a few a member. A live enumerator locks the module.
 #pragma once
 
 #include <windows.h>
@@ -38,6 +38,7 @@ class CNodeEnumerator final : public IEnumVARIANT, private NodeObjectMaker {
   HRESULT MakeEnumerator(NodeRef node, bool names, VARIANT* out) override;
 
   NodeMembers members_{*this};
+  NodeMembers::Run run_;
   const bool names_;
   std::int32_t next_;
   LONG refs_ = 1;

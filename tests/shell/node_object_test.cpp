@@ -772,6 +772,30 @@ TEST_F(NodeObject, EnumeratorsYieldNamesOfObjectsAndMembersOfOthers) {
   clone.Reset();
   EXPECT_EQ(LiveNodes(), nodes_);
 
+  // A long list, one member a Next as For Each asks: every member in order, and a member changed in
+  // place meanwhile shows at once.
+  ComPtr<IDispatch> many = CreateByProgId(L"JKVARIANTOCX.JkVariantNode.1");
+  std::wstring json = L"[";
+  Texts expected;
+  for (int i = 0; i < 40; ++i) {
+    json += (i ? L"," : L"") + std::to_wstring(i);
+    expected.push_back(i == 6 ? L"8:changed" : L"3:" + std::to_wstring(i));
+  }
+  ASSERT_TRUE(FromJson(many.Get(), json + L"]"));
+  ComPtr<IEnumVARIANT> walk = NewEnum(many.Get());
+  ASSERT_TRUE(walk);
+  Texts seen;
+  VARIANT one;
+  for (ULONG fetched = 0; walk->Next(1, &one, &fetched) == S_OK;) {
+    seen.push_back(Shown(one));
+    VariantClear(&one);
+    if (seen.size() == 5) {
+      EXPECT_EQ(PutItem(many.Get(), At(6), Bstr(L"changed")), S_OK);
+    }
+  }
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(ShownElements(Call(many.Get(), L"Items").result), expected);
+
   // An empty node yields nothing, and its arrays have no elements.
   ComPtr<IDispatch> empty = CreateByProgId(L"JKVARIANTOCX.JkVariantNode.1");
   ComPtr<IEnumVARIANT> none = NewEnum(empty.Get());
