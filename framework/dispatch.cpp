@@ -30,9 +30,12 @@ HRESULT SelectHandler(const DispatchEntry& entry, WORD flags, const DISPPARAMS& 
   *codeCount = 0;
   *putCode = kParamNone;
   if (IsPut(flags)) {
-    if (entry.kind != DispatchKind::kProperty || !(flags & DISPATCH_PROPERTYPUT))
+    if (entry.kind != DispatchKind::kProperty ||
+        !((flags & DISPATCH_PROPERTYPUT) || ((flags & DISPATCH_PROPERTYPUTREF) && entry.takesPutRef)))
       return DISP_E_MEMBERNOTFOUND;
-    if (params.cArgs != 1) return DISP_E_BADPARAMCOUNT;
+    *codes = entry.params;
+    *codeCount = std::strlen(entry.params);
+    if (params.cArgs != *codeCount + 1) return DISP_E_BADPARAMCOUNT;
     if (params.cNamedArgs != 1 || params.rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) {
       return DISP_E_PARAMNOTOPTIONAL;
     }
@@ -42,10 +45,8 @@ HRESULT SelectHandler(const DispatchEntry& entry, WORD flags, const DISPPARAMS& 
   }
   if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) return DISP_E_MEMBERNOTFOUND;
   if (params.cNamedArgs != 0) return DISP_E_NONAMEDARGS;
-  if (entry.kind == DispatchKind::kMethod) {
-    *codes = entry.params;
-    *codeCount = std::strlen(entry.params);
-  }
+  *codes = entry.params;
+  *codeCount = std::strlen(entry.params);
   // Optional parameters come last: the call may leave them out.
   std::size_t required = *codeCount;
   while (required && (static_cast<unsigned char>((*codes)[required - 1]) & kParamOptional)) --required;
@@ -64,9 +65,15 @@ void FillException(EXCEPINFO* exception, const wchar_t* source, const DispatchCa
 }  // namespace
 
 const DispatchEntry* FindDispatchEntry(DispatchTable table, DISPID id) {
-  if (id < 1 || static_cast<std::size_t>(id) > table.size()) return nullptr;
+  if (id < kPositionDispid) {
+    for (const DispatchEntry& entry : table) {
+      if (entry.name && entry.fixedId == id) return &entry;
+    }
+    return nullptr;
+  }
+  if (static_cast<std::size_t>(id) > table.size()) return nullptr;
   const DispatchEntry& entry = table[static_cast<std::size_t>(id) - 1];
-  return entry.name ? &entry : nullptr;
+  return entry.name && entry.fixedId == kPositionDispid ? &entry : nullptr;
 }
 
 HRESULT DispatchGetIDsOfNames(DispatchTable table, LPOLESTR* names, UINT count, DISPID* ids) {
@@ -77,7 +84,7 @@ HRESULT DispatchGetIDsOfNames(DispatchTable table, LPOLESTR* names, UINT count, 
   if (names[0]) {
     for (std::size_t i = 0; i < table.size(); ++i) {
       if (table[i].name && NameMatches(table[i].name, names[0])) {
-        ids[0] = static_cast<DISPID>(i + 1);
+        ids[0] = DispatchIdAt(table, i);
         break;
       }
     }
@@ -107,20 +114,15 @@ HRESULT DispatchInvoke(DispatchTable table, CCmdTarget& object, const wchar_t* s
   if (FAILED(hr)) return hr;
 
   DispatchCall call(entry->type);
-  // rgvarg holds the arguments last first; a put's value is rgvarg[0].
-  if (putCode != kParamNone) {
-    hr = call.AddArgument(putCode, &params->rgvarg[0]);
-    if (FAILED(hr)) {
-      if (argError) *argError = 0;
-      return hr;
-    }
-  }
+  // rgvarg holds the arguments last first; a put's value is rgvarg[0], after the index parameters.
+  // The handler takes the parameters in declared order, a put's value last.
+  const UINT given = IsPut(flags) ? params->cArgs - 1 : params->cArgs;
   VARIANT missing;
   VariantInit(&missing);
   V_VT(&missing) = VT_ERROR;
   V_ERROR(&missing) = DISP_E_PARAMNOTFOUND;
   for (std::size_t i = 0; i < codeCount; ++i) {
-    if (i >= params->cArgs) {
+    if (i >= given) {
       // A trailing optional parameter the call left out.
       hr = call.AddArgument(static_cast<unsigned char>(codes[i]), &missing);
       if (FAILED(hr)) return hr;
@@ -130,6 +132,13 @@ HRESULT DispatchInvoke(DispatchTable table, CCmdTarget& object, const wchar_t* s
     hr = call.AddArgument(static_cast<unsigned char>(codes[i]), &params->rgvarg[position]);
     if (FAILED(hr)) {
       if (argError) *argError = position;
+      return hr;
+    }
+  }
+  if (putCode != kParamNone) {
+    hr = call.AddArgument(putCode, &params->rgvarg[0]);
+    if (FAILED(hr)) {
+      if (argError) *argError = 0;
       return hr;
     }
   }

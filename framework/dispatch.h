@@ -7,6 +7,7 @@
 #include <oleauto.h>
 
 #include <array>
+#include <cstddef>
 #include <span>
 
 #include "framework/cmd_target.h"
@@ -19,12 +20,17 @@ enum class DispatchKind : unsigned char { kProperty, kMethod };
 // Runs one handler of the table for object. Entries get their handlers from dispatch_map.h.
 using DispatchHandler = HRESULT (*)(CCmdTarget& object, DispatchCall& call);
 
+// A member answers to the DISPID of its position unless it has one of its own (fixedId, 0 or
+// negative: DISPID_VALUE for the default member, DISPID_NEWENUM for the enumerator); its position
+// then answers to nothing.
+inline constexpr DISPID kPositionDispid = 1;
+
 // A table entry with a null name reserves its DISPID: no member answers to it.
 struct DispatchEntry {
   const char* name;  // external name (ASCII)
   DispatchKind kind;
   VARTYPE type;            // property type, or method result type
-  const char* params;      // methods: one parameter code a parameter
+  const char* params;      // one parameter code a parameter (of a property: its index parameters)
   unsigned char putParam;  // properties: parameter code of the put's value (kParamNone: not converted)
   DispatchHandler get;     // property get, or the method
   DispatchHandler put;     // property put
@@ -32,9 +38,17 @@ struct DispatchEntry {
   // them). Properties: whether the type library describes the property as read-only.
   std::array<const char*, kMaxDispatchParams> paramNames = {};
   bool describedReadOnly = false;
+  DISPID fixedId = kPositionDispid;  // the member's own DISPID, or kPositionDispid
+  bool restricted = false;           // hidden and restricted in the type library (_NewEnum)
+  bool takesPutRef = false;          // a property put by reference (VBScript's Set) as by value
 };
 
 using DispatchTable = std::span<const DispatchEntry>;
+
+// The DISPID of the entry at index i of the table (from 0).
+inline DISPID DispatchIdAt(DispatchTable table, std::size_t i) {
+  return table[i].fixedId != kPositionDispid ? table[i].fixedId : static_cast<DISPID>(i + 1);
+}
 
 // The entry of a DISPID, or null (no entry, or a reserved one).
 const DispatchEntry* FindDispatchEntry(DispatchTable table, DISPID id);

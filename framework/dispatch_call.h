@@ -53,6 +53,9 @@ struct DispatchFailure {
   const wchar_t* description;
 };
 
+// What a put on a read-only property says.
+inline constexpr wchar_t kSetNotSupportedText[] = L"Set not supported: the property is read-only.";
+
 class DispatchCall {
  public:
   explicit DispatchCall(VARTYPE resultType) : resultType_(resultType) {}

@@ -11,8 +11,8 @@
 //   kParamText             std::u16string_view (the caller's text, borrowed for the call)
 //   kParamOptional | code  as code (numbers only; 0 when left out)
 //   kParamVariant          const VARIANT&        kParamI4Ref / kParamBstrRef   std::int32_t* / BSTR*
-//   VT_VARIANT (results)   HRESULT (VARIANT* result): the handler fills the result in place; a failure
-//                          (lack of memory) ends the Invoke with that HRESULT
+//   VT_VARIANT (results)   HRESULT (parameters..., VARIANT* result): the handler fills the result in
+//                          place; a failure (lack of memory) ends the Invoke with that HRESULT
 #pragma once
 
 #include <cstddef>
@@ -100,10 +100,27 @@ consteval unsigned char PutCode(VARTYPE type) {
   }
 }
 
-// A get handler that builds its VARIANT result in place.
+// A handler that builds its VARIANT result in place: HRESULT (parameters..., VARIANT* result).
 template <typename M>
-inline constexpr bool kFillsVariant =
-    std::is_same_v<typename M::Result, HRESULT>&& std::is_same_v<typename M::Args, std::tuple<VARIANT*>>;
+consteval bool FillsVariant() {
+  if constexpr (!std::is_same_v<typename M::Result, HRESULT> || M::kArity == 0) {
+    return false;
+  } else {
+    return std::is_same_v<std::tuple_element_t<M::kArity - 1, typename M::Args>, VARIANT*>;
+  }
+}
+template <typename M>
+inline constexpr bool kFillsVariant = FillsVariant<M>();
+
+// The parameters a handler takes from the call: all but the result slot of one that fills a VARIANT.
+template <typename M>
+inline constexpr std::size_t kInputs = kFillsVariant<M> ? M::kArity - 1 : M::kArity;
+
+// A put refused: the property is read-only.
+inline HRESULT RefusePut(CCmdTarget&, DispatchCall& call) {
+  call.SetResult(DispatchFailure{CTL_E_SETNOTSUPPORTED, kSetNotSupportedText});
+  return S_OK;
+}
 
 // The object that serves Fn: the part that Part answers, or the dispatch object itself when Part is
 // nullptr.
@@ -127,7 +144,10 @@ HRESULT Thunk(CCmdTarget& object, DispatchCall& call) {
   using M = Member<decltype(Fn)>;
   auto& self = Server<Part, Fn>(object);
   if constexpr (kFillsVariant<M>) {
-    return (self.*Fn)(call.ResultSlot());
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+      return (self.*Fn)(call.Get<std::tuple_element_t<I, typename M::Args>>(I)..., call.ResultSlot());
+    }
+    (std::make_index_sequence<kInputs<M>>{});
   } else {
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
       if constexpr (std::is_void_v<typename M::Result>) {
@@ -161,7 +181,8 @@ consteval DispatchEntry DispProperty(const char* name) {
   using G = dispatch_detail::Member<decltype(Get)>;
   using P = dispatch_detail::Member<decltype(Put)>;
   if constexpr (Type == VT_VARIANT) {
-    static_assert(dispatch_detail::kFillsVariant<G>, "a VARIANT get handler is HRESULT (VARIANT* result)");
+    static_assert(dispatch_detail::kFillsVariant<G> && G::kArity == 1,
+                  "a VARIANT get handler is HRESULT (VARIANT* result)");
   } else {
     static_assert(G::kArity == 0 && dispatch_detail::ResultFits<typename G::Result>(Type),
                   "get handler does not fit the property's type");
@@ -178,6 +199,9 @@ consteval DispatchEntry DispProperty(const char* name) {
           &dispatch_detail::Thunk<Part, Get>,
           &dispatch_detail::Thunk<Part, Put>,
           {},
+          false,
+          kPositionDispid,
+          false,
           false};
 }
 
@@ -204,28 +228,116 @@ consteval DispatchEntry DispReadOnlyProperty(const char* name) {
           &dispatch_detail::Thunk<Part, Get>,
           &dispatch_detail::Thunk<nullptr, &COleControl::SetNotSupported>,
           {},
-          true};
+          true,
+          kPositionDispid,
+          false,
+          false};
+}
+
+// A read-only property of an object that is not a control: a put fails as the control's
+// SetNotSupported fails it. A VARIANT property's get handler fills its result in place.
+template <VARTYPE Type, auto Part, auto Get>
+consteval DispatchEntry DispObjectReadOnlyProperty(const char* name) {
+  using G = dispatch_detail::Member<decltype(Get)>;
+  if constexpr (Type == VT_VARIANT) {
+    static_assert(dispatch_detail::kFillsVariant<G> && G::kArity == 1,
+                  "a VARIANT get handler is HRESULT (VARIANT* result)");
+  } else {
+    static_assert(G::kArity == 0 && dispatch_detail::ResultFits<typename G::Result>(Type),
+                  "get handler does not fit the property's type");
+  }
+  return {name,
+          DispatchKind::kProperty,
+          Type,
+          "",
+          kParamNone,
+          &dispatch_detail::Thunk<Part, Get>,
+          &dispatch_detail::RefusePut,
+          {},
+          true,
+          kPositionDispid,
+          false,
+          false};
+}
+
+// A VARIANT property with index parameters (params, named paramNames), at its own DISPID fixedId
+// or at its position: Get is HRESULT (indexes..., VARIANT* result), Put void (indexes...,
+// const VARIANT& value); a put by reference (VBScript's Set) reaches Put as a put by value does. The
+// type library describes it by a get and a put function.
+template <auto Part, auto Get, auto Put>
+consteval DispatchEntry DispIndexedProperty(const char* name, const char* params,
+                                            std::initializer_list<const char*> paramNames,
+                                            DISPID fixedId = kPositionDispid) {
+  using G = dispatch_detail::Member<decltype(Get)>;
+  using P = dispatch_detail::Member<decltype(Put)>;
+  static_assert(dispatch_detail::kFillsVariant<G>, "an indexed get handler fills a VARIANT result");
+  constexpr std::size_t inputs = dispatch_detail::kInputs<G>;
+  static_assert(std::is_void_v<typename P::Result> && P::kArity == inputs + 1 &&
+                    std::is_same_v<std::tuple_element_t<inputs, typename P::Args>, const VARIANT&>,
+                "an indexed put handler takes the indexes and the value");
+  if (dispatch_detail::CodeCount(params) != inputs ||
+      !dispatch_detail::ParamsFit<Get>(params, std::make_index_sequence<inputs>{}) ||
+      !dispatch_detail::ParamsFit<Put>(params, std::make_index_sequence<inputs>{})) {
+    throw "parameter codes do not fit the property's handlers";
+  }
+  if (paramNames.size() != inputs) throw "every parameter needs its name";
+  for (std::size_t i = 0; i < inputs; ++i) {
+    if (params[i] & kParamOptional) throw "index parameters are not optional";
+  }
+  if (fixedId > 0 && fixedId != kPositionDispid) throw "a DISPID of its own is 0 or negative";
+  DispatchEntry entry{name,
+                      DispatchKind::kProperty,
+                      VT_VARIANT,
+                      params,
+                      kParamVariant,
+                      &dispatch_detail::Thunk<Part, Get>,
+                      &dispatch_detail::Thunk<Part, Put>,
+                      {},
+                      false,
+                      fixedId,
+                      false,
+                      true};
+  std::size_t i = 0;
+  for (const char* paramName : paramNames) {
+    if (!paramName || !*paramName) throw "a parameter name is empty";
+    entry.paramNames[i++] = paramName;
+  }
+  return entry;
 }
 
 // A method served by Part, with its result type, a string of parameter codes and the parameters'
 // names.
+// A VT_VARIANT method's handler fills its result in place: HRESULT (parameters..., VARIANT* result).
+// fixedId: the method's own DISPID (0 or negative), or its position; restricted: hidden and
+// restricted in the type library.
 template <VARTYPE Type, auto Part, auto Fn>
 consteval DispatchEntry DispMethod(const char* name, const char* params,
-                                   std::initializer_list<const char*> paramNames = {}) {
+                                   std::initializer_list<const char*> paramNames = {},
+                                   DISPID fixedId = kPositionDispid, bool restricted = false) {
   using M = dispatch_detail::Member<decltype(Fn)>;
-  static_assert(dispatch_detail::ResultFits<typename M::Result>(Type), "method result does not fit its type");
-  if (dispatch_detail::CodeCount(params) != M::kArity ||
-      !dispatch_detail::ParamsFit<Fn>(params, std::make_index_sequence<M::kArity>{})) {
+  if constexpr (Type == VT_VARIANT) {
+    static_assert(dispatch_detail::kFillsVariant<M>, "a VARIANT method fills its result in place");
+  } else {
+    static_assert(dispatch_detail::ResultFits<typename M::Result>(Type),
+                  "method result does not fit its type");
+  }
+  constexpr std::size_t inputs = dispatch_detail::kInputs<M>;
+  if (dispatch_detail::CodeCount(params) != inputs ||
+      !dispatch_detail::ParamsFit<Fn>(params, std::make_index_sequence<inputs>{})) {
     throw "parameter codes do not fit the method's handler";
   }
-  if (paramNames.size() != M::kArity) throw "every parameter needs its name";
-  for (std::size_t i = 1; i < M::kArity; ++i) {
+  if (paramNames.size() != inputs) throw "every parameter needs its name";
+  for (std::size_t i = 1; i < inputs; ++i) {
     if ((params[i - 1] & kParamOptional) && !(params[i] & kParamOptional))
       throw "only the last parameters may be optional";
   }
-  DispatchEntry entry{
-      name, DispatchKind::kMethod, Type, params, kParamNone, &dispatch_detail::Thunk<Part, Fn>, nullptr, {},
-      false};
+  if (fixedId > 0 && fixedId != kPositionDispid) throw "a DISPID of its own is 0 or negative";
+  DispatchEntry entry{name,       DispatchKind::kMethod,
+                      Type,       params,
+                      kParamNone, &dispatch_detail::Thunk<Part, Fn>,
+                      nullptr,    {},
+                      false,      fixedId,
+                      restricted, false};
   std::size_t i = 0;
   for (const char* paramName : paramNames) {
     if (!paramName || !*paramName) throw "a parameter name is empty";
@@ -236,7 +348,8 @@ consteval DispatchEntry DispMethod(const char* name, const char* params,
 
 // A DISPID that no member answers to yet: GetIDsOfNames skips it, Invoke finds no member.
 consteval DispatchEntry DispReserved() {
-  return {nullptr, DispatchKind::kProperty, VT_EMPTY, "", kParamNone, nullptr, nullptr, {}, false};
+  return {nullptr, DispatchKind::kProperty, VT_EMPTY, "",   kParamNone, nullptr, nullptr, {},
+          false,   kPositionDispid,         false,    false};
 }
 
 }  // namespace jk

@@ -83,7 +83,7 @@ BOOL COleControl::AmbientUserMode() {
 }
 
 DispatchFailure COleControl::SetNotSupported() {
-  return {CTL_E_SETNOTSUPPORTED, L"Set not supported: the property is read-only."};
+  return {CTL_E_SETNOTSUPPORTED, kSetNotSupportedText};
 }
 
 }  // namespace jk

@@ -10,5 +10,8 @@ inline constexpr char kUnknownBufferType[] = "Unknown type of the buffer.";
 inline constexpr char kNestingTooDeep[] = "Nesting deeper than 1000 levels";
 inline constexpr char kStartIndexReached[] = "Start index reached";
 inline constexpr char kTextTooLong[] = "Text too long to be held";  // code 12
+// The node object's keys: a String names a member, a number its position.
+inline constexpr char kNotAMemberKey[] = "A key is a member's name or its position";
+inline constexpr char kPositionOutOfRange[] = "No member at this position";  // code 34
 
 }  // namespace jk

@@ -33,6 +33,13 @@ inline constexpr GUID DIID__DJkVariantText = {
 inline constexpr GUID CLSID_JkVariantText = {
     0xC39337B8, 0x9BEC, 0x4E83, {0x9B, 0x42, 0x77, 0x8A, 0x21, 0x5D, 0xFD, 0x30}};
 
+// Dispatch interface _DJkVariantNode and coclass JkVariantNode: one node, its members by name or
+// position.
+inline constexpr GUID DIID__DJkVariantNode = {
+    0x72ED2E97, 0x912A, 0x498E, {0x8E, 0xE0, 0xE9, 0x7A, 0xA7, 0x63, 0xC7, 0x00}};
+inline constexpr GUID CLSID_JkVariantNode = {
+    0x3ED3F557, 0x6CBB, 0x4648, {0xBC, 0x7F, 0x84, 0x47, 0x15, 0x92, 0x7E, 0xCC}};
+
 // The component categories of objects safe for scripting and safe for initialising.
 inline constexpr GUID kCatidSafeForScripting = {
     0x7DD95801, 0x9882, 0x11CF, {0x9F, 0xA9, 0x00, 0xAA, 0x00, 0x6C, 0x42, 0xC4}};
@@ -42,5 +49,6 @@ inline constexpr GUID kCatidSafeForInitializing = {
 inline constexpr char kControlProgId[] = "JKVARIANTOCX.JkVariantCtrl.1";
 inline constexpr char kPropPageProgId[] = "JKVARIANTOCX.JkVariantPropPage.1";
 inline constexpr char kTextProgId[] = "JKVARIANTOCX.JkVariantText.1";
+inline constexpr char kNodeProgId[] = "JKVARIANTOCX.JkVariantNode.1";
 
 }  // namespace jk

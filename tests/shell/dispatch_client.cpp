@@ -20,7 +20,7 @@ Answer DispatchClient::Call(DISPID id, WORD flags, std::vector<VARIANT*> args, b
   DISPPARAMS params{};
   params.cArgs = static_cast<UINT>(reversed.size());
   params.rgvarg = reversed.empty() ? nullptr : reversed.data();
-  if (flags & DISPATCH_PROPERTYPUT) {
+  if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
     params.cNamedArgs = 1;
     params.rgdispidNamedArgs = &putId;
   }

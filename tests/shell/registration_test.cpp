@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <optional>
 #include <string>
 
@@ -212,54 +213,67 @@ std::wstring GuidText(REFGUID guid) {
   return text;
 }
 
-// The text object's class beside the control: its class object makes text objects (which keep the
-// module loaded while they live), and registration writes its class, ProgID and categories.
-TEST_F(Module, TheTextClassIsServedAndRegisteredBesideTheControl) {
-  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
-  auto getClassObject = Export<GetClassObjectFn>("DllGetClassObject");
-  auto canUnloadNow = Export<Fn>("DllCanUnloadNow");
-  IClassFactory* factory = nullptr;
-  ASSERT_EQ(getClassObject(jk::CLSID_JkVariantText, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
-            S_OK);
-  IDispatch* text = nullptr;
-  ASSERT_EQ(factory->CreateInstance(nullptr, jk::DIID__DJkVariantText, reinterpret_cast<void**>(&text)),
-            S_OK);
-  factory->Release();
-  IUnknown* safety = nullptr;
-  EXPECT_EQ(text->QueryInterface(IID_IObjectSafety, reinterpret_cast<void**>(&safety)), S_OK);
-  if (safety) safety->Release();
-  void* control = nullptr;
-  EXPECT_EQ(text->QueryInterface(IID_IOleObject, &control), E_NOINTERFACE) << "no control";
-  EXPECT_EQ(canUnloadNow(), S_FALSE) << "a text object is alive";
-  text->Release();
-  EXPECT_EQ(canUnloadNow(), S_OK);
-  CoUninitialize();
+// The text and node objects' classes beside the control: each class object makes its objects
+// (which keep the module loaded while they live), and registration writes its class, ProgID and
+// categories.
+TEST_F(Module, TheObjectClassesAreServedAndRegisteredBesideTheControl) {
+  const struct {
+    GUID clsid;
+    GUID diid;
+    const wchar_t* typeName;
+    const wchar_t* progId;
+  } classes[] = {
+      {jk::CLSID_JkVariantText, jk::DIID__DJkVariantText, L"JkVariant Text Object",
+       L"JKVARIANTOCX.JkVariantText.1"},
+      {jk::CLSID_JkVariantNode, jk::DIID__DJkVariantNode, L"JkVariant Node Object",
+       L"JKVARIANTOCX.JkVariantNode.1"},
+  };
+  for (const auto& c : classes) {
+    SCOPED_TRACE(std::string(c.progId, c.progId + wcslen(c.progId)));
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    auto getClassObject = Export<GetClassObjectFn>("DllGetClassObject");
+    auto canUnloadNow = Export<Fn>("DllCanUnloadNow");
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(getClassObject(c.clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    IDispatch* object = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, c.diid, reinterpret_cast<void**>(&object)), S_OK);
+    factory->Release();
+    IUnknown* safety = nullptr;
+    EXPECT_EQ(object->QueryInterface(IID_IObjectSafety, reinterpret_cast<void**>(&safety)), S_OK);
+    if (safety) safety->Release();
+    void* control = nullptr;
+    EXPECT_EQ(object->QueryInterface(IID_IOleObject, &control), E_NOINTERFACE) << "no control";
+    EXPECT_EQ(canUnloadNow(), S_FALSE) << "an object is alive";
+    object->Release();
+    EXPECT_EQ(canUnloadNow(), S_OK);
+    CoUninitialize();
 
-  auto registerServer = Export<Fn>("DllRegisterServer");
-  auto unregisterServer = Export<Fn>("DllUnregisterServer");
-  const std::wstring key = L"CLSID\\" + GuidText(jk::CLSID_JkVariantText);
-  const std::wstring progId = L"JKVARIANTOCX.JkVariantText.1";
-  ASSERT_EQ(registerServer(), S_OK);
-  EXPECT_EQ(Value(key), L"JkVariant Text Object");
-  EXPECT_EQ(Value(key + L"\\InprocServer32"), ModulePath());
-  EXPECT_EQ(Value(key + L"\\InprocServer32", L"ThreadingModel"), L"Apartment");
-  EXPECT_EQ(Value(key + L"\\ProgID"), progId);
-  EXPECT_EQ(Value(key + L"\\TypeLib"), Libid());
-  EXPECT_EQ(Value(key + L"\\Version"), L"1794.2563");
-  for (const wchar_t* absent : {L"\\Control", L"\\MiscStatus", L"\\ToolboxBitmap32", L"\\Insertable"})
-    EXPECT_FALSE(KeyExists(key + absent));
-  for (const GUID& category : {jk::kCatidSafeForScripting, jk::kCatidSafeForInitializing})
-    EXPECT_TRUE(KeyExists(key + L"\\Implemented Categories\\" + GuidText(category)));
-  EXPECT_EQ(Value(progId + L"\\CLSID"), GuidText(jk::CLSID_JkVariantText));
-  CLSID clsid;
-  ASSERT_EQ(CLSIDFromProgID(progId.c_str(), &clsid), S_OK);
-  EXPECT_TRUE(IsEqualCLSID(clsid, jk::CLSID_JkVariantText));
+    auto registerServer = Export<Fn>("DllRegisterServer");
+    auto unregisterServer = Export<Fn>("DllUnregisterServer");
+    const std::wstring key = L"CLSID\\" + GuidText(c.clsid);
+    const std::wstring progId = c.progId;
+    ASSERT_EQ(registerServer(), S_OK);
+    EXPECT_EQ(Value(key), c.typeName);
+    EXPECT_EQ(Value(key + L"\\InprocServer32"), ModulePath());
+    EXPECT_EQ(Value(key + L"\\InprocServer32", L"ThreadingModel"), L"Apartment");
+    EXPECT_EQ(Value(key + L"\\ProgID"), progId);
+    EXPECT_EQ(Value(key + L"\\TypeLib"), Libid());
+    EXPECT_EQ(Value(key + L"\\Version"), L"1794.2563");
+    for (const wchar_t* absent : {L"\\Control", L"\\MiscStatus", L"\\ToolboxBitmap32", L"\\Insertable"})
+      EXPECT_FALSE(KeyExists(key + absent));
+    for (const GUID& category : {jk::kCatidSafeForScripting, jk::kCatidSafeForInitializing})
+      EXPECT_TRUE(KeyExists(key + L"\\Implemented Categories\\" + GuidText(category)));
+    EXPECT_EQ(Value(progId + L"\\CLSID"), GuidText(c.clsid));
+    CLSID clsid;
+    ASSERT_EQ(CLSIDFromProgID(progId.c_str(), &clsid), S_OK);
+    EXPECT_TRUE(IsEqualCLSID(clsid, c.clsid));
 
-  ASSERT_EQ(unregisterServer(), S_OK);
-  EXPECT_FALSE(KeyExists(key));
-  EXPECT_FALSE(KeyExists(progId));
-  EXPECT_NE(CLSIDFromProgID(progId.c_str(), &clsid), S_OK);
-  EXPECT_EQ(registerServer(), S_OK);
+    ASSERT_EQ(unregisterServer(), S_OK);
+    EXPECT_FALSE(KeyExists(key));
+    EXPECT_FALSE(KeyExists(progId));
+    EXPECT_NE(CLSIDFromProgID(progId.c_str(), &clsid), S_OK);
+    EXPECT_EQ(registerServer(), S_OK);
+  }
 }
 
 // regsvr32 of the system, as installers run it: registration writes the property page class, /u

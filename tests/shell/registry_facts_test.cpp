@@ -1,5 +1,5 @@
 // What regsvr32 leaves in the registry: every fact of the registration of the control and of the
-// text object beside it after "regsvr32 JKVARIANT.OCX", the registry exactly as it was after
+// text and node objects beside it after "regsvr32 JKVARIANT.OCX", the registry exactly as it was after
 // "regsvr32 /u", the same facts for the current user only with "/n /i:user", and nothing at all when
 // the type library cannot be registered.
 // The registry is read in its 64-bit view, where keys have their physical names: the classes of this
@@ -57,7 +57,66 @@ struct Classes {
   static constexpr bool k32Bit = sizeof(void*) == 4;
 };
 
-// Every fact of the control's registration under classes.
+// The module's automation objects beside the control: no controls, but safe for scripting.
+struct ObjectClass {
+  GUID clsid;
+  GUID diid;
+  const wchar_t* interfaceName;
+  const wchar_t* typeName;
+  const wchar_t* progId;  // without the version
+};
+const ObjectClass kObjectClasses[] = {
+    {CLSID_JkVariantText, DIID__DJkVariantText, L"_DJkVariantText", L"JkVariant Text Object",
+     L"JKVARIANTOCX.JkVariantText"},
+    {CLSID_JkVariantNode, DIID__DJkVariantNode, L"_DJkVariantNode", L"JkVariant Node Object",
+     L"JKVARIANTOCX.JkVariantNode"},
+};
+
+// Every fact of an object class's registration under classes.
+void ExpectObjectRegistered(const Classes& c, const ObjectClass& o) {
+  SCOPED_TRACE(Narrow(o.progId));
+  const std::wstring libid = GuidText(LIBID_JKVARIANT_OCXLib);
+  const std::wstring path = OcxPath();
+  const std::wstring cls = c.OwnKey(L"CLSID\\" + GuidText(o.clsid));
+  const std::wstring progId = std::wstring(o.progId) + L".1";
+  const std::wstring iface = L"Interface\\" + GuidText(o.diid);
+  const struct {
+    std::wstring key;
+    const wchar_t* name;
+    std::wstring value;
+  } facts[] = {
+      // The dispatch interface, in both views, and the class.
+      {c.OwnKey(iface), nullptr, o.interfaceName},
+      {c.OwnKey(iface + L"\\TypeLib"), nullptr, libid},
+      {c.OtherKey(iface + L"\\TypeLib"), nullptr, libid},
+      {cls, nullptr, o.typeName},
+      {cls + L"\\InprocServer32", nullptr, path},
+      {cls + L"\\InprocServer32", L"ThreadingModel", L"Apartment"},
+      {cls + L"\\ProgID", nullptr, progId},
+      {cls + L"\\VersionIndependentProgID", nullptr, o.progId},
+      {cls + L"\\TypeLib", nullptr, libid},
+      {cls + L"\\Version", nullptr, L"1794.2563"},
+      // Its ProgIDs, the one without a version naming the versioned one as its current version.
+      {c.Key(progId), nullptr, o.typeName},
+      {c.Key(progId + L"\\CLSID"), nullptr, GuidText(o.clsid)},
+      {c.Key(o.progId), nullptr, o.typeName},
+      {c.Key(std::wstring(o.progId) + L"\\CLSID"), nullptr, GuidText(o.clsid)},
+      {c.Key(std::wstring(o.progId) + L"\\CurVer"), nullptr, progId},
+  };
+  for (const auto& f : facts) {
+    EXPECT_EQ(Value(c.root, f.key, f.name), f.value) << Narrow(f.key) << " " << Narrow(f.name ? f.name : L"");
+  }
+  // In this bitness's view alone, no control, and in both categories of safety.
+  EXPECT_FALSE(KeyExists(c.root, c.OtherKey(L"CLSID\\" + GuidText(o.clsid))));
+  for (const wchar_t* absent : {L"\\Control", L"\\MiscStatus", L"\\ToolboxBitmap32", L"\\Insertable"})
+    EXPECT_FALSE(KeyExists(c.root, cls + absent)) << Narrow(absent);
+  for (const GUID& category : {kCatidSafeForScripting, kCatidSafeForInitializing}) {
+    EXPECT_TRUE(KeyExists(c.root, cls + L"\\Implemented Categories\\" + GuidText(category)))
+        << Narrow(GuidText(category));
+  }
+}
+
+// Every fact of the control's registration under classes, and of the object classes beside it.
 void ExpectRegistered(const Classes& c) {
   const std::wstring clsid = GuidText(CLSID_JkVariantCtrl);
   const std::wstring libid = GuidText(LIBID_JKVARIANT_OCXLib);
@@ -66,8 +125,6 @@ void ExpectRegistered(const Classes& c) {
   const std::wstring progId = c.Key(L"JKVARIANTOCX.JkVariantCtrl.1");
   const std::wstring independent = c.Key(L"JKVARIANTOCX.JkVariantCtrl");
   const std::wstring lib = c.Key(L"TypeLib\\" + libid + L"\\702.a03");
-  const std::wstring text = c.OwnKey(L"CLSID\\" + GuidText(CLSID_JkVariantText));
-  const std::wstring textProgId = c.Key(L"JKVARIANTOCX.JkVariantText.1");
 
   const struct {
     std::wstring key;
@@ -105,22 +162,6 @@ void ExpectRegistered(const Classes& c) {
       {independent, nullptr, L"JkVariant Control"},
       {independent + L"\\CLSID", nullptr, clsid},
       {independent + L"\\CurVer", nullptr, L"JKVARIANTOCX.JkVariantCtrl.1"},
-      // The text object's dispatch interface, and its class: no control, but safe for scripting.
-      {c.OwnKey(L"Interface\\" + GuidText(DIID__DJkVariantText)), nullptr, L"_DJkVariantText"},
-      {c.OwnKey(L"Interface\\" + GuidText(DIID__DJkVariantText) + L"\\TypeLib"), nullptr, libid},
-      {c.OtherKey(L"Interface\\" + GuidText(DIID__DJkVariantText) + L"\\TypeLib"), nullptr, libid},
-      {text, nullptr, L"JkVariant Text Object"},
-      {text + L"\\InprocServer32", nullptr, path},
-      {text + L"\\InprocServer32", L"ThreadingModel", L"Apartment"},
-      {text + L"\\ProgID", nullptr, L"JKVARIANTOCX.JkVariantText.1"},
-      {text + L"\\VersionIndependentProgID", nullptr, L"JKVARIANTOCX.JkVariantText"},
-      {text + L"\\TypeLib", nullptr, libid},
-      {text + L"\\Version", nullptr, L"1794.2563"},
-      {textProgId, nullptr, L"JkVariant Text Object"},
-      {textProgId + L"\\CLSID", nullptr, GuidText(CLSID_JkVariantText)},
-      {c.Key(L"JKVARIANTOCX.JkVariantText"), nullptr, L"JkVariant Text Object"},
-      {c.Key(L"JKVARIANTOCX.JkVariantText\\CLSID"), nullptr, GuidText(CLSID_JkVariantText)},
-      {c.Key(L"JKVARIANTOCX.JkVariantText\\CurVer"), nullptr, L"JKVARIANTOCX.JkVariantText.1"},
   };
   for (const auto& f : facts) {
     EXPECT_EQ(Value(c.root, f.key, f.name), f.value) << Narrow(f.key) << " " << Narrow(f.name ? f.name : L"");
@@ -136,22 +177,16 @@ void ExpectRegistered(const Classes& c) {
   EXPECT_FALSE(KeyExists(c.root, independent + L"\\Insertable"));
   // The page has no ProgID, so none without a version either.
   EXPECT_FALSE(KeyExists(c.root, c.Key(L"JKVARIANTOCX.JkVariantPropPage")));
-  // The text class: in this bitness's view alone, no control, and in both categories of safety.
-  EXPECT_FALSE(KeyExists(c.root, c.OtherKey(L"CLSID\\" + GuidText(CLSID_JkVariantText))));
-  for (const wchar_t* absent : {L"\\Control", L"\\MiscStatus", L"\\ToolboxBitmap32", L"\\Insertable"})
-    EXPECT_FALSE(KeyExists(c.root, text + absent)) << Narrow(absent);
-  for (const GUID& category : {kCatidSafeForScripting, kCatidSafeForInitializing}) {
-    EXPECT_TRUE(KeyExists(c.root, text + L"\\Implemented Categories\\" + GuidText(category)))
-        << Narrow(GuidText(category));
-  }
   // The library's flags as the platform writes them (decimal here) carry LIBFLAG_FCONTROL.
   const std::optional<std::wstring> flags = Value(c.root, lib + L"\\FLAGS");
   ASSERT_TRUE(flags);
   EXPECT_TRUE(std::wcstoul(flags->c_str(), nullptr, 10) & LIBFLAG_FCONTROL) << Narrow(*flags);
+  for (const ObjectClass& o : kObjectClasses) ExpectObjectRegistered(c, o);
 }
 
 void ExpectNotRegistered(const Classes& c) {
-  for (const GUID& cls : {CLSID_JkVariantCtrl, CLSID_JkVariantPropPage, CLSID_JkVariantText}) {
+  for (const GUID& cls :
+       {CLSID_JkVariantCtrl, CLSID_JkVariantPropPage, CLSID_JkVariantText, CLSID_JkVariantNode}) {
     EXPECT_FALSE(KeyExists(c.root, c.OwnKey(L"CLSID\\" + GuidText(cls))));
     EXPECT_FALSE(KeyExists(c.root, c.OtherKey(L"CLSID\\" + GuidText(cls))));
   }
@@ -159,8 +194,11 @@ void ExpectNotRegistered(const Classes& c) {
   EXPECT_FALSE(KeyExists(c.root, c.Key(L"JKVARIANTOCX.JkVariantCtrl")));
   EXPECT_FALSE(KeyExists(c.root, c.Key(L"JKVARIANTOCX.JkVariantText.1")));
   EXPECT_FALSE(KeyExists(c.root, c.Key(L"JKVARIANTOCX.JkVariantText")));
+  EXPECT_FALSE(KeyExists(c.root, c.Key(L"JKVARIANTOCX.JkVariantNode.1")));
+  EXPECT_FALSE(KeyExists(c.root, c.Key(L"JKVARIANTOCX.JkVariantNode")));
   EXPECT_FALSE(KeyExists(c.root, c.Key(L"TypeLib\\" + GuidText(LIBID_JKVARIANT_OCXLib))));
-  for (const GUID& itf : {DIID__DJkVariantOCX, DIID__DJkVariantOCXEvents, DIID__DJkVariantText}) {
+  for (const GUID& itf :
+       {DIID__DJkVariantOCX, DIID__DJkVariantOCXEvents, DIID__DJkVariantText, DIID__DJkVariantNode}) {
     EXPECT_FALSE(KeyExists(c.root, c.OwnKey(L"Interface\\" + GuidText(itf))));
     EXPECT_FALSE(KeyExists(c.root, c.OtherKey(L"Interface\\" + GuidText(itf))));
   }
@@ -200,6 +238,11 @@ TEST_F(RegistryFacts, Regsvr32WritesEveryFactAndRegsvr32UndoLeavesTheRegistryAsI
   clsid = GUID_NULL;
   ASSERT_EQ(CLSIDFromProgID(L"JKVARIANTOCX.JkVariantText", &clsid), S_OK);
   EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_JkVariantText));
+  for (const wchar_t* node : {L"JKVARIANTOCX.JkVariantNode.1", L"JKVARIANTOCX.JkVariantNode"}) {
+    clsid = GUID_NULL;
+    ASSERT_EQ(CLSIDFromProgID(node, &clsid), S_OK) << Narrow(node);
+    EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_JkVariantNode)) << Narrow(node);
+  }
   ASSERT_EQ(Regsvr32(L""), 0u) << "registering again";
 
   ASSERT_EQ(Regsvr32(L"/u"), 0u);

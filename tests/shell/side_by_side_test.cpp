@@ -81,9 +81,10 @@ DWORD Unregister(const Scope& s, Bitness b) {
   return test::Regsvr32(std::wstring(L"/u ") + s.arguments, Module(b));
 }
 
-constexpr GUID kClasses[] = {CLSID_JkVariantCtrl, CLSID_JkVariantPropPage, CLSID_JkVariantText};
+constexpr GUID kClasses[] = {CLSID_JkVariantCtrl, CLSID_JkVariantPropPage, CLSID_JkVariantText,
+                             CLSID_JkVariantNode};
 
-// The control, the page and the text object of b are registered in b's view, naming b's module.
+// The control, the page, the text and the node object of b are registered in b's view, naming b's module.
 void ExpectClassesOf(const Scope& s, Bitness b) {
   for (const GUID& cls : kClasses) {
     EXPECT_EQ(Value(s.root, s.ClassKey(b, cls) + L"\\InprocServer32"), Module(b))
@@ -102,9 +103,11 @@ void ExpectSharedKeys(const Scope& s, Bitness owner) {
   EXPECT_EQ(Value(s.root, s.Key(L"JKVARIANTOCX.JkVariantCtrl\\CLSID")), GuidText(CLSID_JkVariantCtrl));
   EXPECT_EQ(Value(s.root, s.Key(L"JKVARIANTOCX.JkVariantCtrl\\CurVer")), L"JKVARIANTOCX.JkVariantCtrl.1");
   EXPECT_EQ(Value(s.root, s.Key(L"JKVARIANTOCX.JkVariantText.1\\CLSID")), GuidText(CLSID_JkVariantText));
+  EXPECT_EQ(Value(s.root, s.Key(L"JKVARIANTOCX.JkVariantNode.1\\CLSID")), GuidText(CLSID_JkVariantNode));
   EXPECT_EQ(Value(s.root, s.TypeLibFile()), Module(owner));
   for (const wchar_t* view : {L"", L"Wow6432Node\\"}) {
-    for (const GUID& itf : {DIID__DJkVariantOCX, DIID__DJkVariantOCXEvents, DIID__DJkVariantText}) {
+    for (const GUID& itf :
+         {DIID__DJkVariantOCX, DIID__DJkVariantOCXEvents, DIID__DJkVariantText, DIID__DJkVariantNode}) {
       const std::wstring key = s.Key(view + (L"Interface\\" + GuidText(itf))) + L"\\TypeLib";
       EXPECT_EQ(Value(s.root, key), GuidText(LIBID_JKVARIANT_OCXLib)) << registry::Narrow(key);
     }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/bstr_owner.h"
@@ -35,6 +36,10 @@ struct Method {
   const wchar_t* name;
   VARTYPE result;
   std::vector<Param> params;
+  // A property with parameters is described by a get and a put function; the put's last parameter,
+  // the value, has no name.
+  INVOKEKIND kind = INVOKE_FUNC;
+  WORD flags = 0;  // FUNCFLAGs
 };
 
 struct Property {
@@ -80,6 +85,38 @@ const std::vector<Method>& TextMethods() {
       {4, L"GetErrorString", VT_BSTR, {}},
   };
   return methods;
+}
+
+// The node object's interface _DJkVariantNode: the default member Item (DISPID 0) by its get and put
+// functions, the methods, then its properties.
+const std::vector<Method>& NodeMethods() {
+  static const std::vector<Method> methods = {
+      {DISPID_VALUE, L"Item", VT_VARIANT, {{L"key", VT_VARIANT}}, INVOKE_PROPERTYGET},
+      {DISPID_VALUE, L"Item", VT_VOID, {{L"key", VT_VARIANT}, {L"", VT_VARIANT}}, INVOKE_PROPERTYPUT},
+      {3, L"Exists", VT_BOOL, {{L"name", VT_BSTR}}},
+      {4, L"Add", VT_BOOL, {{L"name", VT_BSTR}, {L"value", VT_VARIANT}}},
+      {5, L"Remove", VT_BOOL, {{L"key", VT_VARIANT}}},
+      {6, L"RemoveAll", VT_BOOL, {}},
+      {12, L"ToJson", VT_BSTR, {{L"indent", VT_I4, VT_EMPTY, true}}},
+      {13, L"FromJson", VT_BOOL, {{L"text", VT_BSTR}}},
+      {14, L"GetErrorCode", VT_I4, {}},
+      {15, L"GetErrorString", VT_BSTR, {}},
+      // The enumerator of For Each, hidden from browsers and restricted from macro languages.
+      {DISPID_NEWENUM, L"_NewEnum", VT_VARIANT, {}, INVOKE_FUNC, FUNCFLAG_FRESTRICTED | FUNCFLAG_FHIDDEN},
+      {17, L"Keys", VT_VARIANT, {}},
+      {18, L"Items", VT_VARIANT, {}},
+      {20, L"Path", VT_VARIANT, {{L"path", VT_BSTR}}},
+  };
+  return methods;
+}
+
+const std::vector<Property>& NodeProperties() {
+  static const std::vector<Property> properties = {
+      {2, L"Count", VT_I4, true},        {7, L"Name", VT_BSTR, true},      {8, L"Id", VT_I4, false},
+      {9, L"Type", VT_I4, true},         {10, L"IsObject", VT_BOOL, true}, {11, L"jkvar", VT_I4, false},
+      {19, L"Value", VT_VARIANT, false},
+  };
+  return properties;
 }
 
 const std::vector<Property>& Properties() {
@@ -205,8 +242,9 @@ void ExpectPublishedLibrary(ITypeLib* lib) {
   ASSERT_GE(help.size(), 17u);
   EXPECT_EQ(help.substr(help.size() - 17), L"jkvariant_ocx.hlp");
 
-  // Five type descriptions, in order: the control's three, then the text object's two.
-  ASSERT_EQ(lib->GetTypeInfoCount(), 5u);
+  // Seven type descriptions, in order: the control's three, the text object's two, then the node
+  // object's two.
+  ASSERT_EQ(lib->GetTypeInfoCount(), 7u);
   const struct {
     const wchar_t* name;
     TYPEKIND kind;
@@ -224,8 +262,12 @@ void ExpectPublishedLibrary(ITypeLib* lib) {
        L"Dispatch interface for JkVariant Text"},
       {L"JkVariantText", TKIND_COCLASS, CLSID_JkVariantText, TYPEFLAG_FCANCREATE,
        L"JkVariant Text: the value as JSON text"},
+      {L"_DJkVariantNode", TKIND_DISPATCH, DIID__DJkVariantNode, TYPEFLAG_FDISPATCHABLE | TYPEFLAG_FHIDDEN,
+       L"Dispatch interface for JkVariant Node"},
+      {L"JkVariantNode", TKIND_COCLASS, CLSID_JkVariantNode, TYPEFLAG_FCANCREATE,
+       L"JkVariant Node: one node, its members by name or position"},
   };
-  for (UINT i = 0; i < 5; ++i) {
+  for (UINT i = 0; i < 7; ++i) {
     SCOPED_TRACE(Narrow(types[i].name));
     TYPEKIND kind;
     ASSERT_EQ(lib->GetTypeInfoType(i, &kind), S_OK);
@@ -247,7 +289,7 @@ void ExpectPublishedLibrary(ITypeLib* lib) {
   }
 
   // Every dispinterface derives from IDispatch of the imported standard library.
-  for (UINT i : {0u, 1u, 3u}) {
+  for (UINT i : {0u, 1u, 3u, 5u}) {
     ComPtr<ITypeInfo> base = ImplementedType(TypeAt(lib, i).Get(), 0);
     ASSERT_TRUE(base);
     EXPECT_EQ(NameOf(base.Get()), L"IDispatch");
@@ -278,16 +320,20 @@ void ExpectPublishedLibrary(ITypeLib* lib) {
     EXPECT_EQ(flags, impls[i].flags) << i;
     EXPECT_EQ(NameOf(ImplementedType(coclass.Get(), i).Get()), impls[i].name);
   }
-  // The text coclass: _DJkVariantText its one, default interface, and no events.
-  ComPtr<ITypeInfo> textClass = TypeAt(lib, 4);
-  {
-    Attributes a(textClass.Get());
-    EXPECT_EQ(a->cImplTypes, 1);
+  // The text and node coclasses: each its dispinterface as its one, default interface, and no events.
+  for (const auto& [index, iface] : {std::pair<UINT, const wchar_t*>{4, L"_DJkVariantText"},
+                                     std::pair<UINT, const wchar_t*>{6, L"_DJkVariantNode"}}) {
+    SCOPED_TRACE(Narrow(iface));
+    ComPtr<ITypeInfo> objectClass = TypeAt(lib, index);
+    {
+      Attributes a(objectClass.Get());
+      EXPECT_EQ(a->cImplTypes, 1);
+    }
+    INT flags = -1;
+    EXPECT_EQ(objectClass->GetImplTypeFlags(0, &flags), S_OK);
+    EXPECT_EQ(flags, IMPLTYPEFLAG_FDEFAULT);
+    EXPECT_EQ(NameOf(ImplementedType(objectClass.Get(), 0).Get()), iface);
   }
-  INT textFlags = -1;
-  EXPECT_EQ(textClass->GetImplTypeFlags(0, &textFlags), S_OK);
-  EXPECT_EQ(textFlags, IMPLTYPEFLAG_FDEFAULT);
-  EXPECT_EQ(NameOf(ImplementedType(textClass.Get(), 0).Get()), L"_DJkVariantText");
 
   // Each dispinterface lists exactly its own members, as compiled IDL has it: the reader shows no
   // IUnknown or IDispatch method among them, and reports IDispatch's vtable as theirs.
@@ -296,7 +342,7 @@ void ExpectPublishedLibrary(ITypeLib* lib) {
     SHORT functions;
     SHORT variables;
     MEMBERID firstFunction;
-  } dispinterfaces[] = {{0, 20, 24, 23}, {1, 0, 0, MEMBERID_NIL}, {3, 4, 0, 1}};
+  } dispinterfaces[] = {{0, 20, 24, 23}, {1, 0, 0, MEMBERID_NIL}, {3, 4, 0, 1}, {5, 14, 7, DISPID_VALUE}};
   for (const auto& expected : dispinterfaces) {
     SCOPED_TRACE(Narrow(types[expected.index].name));
     ComPtr<ITypeInfo> info = TypeAt(lib, expected.index);
@@ -365,15 +411,21 @@ void ExpectMethods(ITypeInfo* info, const std::vector<Method>& methods) {
     SCOPED_TRACE(Narrow(m.name));
     EXPECT_EQ(d->memid, m.id);
     EXPECT_EQ(d->funckind, FUNC_DISPATCH);
-    EXPECT_EQ(d->invkind, INVOKE_FUNC);
+    EXPECT_EQ(d->invkind, m.kind);
+    EXPECT_EQ(d->wFuncFlags, m.flags);
     EXPECT_EQ(d->elemdescFunc.tdesc.vt, m.result);
     EXPECT_EQ(d->cParamsOpt, 0);
     ASSERT_EQ(d->cParams, static_cast<SHORT>(m.params.size()));
-    ASSERT_EQ(names.size(), m.params.size() + 1);
+    // A property's get and put share the DISPID, whose names are the get's: the member's, then the
+    // indexes'.
+    const std::size_t named = m.kind == INVOKE_PROPERTYPUT ? m.params.size() - 1 : m.params.size();
+    ASSERT_EQ(names.size(), named + 1);
     EXPECT_EQ(names[0], m.name);
     for (std::size_t p = 0; p < m.params.size(); ++p) {
       const ELEMDESC& e = d->lprgelemdescParam[p];
-      EXPECT_EQ(names[p + 1], m.params[p].name);
+      if (p < named) {
+        EXPECT_EQ(names[p + 1], m.params[p].name);
+      }
       EXPECT_EQ(e.tdesc.vt, m.params[p].vt) << p;
       if (m.params[p].vt == VT_PTR) {
         ASSERT_NE(e.tdesc.lptdesc, nullptr);
@@ -402,13 +454,41 @@ void ExpectMethods(ITypeInfo* info, const std::vector<Method>& methods) {
   for (auto& [desc, names] : functions) info->ReleaseFuncDesc(desc);
 }
 
-// The members of _DJkVariantOCX and _DJkVariantText, row by row.
+// The properties of a dispinterface in order, row by row, each with flags (and read-only ones
+// VARFLAG_FREADONLY), and no more.
+void ExpectProperties(ITypeInfo* info, const std::vector<Property>& properties, WORD flags) {
+  for (UINT i = 0; i < properties.size(); ++i) {
+    const Property& p = properties[i];
+    SCOPED_TRACE(Narrow(p.name));
+    VARDESC* v = nullptr;
+    ASSERT_EQ(info->GetVarDesc(i, &v), S_OK);
+    EXPECT_EQ(v->memid, p.id);
+    EXPECT_EQ(v->varkind, VAR_DISPATCH);
+    EXPECT_EQ(v->elemdescVar.tdesc.vt, p.type);
+    EXPECT_EQ(v->wVarFlags, flags | (p.readOnly ? VARFLAG_FREADONLY : 0));
+    info->ReleaseVarDesc(v);
+    const Documentation doc = Document(info, p.id);
+    EXPECT_EQ(doc.name, p.name);
+    EXPECT_FALSE(doc.hasDoc);
+  }
+  VARDESC* extra = nullptr;
+  EXPECT_NE(info->GetVarDesc(static_cast<UINT>(properties.size()), &extra), S_OK);
+}
+
+// The members of _DJkVariantOCX, _DJkVariantText and _DJkVariantNode, row by row.
 void ExpectPublishedMembers(ITypeLib* lib) {
   ComPtr<ITypeInfo> text = TypeAt(lib, 3);
   ASSERT_TRUE(text);
   {
     SCOPED_TRACE("_DJkVariantText");
     ExpectMethods(text.Get(), TextMethods());
+  }
+  ComPtr<ITypeInfo> node = TypeAt(lib, 5);
+  ASSERT_TRUE(node);
+  {
+    SCOPED_TRACE("_DJkVariantNode");
+    ExpectMethods(node.Get(), NodeMethods());
+    ExpectProperties(node.Get(), NodeProperties(), 0);
   }
   ComPtr<ITypeInfo> info = TypeAt(lib, 0);
   ASSERT_TRUE(info);
@@ -419,23 +499,8 @@ void ExpectPublishedMembers(ITypeLib* lib) {
   // Functions: the 20 methods in order.
   ExpectMethods(info.Get(), Methods());
 
-  // Variables: the 24 properties in order.
-  for (UINT i = 0; i < Properties().size(); ++i) {
-    const Property& p = Properties()[i];
-    SCOPED_TRACE(Narrow(p.name));
-    VARDESC* v = nullptr;
-    ASSERT_EQ(info->GetVarDesc(i, &v), S_OK);
-    EXPECT_EQ(v->memid, p.id);
-    EXPECT_EQ(v->varkind, VAR_DISPATCH);
-    EXPECT_EQ(v->elemdescVar.tdesc.vt, p.type);
-    EXPECT_EQ(v->wVarFlags, p.readOnly ? 0x401 : 0x400);
-    info->ReleaseVarDesc(v);
-    const Documentation doc = Document(info.Get(), p.id);
-    EXPECT_EQ(doc.name, p.name);
-    EXPECT_FALSE(doc.hasDoc);
-  }
-  VARDESC* extra = nullptr;
-  EXPECT_NE(info->GetVarDesc(static_cast<UINT>(Properties().size()), &extra), S_OK);
+  // Variables: the 24 properties in order, none browsable.
+  ExpectProperties(info.Get(), Properties(), VARFLAG_FNONBROWSABLE);
 
   // No member at DISPID 0: the interface has no default member.
   BstrOwner none;

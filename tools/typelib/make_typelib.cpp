@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shell/dispatch_table.h"
+#include "shell/node_dispatch_table.h"
 #include "shell/text_dispatch_table.h"
 #include "tools/typelib/dispinterface_records.h"
 #include "tools/typelib/typelib_writer.h"
@@ -20,7 +21,8 @@ int wmain(int argc, wchar_t** argv) {
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
   const char* step = "";
   const HRESULT hr =
-      jk::WriteTypeLibrary(argv[1], jk::JkVariantDispatchTable(), jk::JkVariantTextDispatchTable(), &step);
+      jk::WriteTypeLibrary(argv[1], jk::JkVariantDispatchTable(), jk::JkVariantTextDispatchTable(),
+                           jk::JkVariantNodeDispatchTable(), &step);
   CoUninitialize();
   if (FAILED(hr)) {
     std::fprintf(stderr, "make_typelib: %s failed with 0x%08lX\n", step, static_cast<unsigned long>(hr));

@@ -27,6 +27,10 @@ constexpr wchar_t kTextDispatchName[] = L"_DJkVariantText";
 constexpr wchar_t kTextDispatchHelp[] = L"Dispatch interface for JkVariant Text";
 constexpr wchar_t kTextCoclassName[] = L"JkVariantText";
 constexpr wchar_t kTextCoclassHelp[] = L"JkVariant Text: the value as JSON text";
+constexpr wchar_t kNodeDispatchName[] = L"_DJkVariantNode";
+constexpr wchar_t kNodeDispatchHelp[] = L"Dispatch interface for JkVariant Node";
+constexpr wchar_t kNodeCoclassName[] = L"JkVariantNode";
+constexpr wchar_t kNodeCoclassHelp[] = L"JkVariant Node: one node, its members by name or position";
 
 std::wstring Widen(const char* ascii) {
   std::wstring out;
@@ -92,21 +96,27 @@ HRESULT StdOleDispatch(ComPtr<ITypeInfo>& out) {
   return stdole->GetTypeInfoOfGuid(IID_IDispatch, out.Put());
 }
 
-HRESULT AddMethod(ICreateTypeInfo* info, UINT index, DISPID id, const DispatchEntry& entry) {
+// A method (INVOKE_FUNC), or the get or put function of a property with index parameters; a put
+// function takes the value after the indexes, unnamed.
+HRESULT AddMethod(ICreateTypeInfo* info, UINT index, DISPID id, const DispatchEntry& entry,
+                  INVOKEKIND kind = INVOKE_FUNC) {
   const std::size_t count = std::strlen(entry.params);
-  std::array<ParamType, kMaxDispatchParams> types;
-  std::array<ELEMDESC, kMaxDispatchParams> params{};
+  const std::size_t all = kind == INVOKE_PROPERTYPUT ? count + 1 : count;
+  std::array<ParamType, kMaxDispatchParams + 1> types;
+  std::array<ELEMDESC, kMaxDispatchParams + 1> params{};
   for (std::size_t i = 0; i < count; ++i) {
     DescribeParam(static_cast<unsigned char>(entry.params[i]), types[i], params[i]);
   }
+  if (kind == INVOKE_PROPERTYPUT) DescribeParam(entry.putParam, types[count], params[count]);
   FUNCDESC desc{};
   desc.memid = id;
   desc.funckind = FUNC_DISPATCH;
-  desc.invkind = INVOKE_FUNC;
+  desc.invkind = kind;
   desc.callconv = CC_STDCALL;
-  desc.cParams = static_cast<SHORT>(count);
-  desc.lprgelemdescParam = count ? params.data() : nullptr;
-  desc.elemdescFunc.tdesc.vt = entry.type;
+  desc.cParams = static_cast<SHORT>(all);
+  desc.lprgelemdescParam = all ? params.data() : nullptr;
+  desc.elemdescFunc.tdesc.vt = kind == INVOKE_PROPERTYPUT ? static_cast<VARTYPE>(VT_VOID) : entry.type;
+  desc.wFuncFlags = entry.restricted ? FUNCFLAG_FRESTRICTED | FUNCFLAG_FHIDDEN : 0;
   HRESULT hr = info->AddFuncDesc(index, &desc);
   if (FAILED(hr)) return hr;
 
@@ -117,29 +127,44 @@ HRESULT AddMethod(ICreateTypeInfo* info, UINT index, DISPID id, const DispatchEn
   return info->SetFuncAndParamNames(index, pointers.data(), static_cast<UINT>(pointers.size()));
 }
 
-HRESULT AddProperty(ICreateTypeInfo* info, UINT index, DISPID id, const DispatchEntry& entry) {
+HRESULT AddProperty(ICreateTypeInfo* info, UINT index, DISPID id, const DispatchEntry& entry, WORD flags) {
   VARDESC desc{};
   desc.memid = id;
   desc.varkind = VAR_DISPATCH;
   desc.elemdescVar.tdesc.vt = entry.type;
-  desc.wVarFlags = VARFLAG_FNONBROWSABLE | (entry.describedReadOnly ? VARFLAG_FREADONLY : 0);
+  desc.wVarFlags = flags | (entry.describedReadOnly ? VARFLAG_FREADONLY : 0);
   HRESULT hr = info->AddVarDesc(index, &desc);
   if (FAILED(hr)) return hr;
   std::wstring name = Widen(entry.name);
   return info->SetVarName(index, name.data());
 }
 
-// Adds every member of the table: the methods first, then the properties, each in DISPID order.
-HRESULT AddMembers(ICreateTypeInfo* info, DispatchTable table, Steps& step) {
+bool IsIndexed(const DispatchEntry& entry) {
+  return entry.kind == DispatchKind::kProperty && *entry.params;
+}
+
+// Adds every member of the table: the methods first (a property with index parameters as its get
+// and put functions), then the other properties (with varFlags), each in table order.
+HRESULT AddMembers(ICreateTypeInfo* info, DispatchTable table, Steps& step, WORD varFlags) {
   UINT functions = 0;
   for (std::size_t i = 0; i < table.size(); ++i) {
-    if (!table[i].name || table[i].kind != DispatchKind::kMethod) continue;
-    if (!step(AddMethod(info, functions++, static_cast<DISPID>(i + 1), table[i]), "AddFuncDesc")) break;
+    const DispatchEntry& entry = table[i];
+    if (!entry.name) continue;
+    const DISPID id = DispatchIdAt(table, i);
+    if (entry.kind == DispatchKind::kMethod) {
+      if (!step(AddMethod(info, functions++, id, entry), "AddFuncDesc")) break;
+    } else if (IsIndexed(entry)) {
+      if (!step(AddMethod(info, functions++, id, entry, INVOKE_PROPERTYGET), "AddFuncDesc (get)") ||
+          !step(AddMethod(info, functions++, id, entry, INVOKE_PROPERTYPUT), "AddFuncDesc (put)")) {
+        break;
+      }
+    }
   }
   UINT variables = 0;
   for (std::size_t i = 0; i < table.size(); ++i) {
-    if (!table[i].name || table[i].kind != DispatchKind::kProperty) continue;
-    if (!step(AddProperty(info, variables++, static_cast<DISPID>(i + 1), table[i]), "AddVarDesc")) break;
+    const DispatchEntry& entry = table[i];
+    if (!entry.name || entry.kind != DispatchKind::kProperty || IsIndexed(entry)) continue;
+    if (!step(AddProperty(info, variables++, DispatchIdAt(table, i), entry, varFlags), "AddVarDesc")) break;
   }
   return step.Result();
 }
@@ -171,7 +196,7 @@ HRESULT Implement(ICreateTypeInfo* coclass, UINT index, ICreateTypeInfo* iface, 
 }  // namespace
 
 HRESULT WriteTypeLibrary(const wchar_t* path, DispatchTable table, DispatchTable textTable,
-                         const char** stepName) {
+                         DispatchTable nodeTable, const char** stepName) {
   Steps step(stepName);
   ComPtr<ICreateTypeLib2> lib;
   ComPtr<ITypeInfo> dispatch;
@@ -194,7 +219,7 @@ HRESULT WriteTypeLibrary(const wchar_t* path, DispatchTable table, DispatchTable
   if (FAILED(CreateDispinterface(lib.Get(), kDispatchName, DIID__DJkVariantOCX,
                                  TYPEFLAG_FDISPATCHABLE | TYPEFLAG_FHIDDEN, kDispatchHelp, dispatch.Get(),
                                  primary, step)) ||
-      FAILED(AddMembers(primary.Get(), table, step)) ||
+      FAILED(AddMembers(primary.Get(), table, step, VARFLAG_FNONBROWSABLE)) ||
       FAILED(CreateDispinterface(lib.Get(), kEventsName, DIID__DJkVariantOCXEvents, TYPEFLAG_FDISPATCHABLE,
                                  kEventsHelp, dispatch.Get(), events, step))) {
     return step.Result();
@@ -218,7 +243,7 @@ HRESULT WriteTypeLibrary(const wchar_t* path, DispatchTable table, DispatchTable
   if (FAILED(CreateDispinterface(lib.Get(), kTextDispatchName, DIID__DJkVariantText,
                                  TYPEFLAG_FDISPATCHABLE | TYPEFLAG_FHIDDEN, kTextDispatchHelp, dispatch.Get(),
                                  text, step)) ||
-      FAILED(AddMembers(text.Get(), textTable, step)) ||
+      FAILED(AddMembers(text.Get(), textTable, step, VARFLAG_FNONBROWSABLE)) ||
       !step(lib->CreateTypeInfo(textClassName.data(), TKIND_COCLASS, textClass.Put()),
             "CreateTypeInfo (text coclass)") ||
       !step(textClass->SetGuid(CLSID_JkVariantText), "SetGuid (text coclass)") ||
@@ -227,13 +252,33 @@ HRESULT WriteTypeLibrary(const wchar_t* path, DispatchTable table, DispatchTable
       FAILED(Implement(textClass.Get(), 0, text.Get(), IMPLTYPEFLAG_FDEFAULT, step))) {
     return step.Result();
   }
+  // The node object: its dispatch interface and its coclass, after the text object's.
+  ComPtr<ICreateTypeInfo> node;
+  ComPtr<ICreateTypeInfo> nodeClass;
+  std::wstring nodeClassName = kNodeCoclassName;
+  std::wstring nodeClassHelp = kNodeCoclassHelp;
+  if (FAILED(CreateDispinterface(lib.Get(), kNodeDispatchName, DIID__DJkVariantNode,
+                                 TYPEFLAG_FDISPATCHABLE | TYPEFLAG_FHIDDEN, kNodeDispatchHelp, dispatch.Get(),
+                                 node, step)) ||
+      FAILED(AddMembers(node.Get(), nodeTable, step, 0)) ||
+      !step(lib->CreateTypeInfo(nodeClassName.data(), TKIND_COCLASS, nodeClass.Put()),
+            "CreateTypeInfo (node coclass)") ||
+      !step(nodeClass->SetGuid(CLSID_JkVariantNode), "SetGuid (node coclass)") ||
+      !step(nodeClass->SetTypeFlags(TYPEFLAG_FCANCREATE), "SetTypeFlags (node coclass)") ||
+      !step(nodeClass->SetDocString(nodeClassHelp.data()), "SetDocString (node coclass)") ||
+      FAILED(Implement(nodeClass.Get(), 0, node.Get(), IMPLTYPEFLAG_FDEFAULT, step))) {
+    return step.Result();
+  }
   step(primary->LayOut(), "LayOut (_DJkVariantOCX)") &&
       step(events->LayOut(), "LayOut (_DJkVariantOCXEvents)") &&
       step(coclass->LayOut(), "LayOut (JkVariantOCX)") && step(text->LayOut(), "LayOut (_DJkVariantText)") &&
       step(textClass->LayOut(), "LayOut (JkVariantText)") &&
+      step(node->LayOut(), "LayOut (_DJkVariantNode)") &&
+      step(nodeClass->LayOut(), "LayOut (JkVariantNode)") &&
       // Laying out a coclass may mark it dispatchable; a coclass is creatable (and a control) only.
       step(coclass->SetTypeFlags(TYPEFLAG_FCANCREATE | TYPEFLAG_FCONTROL), "SetTypeFlags (coclass, again)") &&
       step(textClass->SetTypeFlags(TYPEFLAG_FCANCREATE), "SetTypeFlags (text coclass, again)") &&
+      step(nodeClass->SetTypeFlags(TYPEFLAG_FCANCREATE), "SetTypeFlags (node coclass, again)") &&
       step(lib->SaveAllChanges(), "SaveAllChanges");
   return step.Result();
 }
