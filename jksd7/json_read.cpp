@@ -1,6 +1,7 @@
 // OP_NODE_FROM_JSON: RapidJSON's SAX reader, iterative (its nesting on a heap stack), hands each
 // value to a handler that keeps the finished nodes in post order, values checked and copied; when
 // the whole text is read, the tree goes into the table at once, under the home shard's lock.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -95,6 +96,10 @@ struct Pending {
   // its items would be typed (decided by the finished nodes, when they are put into the table).
   bool escapedObject = false;
   bool inObject = false;  // the object is a member's value
+  // A plain object whose first members came late: its first `lateAfter` members ("items" and
+  // "children" arrays) are followed by the `late` ones that go before them (the scalar keys a
+  // typed object's text held until it turned out plain).
+  std::uint8_t lateAfter = 0, late = 0;
   NodeValue value;
 };
 
@@ -120,9 +125,11 @@ enum class Typed : std::uint8_t {
 struct Candidate {
   const JsonTypeName* type = nullptr;
   bool hasKey[kNotTypedKey] = {};
-  std::uint8_t held = 0;                // the scalar keys whose values are held here, a bit a key
-  std::size_t root[kNotTypedKey] = {};  // the pending node each key's value made
-  std::size_t valueFirst = 0;           // the first pending node of an array "value"
+  std::uint8_t held = 0;                 // the scalar keys whose values are held here, a bit a key
+  std::uint8_t arrays = 0;               // "items" and "children" arrays made nodes so far
+  std::uint8_t lateAfter = 0, late = 0;  // the held keys made nodes after the arrays (Pending)
+  std::size_t root[kNotTypedKey] = {};   // the pending node each key's value made
+  std::size_t valueFirst = 0;            // the first pending node of an array "value"
   bool valueIsArray = false;
   std::int32_t id = 0;
   std::size_t nameAt = 0;  // "name", in the reader's names
@@ -236,12 +243,9 @@ class TreeReader {
     }
     if (typed && !extras && (Cand(f).type->marks & kObjectMark)) {
       // Typed only when the object of its items would be: decided once they are nodes.
-      Pending& p = Push();
-      p.items = f.members;
-      p.marks = kObjectMark;
+      Pending& p = PushObject(f);
       p.escapedObject = true;
       p.inObject = f.inObject;
-      p.value.SetNone(jk::NT_LIST);
     } else {
       if (typed) {
         Pending& p = Push();
@@ -252,13 +256,7 @@ class TreeReader {
           pending_.pop_back();
         }
       }
-      if (!typed) {
-        Release(f);
-        Pending& p = Push();
-        p.items = f.members;
-        p.marks = kObjectMark;
-        p.value.SetNone(jk::NT_LIST);
-      }
+      if (!typed) PushObject(f);
     }
     if (f.candidate != kNoCandidate) {
       pool_.resize(Cand(f).textAt);
@@ -289,10 +287,7 @@ class TreeReader {
           break;
         case kItemsKey:
         case kChildrenKey:
-          if (f.typed == Typed::kMaybe) {
-            Release(f);
-            break;
-          }
+          if (f.typed == Typed::kMaybe) break;  // the held keys stay held
           [[fallthrough]];
         default:
           Plain(f);
@@ -308,8 +303,10 @@ class TreeReader {
     Pending& p = Push();
     p.items = f.members;
     p.value.SetNone(jk::NT_LIST);
+    Finished();  // before anything the checks below may add
     if (!frames_.empty() && frames_.back().typed == Typed::kMaybe) {
       Frame& object = frames_.back();
+      if (object.key == kItemsKey || object.key == kChildrenKey) ++Cand(object).arrays;
       if (object.key == kChildrenKey && f.members == 0) Plain(object);  // no children are written so
       if (object.key == kChildrenKey) Cand(object).childCount = f.members;
       if (object.key == kItemsKey) Cand(object).itemCount = f.members;
@@ -319,7 +316,6 @@ class TreeReader {
         if (NarrowAsWide(units, staged_.size() - Cand(object).staged, &wide_)) Plain(object);
       }
     }
-    Finished();
     return true;
   }
 
@@ -341,6 +337,23 @@ class TreeReader {
   }
 
   Pending& Push() { return pending_.emplace_back(); }
+
+  // The plain object of the frame's members.
+  Pending& PushObject(Frame& f) {
+    std::uint8_t lateAfter = 0, late = 0;
+    if (f.candidate != kNoCandidate) {
+      Release(f);
+      lateAfter = Cand(f).lateAfter;
+      late = Cand(f).late;
+    }
+    Pending& p = Push();
+    p.items = f.members;
+    p.marks = kObjectMark;
+    p.lateAfter = lateAfter;
+    p.late = late;
+    p.value.SetNone(jk::NT_LIST);
+    return p;
+  }
   Candidate& Cand(const Frame& f) {
     JK_ASSERT(f.candidate < candidates_.size());
     return candidates_[f.candidate];
@@ -500,7 +513,12 @@ class TreeReader {
   // The scalar keys a typed object's frame holds become the nodes of a plain object's members, in
   // their order; nothing came after them yet.
   void Release(Frame& f) {
-    if (f.candidate == kNoCandidate) return;
+    if (f.candidate == kNoCandidate || !Cand(f).held) return;
+    Candidate& c = Cand(f);
+    if (c.arrays) {
+      c.lateAfter = c.arrays;
+      c.late = static_cast<std::uint8_t>(__builtin_popcount(c.held));
+    }
     for (std::uint8_t k = kMarkerKey; k <= kValueKey; ++k) {
       if (!(Cand(f).held & (1u << k))) continue;
       JsonScalar t{JsonScalar::kString};
@@ -673,6 +691,10 @@ const ErrorKind* Commit(std::deque<Pending>& pending, const std::u16string& name
     try {
       for (Pending& p : pending) {
         if (p.skip) continue;
+        if (p.late) {
+          const auto first = open.end() - static_cast<std::ptrdiff_t>(p.items);
+          std::rotate(first, first + p.lateAfter, first + p.lateAfter + p.late);
+        }
         // {"#jk":"OBJECT","items":[...]} is the OBJECT of those items when their own object would
         // read as a typed one (else it is the plain object it is): then the node takes the items'
         // list's members, and the two members go.
