@@ -652,15 +652,17 @@ BSTR NodeMembers::GetName() {
   return out;
 }
 
-std::int32_t NodeMembers::GetId() {
+std::optional<core::NodeInfo> NodeMembers::OwnInfo() {
   const NodeHandle node = Node();
-  if (!node) return 0;
-  const std::optional<core::NodeInfo> info = core::Info(node);
-  if (!info) {
-    RecordLastError();
-    return 0;
-  }
-  return info->id;
+  if (!node) return std::nullopt;
+  std::optional<core::NodeInfo> info = core::Info(node);
+  if (!info) RecordLastError();
+  return info;
+}
+
+std::int32_t NodeMembers::GetId() {
+  const std::optional<core::NodeInfo> info = OwnInfo();
+  return info ? info->id : 0;
 }
 
 void NodeMembers::SetId(std::int32_t id) {
@@ -669,14 +671,8 @@ void NodeMembers::SetId(std::int32_t id) {
 }
 
 std::int32_t NodeMembers::GetType() {
-  const NodeHandle node = Node();
-  if (!node) return 0;
-  const std::optional<core::NodeInfo> info = core::Info(node);
-  if (!info) {
-    RecordLastError();
-    return 0;
-  }
-  return info->type;
+  const std::optional<core::NodeInfo> info = OwnInfo();
+  return info ? info->type : 0;
 }
 
 BOOL NodeMembers::GetIsObject() {

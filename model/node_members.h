@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/core_client.h"
 #include "core/node_ref.h"
 #include "core/node_run.h"
 #include "model/error_slot.h"
@@ -55,6 +56,8 @@ class NodeMembers {
   void StandFor(NodeRef node);
   // The node the object stands for, made at first need; 0 when the library refuses (recorded).
   NodeHandle Node();
+  // What the library tells of that node; none when it refuses (recorded).
+  std::optional<core::NodeInfo> OwnInfo();
   // A reference of its own on that node (for an enumerator's clone); empty when refused (recorded).
   NodeRef SharedNode();
 

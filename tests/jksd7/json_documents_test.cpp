@@ -277,8 +277,8 @@ class DocumentMaker {
         break;
       case 1:  // a value off
         if (const std::size_t colon = text.rfind(':'); colon != std::string::npos)
-          text.insert(colon + 1, "[");
-        if (text.back() == '}') text.insert(text.size() - 1, "]");
+          text.insert(colon + 1, 1, '[');
+        if (text.back() == '}') text.insert(text.size() - 1, 1, ']');
         break;
       default:
         break;

@@ -448,7 +448,9 @@ TEST_F(Json, ReadsEveryNumberTextToItsNearestReal) {
     ASSERT_TRUE(typed) << GetLastError().text;
     const bool realText = std::string_view(c.json).find_first_of(".eE") != std::string_view::npos;
     EXPECT_EQ(Info(typed.get()).type, realText ? jk::NT_REAL_ARRAY : jk::NT_LIST);
-    if (realText) EXPECT_EQ(BitsOf(RealOf(typed.get())), BitsOf(c.value));
+    if (realText) {
+      EXPECT_EQ(BitsOf(RealOf(typed.get())), BitsOf(c.value));
+    }
   }
   // Zeros with exponents write back as the zeros they are.
   Owned zeros = FromJson("[0e-23,-0e-60,0e400]");
