@@ -3,10 +3,10 @@
 // API's answer of 20,000 records, each an object of named members of every JSON kind (plain JSON, the
 // text services send). Each is read with FromJson and redeemed by a control, and written with ToJson,
 // both through IDispatch as scripts call them; RapidJSON parses the same text into its own Document and
-// writes it back. Prints the times and their ratios, and leaves the tree's text and an equivalent XML
-// document (one element a node, id and type as attributes) in the folder given, for
-// bench/json_vs_xml.vbs.
-//   json_bench <folder for tree.json and tree.xml>
+// writes it back. Prints the times and their ratios, and leaves each text and an equivalent XML
+// document in the folder given: the tree's (tree.json, tree.xml: one element a node, id and type as
+// attributes) for bench/json_vs_xml.vbs, the API's answer (api.json, api.xml) for bench/node_bench.vbs.
+//   json_bench <folder for the texts>
 #include <windows.h>
 #include <oleauto.h>
 
@@ -315,6 +315,48 @@ using Utf16 = rapidjson::UTF16<wchar_t>;
 using Document = rapidjson::GenericDocument<Utf16>;
 using Buffer = rapidjson::GenericStringBuffer<Utf16>;
 
+// A JSON value as XML, the form a service offers beside its JSON: an element a member, named by its
+// key, an array's elements each an <i>, numbers as RapidJSON writes them, true and false as words,
+// null an empty element. Keys are the API's own, all XML names.
+void AppendXml(const rapidjson::GenericValue<Utf16>& v, const wchar_t* name, std::wstring& out) {
+  out += L'<';
+  out += name;
+  out += L'>';
+  if (v.IsObject()) {
+    for (const auto& m : v.GetObject()) AppendXml(m.value, m.name.GetString(), out);
+  } else if (v.IsArray()) {
+    for (const auto& e : v.GetArray()) AppendXml(e, L"i", out);
+  } else if (v.IsString()) {
+    const std::wstring_view s(v.GetString(), v.GetStringLength());
+    for (const wchar_t c : s) {
+      switch (c) {
+        case L'&': out += L"&amp;"; break;
+        case L'<': out += L"&lt;"; break;
+        case L'>': out += L"&gt;"; break;
+        default: out += c;
+      }
+    }
+  } else if (v.IsBool()) {
+    out += v.GetBool() ? L"true" : L"false";
+  } else if (v.IsNumber()) {
+    Buffer number;
+    rapidjson::Writer<Buffer, Utf16, Utf16> writer(number);
+    v.Accept(writer);
+    out.append(number.GetString(), number.GetSize() / sizeof(wchar_t));
+  }
+  out += L"</";
+  out += name;
+  out += L'>';
+}
+
+std::wstring XmlOf(const std::wstring& json) {
+  Document doc;
+  doc.Parse(json.c_str());
+  std::wstring xml;
+  if (!doc.HasParseError()) AppendXml(doc, L"r", xml);
+  return xml;
+}
+
 // FromJson and ToJson through IDispatch, as a script calls them. The text arrives as a script's
 // string does: a BSTR made before the call.
 class JsonCalls {
@@ -461,7 +503,13 @@ int wmain(int argc, wchar_t** argv) {
                 apiTimes.rapidSame ? "yes" : "no");
 
     const std::wstring folder = argv[1];
-    if (!WriteUtf16(folder + L"\\tree.json", json) || !WriteUtf16(folder + L"\\tree.xml", tree.Xml())) {
+    const std::wstring apiXml = XmlOf(api.Sent());
+    if (apiXml.empty()) {
+      std::fprintf(stderr, "json_bench: the API text made no XML\n");
+      return 1;
+    }
+    if (!WriteUtf16(folder + L"\\tree.json", json) || !WriteUtf16(folder + L"\\tree.xml", tree.Xml()) ||
+        !WriteUtf16(folder + L"\\api.json", api.Sent()) || !WriteUtf16(folder + L"\\api.xml", apiXml)) {
       std::fprintf(stderr, "json_bench: cannot write the texts\n");
       return 1;
     }

@@ -65,7 +65,7 @@ int main() {
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
   // One figure, run in each bitness: the 64-bit run heads it, the 32-bit run follows under it.
   if (sizeof(void*) == 8) {
-    std::printf("13. Working set over a long life (64-bit)\n");
+    std::printf("14. Working set over a long life (64-bit)\n");
   } else {
     std::printf("   and in the 32-bit pair\n");
   }

@@ -1,9 +1,9 @@
 #!/bin/bash
 # Builds the modules and the benchmarks, registers the control in the build's Wine prefix, and runs
-# the benchmarks through IDispatch as clients call: the C++ ones (bench/*.cpp) and the VBScript ones
-# (bench/keep_values.vbs, bench/json_vs_xml.vbs), then the working set over a long life
-# (bench/memory_bench.cpp) in both bitnesses. Figures are ratios against baselines measured in the
-# same run.
+# the benchmarks through IDispatch as clients call: the C++ ones (bench/*.cpp) and the script ones
+# (bench/keep_values.vbs, bench/json_vs_xml.vbs, bench/node_bench.vbs and .js), then the working set
+# over a long life (bench/memory_bench.cpp) in both bitnesses. Figures are ratios against baselines
+# measured in the same run.
 #   JK_JOBS=<n>  parallel build jobs (default: the number of processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,6 +31,10 @@ texts=$(pwd)/build/win64/bench-texts
 mkdir -p "$texts"
 "$run" "$bin/json_bench.exe" "Z:${texts//\//\\}"
 WINEPATH="Z:${bin//\//\\}" "$run" cscript //nologo "Z:${bench//\//\\}\\json_vs_xml.vbs" "Z:${texts//\//\\}"
+# The node object against the dictionary and, on the API's answer json_bench leaves, the XML DOM.
+for script in node_bench.vbs node_bench.js; do
+  WINEPATH="Z:${bin//\//\\}" "$run" cscript //nologo "Z:${bench//\//\\}\\$script" "Z:${texts//\//\\}"
+done
 # The working set over a long life, 64-bit, then 32-bit in its own build tree's prefix.
 "$run" "$bin/memory_bench.exe"
 run32=build/win32/wine-run.sh
