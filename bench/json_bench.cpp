@@ -330,10 +330,17 @@ void AppendXml(const rapidjson::GenericValue<Utf16>& v, const wchar_t* name, std
     const std::wstring_view s(v.GetString(), v.GetStringLength());
     for (const wchar_t c : s) {
       switch (c) {
-        case L'&': out += L"&amp;"; break;
-        case L'<': out += L"&lt;"; break;
-        case L'>': out += L"&gt;"; break;
-        default: out += c;
+        case L'&':
+          out += L"&amp;";
+          break;
+        case L'<':
+          out += L"&lt;";
+          break;
+        case L'>':
+          out += L"&gt;";
+          break;
+        default:
+          out += c;
       }
     }
   } else if (v.IsBool()) {

@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "framework/block_pool.h"
 #include "framework/com_ptr.h"
 #include "shell/guids.h"
 #include "shell/node_enumerator.h"
@@ -16,7 +17,25 @@ CTypeLibCache& TypeLib() {
   return cache;
 }
 
+// Enough for the objects a script holds at once in a walk down a document and along its records.
+constexpr std::size_t kKeptNodeObjects = 64;
+
+using NodeObjectPool = BlockPool<sizeof(CJkVariantNode), kKeptNodeObjects>;
+
+NodeObjectPool& NodeObjects() {
+  static NodeObjectPool pool;
+  return pool;
+}
+
 }  // namespace
+
+void* CJkVariantNode::operator new(std::size_t size) {
+  return NodeObjects().Take(size);
+}
+
+void CJkVariantNode::operator delete(void* block, std::size_t size) noexcept {
+  NodeObjects().Give(block, size);
+}
 
 CJkVariantNode::CJkVariantNode(IUnknown* outer)
     : CAutomationObject(outer, DIID__DJkVariantNode, CLSID_JkVariantNode, TypeLib()) {}

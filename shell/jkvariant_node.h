@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cstddef>
 #include <utility>
 
 #include "framework/automation_object.h"
@@ -33,6 +34,10 @@ class CJkVariantNode : public CAutomationObject, private NodeObjectMaker {
   static IUnknown* CreateObject(IUnknown* outer);
 
   explicit CJkVariantNode(IUnknown* outer = nullptr);
+
+  // Node objects come and go with every container a script reads: their blocks are pooled.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
 
   // A new node object standing for node (it takes the reference over), as VT_DISPATCH into *out;
   // E_OUTOFMEMORY when none can be had.

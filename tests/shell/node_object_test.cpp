@@ -544,6 +544,23 @@ TEST_F(NodeObject, MemberObjectsHoldTheirNodesAndGiveThemBack) {
   EXPECT_EQ(LiveNodes(), nodes_);
 }
 
+// A container read makes one object, and the next read takes the block the last object gave back.
+TEST_F(NodeObject, ObjectsOfContainerReadsReuseTheirBlocks) {
+  ASSERT_TRUE(FromJson(n(), kApiText));
+  const ComPtr<IDispatch> items = Object(Object(n(), Name(L"data")).Get(), Name(L"items"));
+  ASSERT_TRUE(items);
+  const void* last = nullptr;
+  for (int i = 0; i < 10; ++i) {
+    ComPtr<IDispatch> record = Object(items.Get(), At(i % 2));
+    ASSERT_TRUE(record);
+    if (last) {
+      EXPECT_EQ(record.Get(), last) << "read " << i << " made its object anew";
+    }
+    last = record.Get();
+    EXPECT_EQ(Shown(Item(record.Get(), Name(L"name")).result), i % 2 ? L"8:second" : L"8:first");
+  }
+}
+
 TEST_F(NodeObject, JsonTextInAndOut) {
   ASSERT_TRUE(FromJson(n(), L"[1,{\"a\":[]}]"));
   VARIANT two = I4(2);
