@@ -44,7 +44,9 @@ void PutVariant(const Client& c, DISPID variant, const VARIANT& value) {
 
 double start = 0;
 
+// Memory goes back once the frees have been quiet for half a second: each line is read after a second.
 void Line(const char* after, double peak) {
+  Sleep(1000);
   const double now = WorkingSetMb();
   std::printf("   %-42s %8.1f MB  (peak %7.1f MB)  %+7.1f MB over the start (target <= 20)\n", after, now,
               peak, now - start);

@@ -11,6 +11,7 @@
 #include "jksd7/node_table.h"
 #include "jksd7/pool.h"
 #include "jksd7/thread_slot.h"
+#include "jksd7/trim_timer.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
       break;
     case DLL_PROCESS_DETACH:
       gUnloading = reserved == nullptr;
+      // No trim may run in a module that has gone (its memory goes back whole below).
+      if (gUnloading) jksd7::TrimTimer::Stop();
       jksd7::PoolThreadEnds();
       jksd7::ThreadSlot::CloseAll();
       jk::ReleaseModuleRuntime(reserved != nullptr);

@@ -11,6 +11,7 @@
 
 #include "jksd7/node_value.h"
 #include "jksd7/page_depot.h"
+#include "jksd7/trim_timer.h"
 #include "jksd7/pool.h"
 #include "jksd7/system_memory.h"
 
@@ -336,7 +337,11 @@ void NodeTable::FreeDead(NodeIndex chain) {
   // left (the process's last tree went): the sum of the shards' counts is read only when a shard
   // has just run empty.
   const std::uint32_t since = freedSinceTrim_.fetch_add(freed, std::memory_order_relaxed) + freed;
-  if (since >= (std::uint32_t{1} << kChunkBits) || (drained && LiveNodes() == 0 && BeyondReserves())) Trim();
+  if (since >= (std::uint32_t{1} << kChunkBits) || (drained && LiveNodes() == 0 && BeyondReserves())) {
+    // Once the frees have been quiet a while (trim_timer.h); each chunk's worth more asks again.
+    freedSinceTrim_.store(0, std::memory_order_relaxed);
+    if (!TrimTimer::TrimLater([] { Instance().Trim(); })) Trim();
+  }
 }
 
 bool NodeTable::BeyondReserves() const {

@@ -16,10 +16,12 @@
 // free chunks (page_depot.h), common to every shard, and keeps only its range of indexes, which its
 // shard fills again with memory from the depot when it needs room. The current chunk, emptied,
 // stays with its shard (a thread that makes and drops a node at a time never waits on the depot)
-// until a trim: after every chunk's worth of nodes freed (in one free or many), and after a free that
-// leaves no node live in the process (the last control has let its tree go) while more than one
-// chunk or the depots' reserves are held, every shard's empty current chunk goes to the depot, and
-// the depot and the pool (pool.h) give all but their reserves back to the system.
+// until a trim. Every chunk's worth of nodes freed (in one free or many), and a free that leaves no
+// node live in the process (the last control has let its tree go) while more than one chunk or the
+// depots' reserves are held, ask for one, which runs once the frees have been quiet for half a second
+// (trim_timer.h: a tree freed and made again at once reuses warm memory): every shard's empty current
+// chunk goes to the depot, and the depot and the pool (pool.h) give all but their reserves back to
+// the system.
 // The chunk depot keeps 2 chunks for good; beyond them memory goes back once idle for the
 // depot's idle time, or at the next trim.
 //
@@ -103,8 +105,8 @@ class NodeTable {
   }
 
   // With no shard locked: frees a chain of dead nodes (one, or ChainDead's) and, in turn, the
-  // members whose last reference they held, without recursion and without allocating. Trims when
-  // a chunk's worth of nodes has been freed since the last trim, or none is left live (see above).
+  // members whose last reference they held, without recursion and without allocating. Asks for a
+  // trim when a chunk's worth of nodes has been freed since the last, or none is left live (above).
   void FreeDead(NodeIndex chain);
 
   // With no shard locked: every shard's empty current chunk goes to the depot, and the depots of

@@ -16,8 +16,8 @@
 //     (page_depot.h), which every class draws from before it asks the system.
 //   - The depot keeps 16 spans (1 MiB) for good; each span beyond them goes back to the system
 //     (VirtualFree on Windows, free natively) once it has lain unused for the depot's idle time, or
-//     at once when PoolTrim is called: the node table calls it after a free of many nodes and when
-//     the last live node goes (node_table.h).
+//     at once when PoolTrim is called: the node table calls it half a second after a free of many
+//     nodes or of the last live node, once no other has come (node_table.h).
 //   - A module that unloads gives every span back (PoolReleaseAll).
 #pragma once
 

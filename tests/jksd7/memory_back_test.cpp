@@ -1,11 +1,12 @@
 // Memory goes back: node table chunks emptied by frees leave their shards for the common depot,
 // which keeps two and gives the rest to the system once no node is live (one chunk may stay
-// current); a handle into a range whose memory went
+// current) and the frees have been quiet a while; a handle into a range whose memory went
 // is refused unread (the sanitizers would see a read of freed memory), and when the range gets
 // memory again its new nodes' handles are none of the old ones. The pool's spans, once wholly free,
 // go to their depot, which keeps its reserve and gives the rest back.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <set>
 #include <thread>
@@ -41,6 +42,16 @@ void ReleaseAll(const std::vector<NodeHandle>& handles) {
   EXPECT_EQ(Call(jk::OP_NODES_RELEASE, &r), 1);
 }
 
+// Whether the table's chunks come down to `bytes` within a few seconds (many times the delay).
+bool ChunksBackWithin(const jksd7::NodeTable& table, std::size_t bytes) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (table.ChunkBytes() > bytes) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 TEST_F(MemoryBack, ChunksGoBackAndTheirOldHandlesStayRefused) {
   jksd7::NodeTable& table = jksd7::NodeTable::Instance();
   std::thread fresh([&] {
@@ -49,8 +60,9 @@ TEST_F(MemoryBack, ChunksGoBackAndTheirOldHandlesStayRefused) {
     EXPECT_GE(table.ChunkBytes(), 5 * kChunkBytes);
     ReleaseAll(old);
     ASSERT_EQ(jksd7::LiveCount(0), 0);
-    // The depot's two, and at most the one chunk a shard keeps current.
-    EXPECT_LE(table.ChunkBytes(), 3 * kChunkBytes);
+    // The depot's two, and at most the one chunk a shard keeps current, once the frees have been
+    // quiet for the trim timer's delay (at once where there is no timer).
+    EXPECT_TRUE(ChunksBackWithin(table, 3 * kChunkBytes)) << table.ChunkBytes() << " bytes of chunks held";
     // Every old handle, at the start, middle and end of each chunk, refused by everything.
     for (std::int32_t c = 0; c < 5; ++c) {
       for (std::int32_t at : {0, kChunk / 2, kChunk - 1}) {

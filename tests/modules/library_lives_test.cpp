@@ -1,7 +1,9 @@
 // jksd7.dll loaded and unloaded on its own: each life loads the library, makes and reads nodes, writes
-// JSON, fails a call (the thread's last error), gives everything back, unloads it and sees it gone.
+// JSON, fails a call (the thread's last error), gives everything back (some lives a large tree, whose
+// memory is still due to go back), unloads it and sees it gone.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -37,6 +39,21 @@ std::string Use(JkCallFn call, JkLiveCountFn live) {
   return fault;
 }
 
+// Every so often a life frees a tree of more nodes than a table chunk holds just before the module
+// unloads, so that a trim is still due then: the unloading cancels it (a trim run later would run
+// where the module was).
+std::string FreeALargeTree(JkCallFn call, JkLiveCountFn live) {
+  std::u16string json = u"[0";
+  for (int i = 1; i < 9000; ++i) json += u",0";
+  json += u"]";
+  JsonRecord read{0, 0, static_cast<std::int32_t>(json.size()), json.data()};
+  if (call(0, OP_NODE_FROM_JSON, &read) != 1) return "FromJson of the large tree failed";
+  if (call(0, OP_NODE_RELEASE, HandleArgument(read.handle)) != 1) return "release of the large tree failed";
+  if (live(0) != 0) return "nodes of the large tree left alive";
+  return "";
+}
+constexpr int kLargeTreeEvery = 50;
+
 std::string LibraryLife() {
   wchar_t path[MAX_PATH];
   const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -48,7 +65,9 @@ std::string LibraryLife() {
   if (!module) return "LoadLibrary failed: " + std::to_string(GetLastError());
   auto call = Export<JkCallFn>(module, kEntryName);
   auto live = Export<JkLiveCountFn>(module, kLiveCountName);
+  static std::atomic<int> lives{0};
   std::string fault = call && live ? Use(call, live) : "exports missing";
+  if (fault.empty() && ++lives % kLargeTreeEvery == 0) fault = FreeALargeTree(call, live);
   FreeLibrary(module);
   if (fault.empty() && GetModuleHandleW(beside.c_str())) fault = "the library stayed loaded";
   return fault;
