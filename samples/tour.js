@@ -1,7 +1,7 @@
 // A tour of the JkVariant control from JScript: scalars at the root, a tree of lists and children
-// walked with the reference, values changed in place, a subtree handed to a second control, and
-// the errors. Dates and 64-bit integers read back as such are in tour.vbs: the JScript engine here
-// cannot read a VT_DATE, or a VT_I8 beyond 32 bits.
+// walked with the reference, values changed in place, a subtree handed to a second control, the
+// errors, and the node object. Dates and 64-bit integers read back as such are in tour.vbs: the
+// JScript engine here cannot read a VT_DATE, or a VT_I8 beyond 32 bits.
 //
 //   cscript //nologo tour.js
 //
@@ -160,6 +160,26 @@ try {
 } catch (e) {
   show("jk.Type = 1", "error " + (e.number & 0xFFFF) + ": " + e.description);
 }
+
+title("The node object: members by name or by position, new Enumerator, a tree shared with a control:");
+var doc = createChecked("JKVARIANTOCX.JkVariantNode.1");
+show("doc.FromJson(...)", doc.FromJson('{"items":[{"name":"pen","qty":2},{"name":"ink","qty":5,"ok":true}],"page":1}'));
+show("doc(\"items\")(1)(\"name\")", doc("items")(1)("name"));
+show("doc.Item(\"items\").Count", doc.Item("items").Count);
+var keys = [];
+for (var e = new Enumerator(doc); !e.atEnd(); e.moveNext()) keys.push(e.item());
+show("new Enumerator(doc)", keys.join(" ") + "  (an object: its names)");
+var qty = 0;
+for (e = new Enumerator(doc("items")); !e.atEnd(); e.moveNext()) qty += e.item()("qty");
+show("new Enumerator(doc(\"items\"))", "qty " + qty + " in all  (a list: its members)");
+show("doc(\"nothing\"), doc.GetErrorCode()", doc("nothing") + ", " + doc.GetErrorCode() + "  (3: no such name)");
+doc("items")(0).Item("qty") = 3;
+doc.Item("page") = 2;
+show("doc(\"items\")(0).Item(\"qty\") = 3", doc.ToJson());
+jk.jkvar = doc.jkvar;
+jk.SetRefPath("'items'/X=1/'qty'");
+jk.RefInt = 6;
+show("jk.jkvar = doc.jkvar; jk.RefInt = 6", doc("items")(1)("qty") + "  (one tree: doc sees it)");
 
 WScript.Echo("");
 WScript.Echo("End of the tour.");

@@ -1,4 +1,5 @@
-' A tour of the JkVariant control: what it holds, how it converts, and how it reports errors.
+' A tour of the JkVariant control: what it holds, how it converts, how it reports errors, and the
+' node object that reads and writes a tree's members by name.
 '
 '   cscript //nologo tour.vbs
 '
@@ -180,6 +181,33 @@ jk.Type = 3
 Show "jk.Type = 3", "error " & (Err.Number And &HFFFF&) & ": " & Err.Description
 Err.Clear
 On Error GoTo 0
+
+Title "The node object: members by name or by position, For Each, a tree shared with a control:"
+Dim doc, first, key, record, seen
+Set doc = CreateChecked("JKVARIANTOCX.JkVariantNode.1")
+Show "doc.FromJson(...)", doc.FromJson("{""items"":[{""name"":""pen"",""qty"":2}," & _
+                                       "{""name"":""ink"",""qty"":5,""ok"":true}],""page"":1}")
+Show "doc(""items"")(1)(""name"")", doc("items")(1)("name")
+Show "doc(""items"").Count, doc(""items"")(1)(""ok"")", doc("items").Count & ", " & doc("items")(1)("ok")
+seen = ""
+For Each key In doc
+  seen = seen & key & " "
+Next
+Show "For Each key In doc", seen & " (an object: its names)"
+seen = ""
+For Each record In doc("items")
+  seen = seen & record("name") & " "
+Next
+Show "For Each record In doc(""items"")", seen & " (a list: its members)"
+Show "IsEmpty(doc(""nothing"")), GetErrorCode", IsEmpty(doc("nothing")) & ", " & doc.GetErrorCode() & "  (3: no such name)"
+Set first = doc("items")(0)
+first("qty") = 3
+first("tags") = Array("red", "blue")
+Show "first(""qty"") = 3, first(""tags"") = ...", doc.ToJson()
+jk.jkvar = doc.jkvar
+jk.SetRefPath "'items'/X=1/'qty'"
+jk.RefInt = 6
+Show "jk.jkvar = doc.jkvar: jk.RefInt = 6", doc("items")(1)("qty") & "  (one tree: doc sees it)"
 
 WScript.Echo ""
 WScript.Echo "End of the tour."
