@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/jk_assert.h"
@@ -25,6 +26,7 @@
 #include "jksd7/node_value.h"
 #include "jksd7/number_text.h"
 
+#include <fast_float/fast_float.h>
 #include <rapidjson/reader.h>
 
 namespace jksd7 {
@@ -408,17 +410,19 @@ class TreeReader {
       at = in_.Tell();
     }
     // Integers exact to 64 bits, every other number correctly rounded to the nearest real: too small
-    // ones to a zero of their sign or a subnormal, too large ones refused. Integers of up to 18
-    // digits, most numbers of most texts, cannot pass 64 bits and are summed on the way.
+    // ones to a zero of their sign or a subnormal, too large ones refused. The text is valid JSON
+    // here, so integers of up to 19 digits (which fit 64 bits unsigned) are summed on the way, and
+    // every other text of a usual length goes to the real conversion as it stands.
+    JsonScalar t{JsonScalar::kReal};
+    if (WholeNumber(text, &t)) return Scalar(t, {});
     jksd7::Number n;
     bool whole = true;
-    if (!ShortInteger(text, &n)) {
+    if (!ShortReal(text, &n, &whole)) {
       digits_.assign(text.begin(), text.end());  // ASCII: digits, signs, '.', 'e'
       if (const ErrorKind* e = ParseNumber(digits_, &n))
         return FailAt(e == &err::kValueRange ? err::kJsonNumberTooBig : err::kJsonSyntax, at);
       whole = digits_.find_first_of(".eE") == std::string::npos;
     }
-    JsonScalar t{JsonScalar::kReal};
     switch (n.kind) {
       case Base::kInt:
         t.kind = JsonScalar::kInt;
@@ -435,18 +439,57 @@ class TreeReader {
     return Scalar(t, {});
   }
 
-  // A valid JSON number's text that is an integer of at most 18 digits; "-0" is the real -0.0.
-  static bool ShortInteger(std::u16string_view text, jksd7::Number* out) {
+  // A valid JSON number's text that is an integer of at most 19 digits, as JSON reads it: an I4 or
+  // I8 when it fits 64 bits signed, else a U8; "-0" is the real -0.0.
+  static bool WholeNumber(std::u16string_view text, JsonScalar* out) {
     const bool negative = text[0] == u'-';
     const std::size_t from = negative ? 1 : 0;
-    if (text.size() - from > 18) return false;
-    std::int64_t v = 0;
+    if (text.size() - from > 19) return false;
+    std::uint64_t v = 0;
     for (std::size_t i = from; i < text.size(); ++i) {
       const char16_t c = text[i];
       if (c < u'0' || c > u'9') return false;
-      v = v * 10 + (c - u'0');
+      v = v * 10 + static_cast<std::uint64_t>(c - u'0');
     }
-    *out = negative && v == 0 ? jksd7::Number::Real(-0.0) : jksd7::Number::Int(negative ? -v : v);
+    constexpr std::uint64_t kLargestSigned = std::numeric_limits<std::int64_t>::max();
+    if (negative) {
+      if (v == 0) {
+        out->kind = JsonScalar::kReal;
+        out->d = -0.0;
+        out->integerText = true;
+      } else if (v <= kLargestSigned + 1) {
+        out->kind = JsonScalar::kInt;
+        out->i = static_cast<std::int64_t>(0 - v);
+      } else {
+        return false;  // below -2^63: a real
+      }
+    } else if (v <= kLargestSigned) {
+      out->kind = JsonScalar::kInt;
+      out->i = static_cast<std::int64_t>(v);
+    } else {
+      out->kind = JsonScalar::kUint;
+      out->u = v;
+    }
+    return true;
+  }
+
+  // A valid JSON number's text of a usual length, to the nearest real (or an integer past 19 digits
+  // that fits 64 bits); false for a longer one, or one past the largest real.
+  static bool ShortReal(std::u16string_view text, jksd7::Number* out, bool* whole) {
+    char units[64];
+    if (text.size() > sizeof units) return false;
+    bool fraction = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = static_cast<char>(text[i]);
+      fraction = fraction || c == '.' || c == 'e' || c == 'E';
+      units[i] = c;
+    }
+    if (!fraction) return false;  // a long integer: ParseNumber reads it exactly
+    double d = 0.0;
+    const auto r = fast_float::from_chars(units, units + text.size(), d);
+    if (r.ec != std::errc() || r.ptr != units + text.size() || std::isinf(d)) return false;
+    *out = jksd7::Number::Real(d);
+    *whole = false;
     return true;
   }
 
@@ -707,8 +750,8 @@ const ErrorKind* Commit(std::deque<Pending>& pending, const std::u16string& name
           m = std::make_unique<Members>();
           const auto begin = open.end() - static_cast<std::ptrdiff_t>(members);
           const auto middle = begin + p.items;
-          for (auto x = begin; x != middle; ++x) m->items.PushBack(*x, 0);
-          for (auto x = middle; x != open.end(); ++x) m->children.PushBack(*x, 0);
+          m->items.Assign(begin, middle);
+          m->children.Assign(middle, open.end());
         }
         if ((refused = table.Allocate(home, &made))) break;
         Node& n = table.At(made);

@@ -77,6 +77,25 @@ class MemberSeq {
     held_.tree->Insert(position, MemberEntry{node, cell});
   }
   void PushBack(NodeIndex node, std::uint32_t cell) { Insert(size(), node, cell); }
+  // Fills an empty, untracked sequence with the members of [first, last) at once: few of them in one
+  // array of their number, many in a tree. Throws std::bad_alloc with the sequence still empty.
+  template <typename It>
+  void Assign(It first, It last) {
+    JK_ASSERT(!IsTree() && capacity_ == 0);
+    const auto count = static_cast<std::size_t>(last - first);
+    if (count == 0) return;
+    if (count <= kFlatLimit) {
+      NodeIndex* flat = new NodeIndex[count];
+      for (std::size_t i = 0; i < count; ++i) flat[i] = first[static_cast<std::ptrdiff_t>(i)];
+      held_.flat = flat;
+      size_ = capacity_ = static_cast<std::uint32_t>(count);
+      return;
+    }
+    auto tree = std::make_unique<Tree>();
+    for (It x = first; x != last; ++x) tree->PushBack(MemberEntry{*x, 0});
+    held_.tree = tree.release();
+    capacity_ = kTree;
+  }
   // Never throw. Each removes a member and answers true, or answers false and changes nothing when
   // there is none at `position` (none at all for PopBack).
   [[nodiscard]] bool Erase(std::size_t position) {
