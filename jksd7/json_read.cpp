@@ -7,6 +7,7 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -160,6 +161,99 @@ struct Frame {
   std::uint32_t candidate = kNoCandidate;  // kObject whose first key is "#jk": its Candidate
 };
 
+// Puts finished nodes into the table as the text is read, in the calling thread's home shard, whose
+// lock it holds from its making to its end: each node takes its members from the nodes made before
+// it that wait for their container (`open`). The tree's root is the one node left waiting at the
+// end; a text refused, or given up, leaves no node (the builder drops what it made).
+class TableBuilder {
+ public:
+  TableBuilder()
+      : table_(NodeTable::Instance()), home_(NodeTable::HomeShard()), lock_(table_.MutexOf(home_)) {}
+  TableBuilder(const TableBuilder&) = delete;
+  TableBuilder& operator=(const TableBuilder&) = delete;
+  ~TableBuilder() {
+    for (NodeIndex index : open_) Drop(index);
+    lock_.unlock();
+    if (dead_ != kNoIndex) table_.FreeDead(dead_);
+  }
+
+  // The pending nodes, in post order, into the table; null, or what refuses them (no memory, a full
+  // table). Names are in `names`.
+  const ErrorKind* Put(std::deque<Pending>& pending, const std::u16string& names) {
+    auto at = [&](NodeIndex index) -> const Node* { return &table_.At(index); };
+    NodeIndex made = kNoIndex;  // a node not yet in open_
+    try {
+      for (Pending& p : pending) {
+        if (p.skip) continue;
+        if (p.late) {
+          const auto first = open_.end() - static_cast<std::ptrdiff_t>(p.items);
+          std::rotate(first, first + p.lateAfter, first + p.lateAfter + p.late);
+        }
+        // {"#jk":"OBJECT","items":[...]} is the OBJECT of those items when their own object would
+        // read as a typed one (else it is the plain object it is): then the node takes the items'
+        // list's members, and the two members go.
+        const bool escaped = p.escapedObject && TypedFormOf(&Items(table_.At(open_.back())), p.inObject,
+                                                            at) == TypedForm::kTyped;
+        const std::size_t members = escaped ? 0 : std::size_t{p.items} + p.children;
+        // Everything that can fail comes before the node is made and linked.
+        std::unique_ptr<Members> m;
+        if (members) {
+          m = std::make_unique<Members>();
+          const auto begin = open_.end() - static_cast<std::ptrdiff_t>(members);
+          const auto middle = begin + p.items;
+          m->items.Assign(begin, middle);
+          m->children.Assign(middle, open_.end());
+        }
+        if (const ErrorKind* refused = table_.Allocate(home_, &made)) return refused;
+        Node& n = table_.At(made);
+        n.id = p.id;
+        p.value.SwapInto(n);
+        if (p.marks) SetMarks(n, p.marks);
+        if (p.nameLength) SetNewNodeName(n, std::u16string_view(names).substr(p.nameAt, p.nameLength));
+        if (escaped) {
+          Node& list = table_.At(open_.back());
+          n.members = list.members;
+          list.members = nullptr;
+          Drop(open_.back());
+          Drop(open_[open_.size() - 2]);
+          open_.resize(open_.size() - 2);
+        } else if (m) {
+          // Each member's one reference, from its making, is now its container's.
+          for (NodeIndex x : m->items) table_.At(x).holders = 1;
+          for (NodeIndex x : m->children) table_.At(x).holders = 1;
+          n.members = m.release();
+          open_.resize(open_.size() - members);
+        }
+        open_.push_back(made);  // the node owns its members now: if this fails, both go
+        made = kNoIndex;
+      }
+    } catch (const std::bad_alloc&) {
+      if (made != kNoIndex) Drop(made);
+      return &err::kOutOfMemory;
+    }
+    return nullptr;
+  }
+
+  // At the end of the text: the root's handle (the builder keeps no node then).
+  jk::NodeHandle Root() {
+    JK_ASSERT(open_.size() == 1);
+    const jk::NodeHandle root = table_.HandleOf(open_.back());
+    open_.clear();
+    return root;
+  }
+
+ private:
+  void Drop(NodeIndex index) {
+    if (table_.DropRef(index)) dead_ = table_.ChainDead(index, dead_);
+  }
+
+  NodeTable& table_;
+  const unsigned home_;
+  std::unique_lock<ShardMutex> lock_;
+  std::vector<NodeIndex> open_;  // made nodes that wait for their container
+  NodeIndex dead_ = kNoIndex;    // dropped nodes, freed once the lock is let go
+};
+
 // RapidJSON's handler: the structure of the text into finished nodes; plain values as they are, and
 // typed objects (json_typed.h) as the nodes they describe.
 class TreeReader {
@@ -167,12 +261,13 @@ class TreeReader {
   using Ch = char16_t;
 
   // `maxDepth`: levels past it stop the reading, for a parser that nests on the machine's stack.
-  TreeReader(JsonInput& in, std::size_t maxDepth) : in_(in), maxDepth_(maxDepth) {}
+  TreeReader(JsonInput& in, std::size_t maxDepth, TableBuilder& builder)
+      : in_(in), maxDepth_(maxDepth), builder_(builder) {}
 
   const ErrorKind* error() const { return error_; }
   std::size_t errorOffset() const { return errorOffset_; }
-  std::deque<Pending>& pending() { return pending_; }
-  const std::u16string& names() const { return names_; }
+  // What refused a node the table was to take (no memory, a full table), which stopped the reading.
+  const ErrorKind* builderError() const { return builderError_; }
 
   // RapidJSON's handler concept.
   bool Null() { return Scalar(JsonScalar{JsonScalar::kNull}, {}); }
@@ -266,8 +361,7 @@ class TreeReader {
       candidates_.pop_back();
     }
     frames_.pop_back();
-    Finished();
-    return true;
+    return Finished();
   }
   bool StartArray() {
     bool decodes = false;
@@ -305,7 +399,7 @@ class TreeReader {
     Pending& p = Push();
     p.items = f.members;
     p.value.SetNone(jk::NT_LIST);
-    Finished();  // before anything the checks below may add
+    if (!Finished()) return false;  // before anything the checks below may add
     if (!frames_.empty() && frames_.back().typed == Typed::kMaybe) {
       Frame& object = frames_.back();
       if (object.key == kItemsKey || object.key == kChildrenKey) ++Cand(object).arrays;
@@ -381,8 +475,22 @@ class TreeReader {
       frames_.back().decodes = false;
   }
 
-  // A node finished: its container counts it, and an object's member is named by its key.
-  void Finished() {
+  // A node finished: counted and named, and into the table at once, unless a typed object's text is
+  // open around it: then the nodes wait, pending, until the object ends, since it may turn out to
+  // be a typed one whose pieces are no nodes.
+  bool Finished() {
+    Count();
+    if (!candidates_.empty()) return true;
+    if (const ErrorKind* e = builder_.Put(pending_, names_)) {
+      builderError_ = e;
+      return false;
+    }
+    pending_.clear();
+    return true;
+  }
+
+  // Its container counts the node just pending, and an object's member is named by its key.
+  void Count() {
     if (frames_.empty()) return;
     Frame& f = frames_.back();
     ++f.members;
@@ -514,8 +622,7 @@ class TreeReader {
       }
     }
     if (const ErrorKind* e = PushPlain(t, text)) return Fail(*e);
-    Finished();
-    return true;
+    return Finished();
   }
 
   // The node of a plain scalar.
@@ -705,100 +812,17 @@ class TreeReader {
   std::string digits_;  // the text of one number
   std::vector<Frame> frames_;
   std::vector<Candidate> candidates_;  // of the objects in frames_ that may be typed, innermost last
-  std::deque<Pending> pending_;        // finished nodes in post order; a deque, as values do not move
-  std::u16string names_;               // members' keys and typed objects' names
-  std::u16string pool_;                // typed objects' scalar values' text
-  std::vector<std::uint8_t> staged_;   // typed objects' array values decoded as they come
-  std::vector<std::uint8_t> bytes_;    // scratch of one value
-  std::u16string wide_;                // scratch text
+  TableBuilder& builder_;
+  const ErrorKind* builderError_ = nullptr;
+  std::deque<Pending> pending_;       // finished nodes in post order; a deque, as values do not move
+  std::u16string names_;              // members' keys and typed objects' names
+  std::u16string pool_;               // typed objects' scalar values' text
+  std::vector<std::uint8_t> staged_;  // typed objects' array values decoded as they come
+  std::vector<std::uint8_t> bytes_;   // scratch of one value
+  std::u16string wide_;               // scratch text
   const ErrorKind* error_ = nullptr;
   std::size_t errorOffset_ = 0;
 };
-
-// Puts the finished nodes into the table, in the calling thread's home shard, and writes the root's
-// handle; on a refusal no node stays.
-const ErrorKind* Commit(std::deque<Pending>& pending, const std::u16string& names, jk::NodeHandle* root) {
-  NodeTable& table = NodeTable::Instance();
-  const unsigned home = NodeTable::HomeShard();
-  std::vector<NodeIndex> open;   // made nodes that wait for their container
-  open.reserve(pending.size());  // so that no push below fails once a node is made
-  NodeIndex dead = kNoIndex;
-  const ErrorKind* refused = nullptr;
-  {
-    std::lock_guard<ShardMutex> lock(table.MutexOf(home));
-    auto drop = [&](NodeIndex index) {
-      if (table.DropRef(index)) dead = table.ChainDead(index, dead);
-    };
-    auto at = [&](NodeIndex index) -> const Node* { return &table.At(index); };
-    NodeIndex made = kNoIndex;  // a node not yet in `open`
-    try {
-      for (Pending& p : pending) {
-        if (p.skip) continue;
-        if (p.late) {
-          const auto first = open.end() - static_cast<std::ptrdiff_t>(p.items);
-          std::rotate(first, first + p.lateAfter, first + p.lateAfter + p.late);
-        }
-        // {"#jk":"OBJECT","items":[...]} is the OBJECT of those items when their own object would
-        // read as a typed one (else it is the plain object it is): then the node takes the items'
-        // list's members, and the two members go.
-        const bool escaped = p.escapedObject &&
-                             TypedFormOf(&Items(table.At(open.back())), p.inObject, at) == TypedForm::kTyped;
-        const std::size_t members = escaped ? 0 : std::size_t{p.items} + p.children;
-        // Everything that can fail comes before the node is made and linked.
-        std::unique_ptr<Members> m;
-        if (members) {
-          m = std::make_unique<Members>();
-          const auto begin = open.end() - static_cast<std::ptrdiff_t>(members);
-          const auto middle = begin + p.items;
-          m->items.Assign(begin, middle);
-          m->children.Assign(middle, open.end());
-        }
-        if ((refused = table.Allocate(home, &made))) break;
-        Node& n = table.At(made);
-        n.id = p.id;
-        p.value.SwapInto(n);
-        if (p.marks) SetMarks(n, p.marks);
-        if (p.nameLength) SetNewNodeName(n, std::u16string_view(names).substr(p.nameAt, p.nameLength));
-        if (escaped) {
-          Node& list = table.At(open.back());
-          n.members = list.members;
-          list.members = nullptr;
-          drop(open.back());
-          drop(open[open.size() - 2]);
-          open.resize(open.size() - 2);
-        } else if (m) {
-          // Each member's one reference, from its making, is now its container's.
-          for (NodeIndex x : m->items) table.At(x).holders = 1;
-          for (NodeIndex x : m->children) table.At(x).holders = 1;
-          n.members = m.release();
-          open.resize(open.size() - members);
-        }
-        open.push_back(made);
-        made = kNoIndex;
-      }
-    } catch (...) {
-      if (made != kNoIndex) drop(made);
-      for (NodeIndex index : open) drop(index);
-      open.clear();
-      refused = &err::kOutOfMemory;
-    }
-    if (refused) {
-      for (NodeIndex index : open) drop(index);
-    } else {
-      *root = table.HandleOf(open.back());
-    }
-  }
-  if (dead != kNoIndex) table.FreeDead(dead);
-  return refused;
-}
-
-// The tree of a text read whole, into the table; its root's handle into the record.
-std::int32_t Made(TreeReader& tree, jk::JsonRecord* r) {
-  jk::NodeHandle root = 0;
-  if (const ErrorKind* e = Commit(tree.pending(), tree.names(), &root)) return Fail(*e);
-  r->handle = root;
-  return 1;
-}
 
 // The levels the recursive parser may take: a few kilobytes of stack each at most.
 constexpr std::size_t kMaxRecursiveDepth = 128;
@@ -818,17 +842,23 @@ std::int32_t NodeFromJson(void* record) {
   // iterative parser, whose nesting is on the heap and whose errors are the ones reported.
   {
     JsonInput in(text, length);
-    TreeReader tree(in, kMaxRecursiveDepth);
+    TableBuilder builder;
+    TreeReader tree(in, kMaxRecursiveDepth, builder);
     JsonAllocator allocator;
     rapidjson::GenericReader<Utf16, Utf16, JsonAllocator> reader(&allocator);
-    if (!reader.Parse<rapidjson::kParseDefaultFlags>(in, tree).IsError() && in.Tell() == length)
-      return Made(tree, r);
+    if (!reader.Parse<rapidjson::kParseDefaultFlags>(in, tree).IsError() && in.Tell() == length) {
+      r->handle = builder.Root();
+      return 1;
+    }
+    if (const ErrorKind* e = tree.builderError()) return Fail(*e);  // not the text's fault
   }
   JsonInput in(text, length);
-  TreeReader tree(in, std::numeric_limits<std::size_t>::max());
+  TableBuilder builder;
+  TreeReader tree(in, std::numeric_limits<std::size_t>::max(), builder);
   JsonAllocator allocator;
   rapidjson::GenericReader<Utf16, Utf16, JsonAllocator> reader(&allocator);
   const rapidjson::ParseResult parsed = reader.Parse<rapidjson::kParseIterativeFlag>(in, tree);
+  if (const ErrorKind* e = tree.builderError()) return Fail(*e);
   if (parsed.IsError()) {
     if (parsed.Code() == rapidjson::kParseErrorTermination && tree.error())
       return FailAt(*tree.error(), text, tree.errorOffset());
@@ -836,7 +866,8 @@ std::int32_t NodeFromJson(void* record) {
   }
   // A zero unit ends the reader's view of the text: anything after it is text after the value.
   if (in.Tell() != length) return FailAt(err::kJsonNotSingular, text, in.Tell());
-  return Made(tree, r);
+  r->handle = builder.Root();
+  return 1;
 }
 
 }  // namespace jksd7

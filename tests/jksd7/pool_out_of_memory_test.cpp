@@ -18,7 +18,7 @@ namespace {
 
 TEST(PoolOutOfMemory, APutIsWholeOrRefusedWhateverThePoolCannotHave) {
   ASSERT_EQ(jksd7::LiveCount(0), 0);
-  constexpr std::int32_t kTexts = 10000;  // of 100 characters: some 2 MiB of one class's blocks
+  constexpr std::int32_t kTexts = 20000;  // of 100 characters: some 4 MiB of one class's blocks
   std::u16string text = u"[";
   for (std::int32_t i = 0; i < kTexts; ++i) {
     text += i ? u",\"" : u"\"";
