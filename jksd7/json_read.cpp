@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -180,53 +181,58 @@ class TableBuilder {
   // The pending nodes, in post order, into the table; null, or what refuses them (no memory, a full
   // table). Names are in `names`.
   const ErrorKind* Put(std::deque<Pending>& pending, const std::u16string& names) {
+    for (Pending& p : pending) {
+      if (const ErrorKind* e = Put(p, names)) return e;
+    }
+    return nullptr;
+  }
+
+  // One finished node.
+  const ErrorKind* Put(Pending& p, const std::u16string& names) {
+    if (p.skip) return nullptr;
     auto at = [&](NodeIndex index) -> const Node* { return &table_.At(index); };
     NodeIndex made = kNoIndex;  // a node not yet in open_
     try {
-      for (Pending& p : pending) {
-        if (p.skip) continue;
-        if (p.late) {
-          const auto first = open_.end() - static_cast<std::ptrdiff_t>(p.items);
-          std::rotate(first, first + p.lateAfter, first + p.lateAfter + p.late);
-        }
-        // {"#jk":"OBJECT","items":[...]} is the OBJECT of those items when their own object would
-        // read as a typed one (else it is the plain object it is): then the node takes the items'
-        // list's members, and the two members go.
-        const bool escaped = p.escapedObject && TypedFormOf(&Items(table_.At(open_.back())), p.inObject,
-                                                            at) == TypedForm::kTyped;
-        const std::size_t members = escaped ? 0 : std::size_t{p.items} + p.children;
-        // Everything that can fail comes before the node is made and linked.
-        std::unique_ptr<Members> m;
-        if (members) {
-          m = std::make_unique<Members>();
-          const auto begin = open_.end() - static_cast<std::ptrdiff_t>(members);
-          const auto middle = begin + p.items;
-          m->items.Assign(begin, middle);
-          m->children.Assign(middle, open_.end());
-        }
-        if (const ErrorKind* refused = table_.Allocate(home_, &made)) return refused;
-        Node& n = table_.At(made);
-        n.id = p.id;
-        p.value.SwapInto(n);
-        if (p.marks) SetMarks(n, p.marks);
-        if (p.nameLength) SetNewNodeName(n, std::u16string_view(names).substr(p.nameAt, p.nameLength));
-        if (escaped) {
-          Node& list = table_.At(open_.back());
-          n.members = list.members;
-          list.members = nullptr;
-          Drop(open_.back());
-          Drop(open_[open_.size() - 2]);
-          open_.resize(open_.size() - 2);
-        } else if (m) {
-          // Each member's one reference, from its making, is now its container's.
-          for (NodeIndex x : m->items) table_.At(x).holders = 1;
-          for (NodeIndex x : m->children) table_.At(x).holders = 1;
-          n.members = m.release();
-          open_.resize(open_.size() - members);
-        }
-        open_.push_back(made);  // the node owns its members now: if this fails, both go
-        made = kNoIndex;
+      if (p.late) {
+        const auto first = open_.end() - static_cast<std::ptrdiff_t>(p.items);
+        std::rotate(first, first + p.lateAfter, first + p.lateAfter + p.late);
       }
+      // {"#jk":"OBJECT","items":[...]} is the OBJECT of those items when their own object would
+      // read as a typed one (else it is the plain object it is): then the node takes the items'
+      // list's members, and the two members go.
+      const bool escaped = p.escapedObject &&
+                           TypedFormOf(&Items(table_.At(open_.back())), p.inObject, at) == TypedForm::kTyped;
+      const std::size_t members = escaped ? 0 : std::size_t{p.items} + p.children;
+      // Everything that can fail comes before the node is made and linked.
+      std::unique_ptr<Members> m;
+      if (members) {
+        m = std::make_unique<Members>();
+        const auto begin = open_.end() - static_cast<std::ptrdiff_t>(members);
+        const auto middle = begin + p.items;
+        m->items.Assign(begin, middle);
+        m->children.Assign(middle, open_.end());
+      }
+      if (const ErrorKind* refused = table_.Allocate(home_, &made)) return refused;
+      Node& n = table_.At(made);
+      n.id = p.id;
+      p.value.SwapInto(n);
+      if (p.marks) SetMarks(n, p.marks);
+      if (p.nameLength) SetNewNodeName(n, std::u16string_view(names).substr(p.nameAt, p.nameLength));
+      if (escaped) {
+        Node& list = table_.At(open_.back());
+        n.members = list.members;
+        list.members = nullptr;
+        Drop(open_.back());
+        Drop(open_[open_.size() - 2]);
+        open_.resize(open_.size() - 2);
+      } else if (m) {
+        // Each member's one reference, from its making, is now its container's.
+        for (NodeIndex x : m->items) table_.At(x).holders = 1;
+        for (NodeIndex x : m->children) table_.At(x).holders = 1;
+        n.members = m.release();
+        open_.resize(open_.size() - members);
+      }
+      open_.push_back(made);  // the node owns its members now: if this fails, both go
     } catch (const std::bad_alloc&) {
       if (made != kNoIndex) Drop(made);
       return &err::kOutOfMemory;
@@ -432,7 +438,14 @@ class TreeReader {
     return true;
   }
 
-  Pending& Push() { return pending_.emplace_back(); }
+  // A node finishes: with no typed object's text open around it, it goes into the table at once
+  // (Finished), and waits in `direct_`; else in pending_.
+  Pending& Push() {
+    if (!candidates_.empty()) return pending_.emplace_back();
+    JK_ASSERT(!direct_ && pending_.empty());
+    return direct_.emplace();
+  }
+  Pending& Last() { return direct_ ? *direct_ : pending_.back(); }
 
   // The plain object of the frame's members.
   Pending& PushObject(Frame& f) {
@@ -481,11 +494,18 @@ class TreeReader {
   bool Finished() {
     Count();
     if (!candidates_.empty()) return true;
-    if (const ErrorKind* e = builder_.Put(pending_, names_)) {
+    const ErrorKind* e = nullptr;
+    if (direct_) {
+      e = builder_.Put(*direct_, names_);
+      direct_.reset();
+    } else {
+      e = builder_.Put(pending_, names_);  // a typed object's text, just ended
+      pending_.clear();
+    }
+    if (e) {
       builderError_ = e;
       return false;
     }
-    pending_.clear();
     return true;
   }
 
@@ -501,7 +521,7 @@ class TreeReader {
       names_.append(kTypedKeyNames[f.key]);
       f.keyIsTyped = false;
     }
-    Pending& p = pending_.back();
+    Pending& p = Last();
     p.nameAt = f.keyAt;
     p.nameLength = f.keyLength;
     if (f.typed != Typed::kNo) {
@@ -814,6 +834,7 @@ class TreeReader {
   std::vector<Candidate> candidates_;  // of the objects in frames_ that may be typed, innermost last
   TableBuilder& builder_;
   const ErrorKind* builderError_ = nullptr;
+  std::optional<Pending> direct_;     // the node finished last, when none waits (Push)
   std::deque<Pending> pending_;       // finished nodes in post order; a deque, as values do not move
   std::u16string names_;              // members' keys and typed objects' names
   std::u16string pool_;               // typed objects' scalar values' text
