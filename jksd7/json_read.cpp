@@ -497,6 +497,9 @@ class TreeReader {
     const ErrorKind* e = nullptr;
     if (direct_) {
       e = builder_.Put(*direct_, names_);
+      // Its key was the last of the names (the keys of the members in it are gone before it): the
+      // names are a stack of the keys of the members being read.
+      if (direct_->nameAt + direct_->nameLength == names_.size()) names_.resize(direct_->nameAt);
       direct_.reset();
     } else {
       e = builder_.Put(pending_, names_);  // a typed object's text, just ended
