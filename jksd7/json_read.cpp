@@ -10,7 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "base/jk_assert.h"
@@ -28,7 +27,6 @@
 #include "jksd7/node_value.h"
 #include "jksd7/number_text.h"
 
-#include <fast_float/fast_float.h>
 #include <rapidjson/reader.h>
 
 namespace jksd7 {
@@ -617,8 +615,7 @@ class TreeReader {
     }
     if (!fraction) return false;  // a long integer: ParseNumber reads it exactly
     double d = 0.0;
-    const auto r = fast_float::from_chars(units, units + text.size(), d);
-    if (r.ec != std::errc() || r.ptr != units + text.size() || std::isinf(d)) return false;
+    if (!RealOfJsonNumber(std::string_view(units, text.size()), &d)) return false;
     *out = jksd7::Number::Real(d);
     *whole = false;
     return true;

@@ -144,6 +144,14 @@ const ErrorKind* ParseNumber(std::string_view text, Number* out) {
   return nullptr;
 }
 
+bool RealOfJsonNumber(std::string_view text, double* out) {
+  double d = 0.0;
+  const auto r = fast_float::from_chars(text.data(), text.data() + text.size(), d);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || std::isinf(d)) return false;
+  *out = d;
+  return true;
+}
+
 bool ParseTimeText(std::string_view text, jk::PackedTime* out) {
   const std::string_view s = Trim(text);
   std::int64_t days;

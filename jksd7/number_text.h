@@ -14,6 +14,9 @@ namespace jksd7 {
 // bits stay exact (signed, or unsigned above the signed range); others are reals. Refused: anything
 // else (not a number), and reals beyond the 8-byte range (out of range). Reals too small for it are 0.
 const ErrorKind* ParseNumber(std::string_view text, Number* out);
+// The nearest real to a number's text already known to be of JSON's form, converted as ParseNumber
+// converts it, without reading its form again; false when it is past the largest real.
+bool RealOfJsonNumber(std::string_view text, double* out);
 
 // A time in its text form, with optional white space around it: "YYYY-MM-DD", "hh:mm:ss[.f]" or
 // "YYYY-MM-DD hh:mm:ss[.f]", where .f has 1 to 6 digits of the second, and the year is 100 to 9999
