@@ -60,7 +60,7 @@ void IdIndex::CellList::Clear() {
 }
 
 void IdIndex::Reset(std::size_t members) {
-  ids_.slots.assign(SlotsFor(members), Slot{0, 0, 0, kUnused});
+  ids_.slots.assign(SlotsFor(members), Slot{0, 0, 0, kUnused, kNoIndex});
   ids_.shift = 64 - Log2(static_cast<std::uint32_t>(ids_.slots.size()));
   ids_.occupied = 0;
   names_ = Table{};
@@ -95,7 +95,7 @@ IdIndex::Slot& IdIndex::Claim(Table& t, std::uint64_t key) {
     Grow(t);
     i = Probe(t, key);
   }
-  t.slots[i] = Slot{key, 0, 0, kNoList};
+  t.slots[i] = Slot{key, 0, 0, kNoList, kNoIndex};
   ++t.occupied;
   return t.slots[i];
 }
@@ -103,7 +103,7 @@ IdIndex::Slot& IdIndex::Claim(Table& t, std::uint64_t key) {
 void IdIndex::Grow(Table& t) {
   std::uint32_t keys = 0;
   for (const Slot& s : t.slots) keys += s.more != kUnused && s.count != 0;
-  std::vector<Slot> old(SlotsFor(keys + 1), Slot{0, 0, 0, kUnused});
+  std::vector<Slot> old(SlotsFor(keys + 1), Slot{0, 0, 0, kUnused, kNoIndex});
   spareLists_.reserve(more_.size());
   old.swap(t.slots);
   t.shift = 64 - Log2(static_cast<std::uint32_t>(t.slots.size()));
@@ -179,6 +179,7 @@ std::uint32_t IdIndex::RankOf(const Slot& s, std::uint32_t cell) const {
 void IdIndex::InsertAt(Slot& s, std::uint32_t rank, std::uint32_t cell) {
   if (s.count == 0) {
     s.first = cell;
+    s.firstNode = cells_[cell].node;
     s.count = 1;
     return;
   }
@@ -196,6 +197,7 @@ void IdIndex::InsertAt(Slot& s, std::uint32_t rank, std::uint32_t cell) {
   if (rank == 0) {
     list.Insert(0, s.first);
     s.first = cell;
+    s.firstNode = cells_[cell].node;
   } else {
     list.Insert(rank - 1, cell);
   }
@@ -207,6 +209,7 @@ void IdIndex::EraseAt(Slot& s, std::uint32_t rank) {
     if (s.count > 1) {
       CellList& list = more_[s.more];
       s.first = list.At(0);
+      s.firstNode = cells_[s.first].node;
       list.Erase(0);
     }
   } else {
@@ -309,6 +312,7 @@ const char* IdIndex::Verify() const {
       if (s.more == kUnused || s.count == 0) continue;
       listed += s.count;
       if (!carries(s.first, s.key)) return wrongKey;
+      if (s.firstNode != cells_[s.first].node) return "a key's first member is not its first cell's";
       if (s.count == 1) continue;
       if (s.more == kNoList) return "a key of several cells without a list of them";
       const CellList& more = more_[s.more];
@@ -328,7 +332,7 @@ const char* IdIndex::Verify() const {
 bool IdIndex::Find(std::int32_t id, std::uint32_t k, NodeIndex* member) const {
   const Slot* s = Lookup(ids_, IdKey(id));
   if (!s || k >= s->count) return false;
-  *member = cells_[CellOf(*s, k)].node;
+  *member = MemberOf(*s, k);
   return true;
 }
 

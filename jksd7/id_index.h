@@ -53,7 +53,7 @@ class IdIndex final : public TreeObserver<MemberEntry> {
   // std::bad_alloc, after which the index must be dropped.
   template <typename HashOf>
   void BuildNames(HashOf hashOf) {
-    names_.slots.assign(SlotsFor(cells_.size()), Slot{0, 0, 0, kUnused});
+    names_.slots.assign(SlotsFor(cells_.size()), Slot{0, 0, 0, kUnused, kNoIndex});
     names_.shift = 64 - Log2(static_cast<std::uint32_t>(names_.slots.size()));
     names_.occupied = 0;
     hasNames_ = true;
@@ -77,7 +77,7 @@ class IdIndex final : public TreeObserver<MemberEntry> {
     const Slot* s = Lookup(names_, nameHash);
     if (!s) return;
     for (std::uint32_t k = 0; k < s->count; ++k)
-      if (!fn(cells_[CellOf(*s, k)].node)) return;
+      if (!fn(MemberOf(*s, k))) return;
   }
   // How many members have a name of the hash.
   std::uint32_t CountOfHash(std::uint64_t nameHash) const;
@@ -168,6 +168,7 @@ class IdIndex final : public TreeObserver<MemberEntry> {
     std::uint32_t count;
     std::uint32_t first;
     std::uint32_t more;
+    NodeIndex firstNode;  // the member of `first`, kept here so that a lookup reads no cell for it
   };
   struct Table {
     std::vector<Slot> slots;     // a power of two in size
@@ -186,6 +187,9 @@ class IdIndex final : public TreeObserver<MemberEntry> {
   bool ChangeKey(Table& t, NodeIndex node, std::uint64_t from, std::uint64_t to);
   std::uint32_t CellOf(const Slot& s, std::uint32_t k) const {
     return k == 0 ? s.first : more_[s.more].At(k - 1);
+  }
+  NodeIndex MemberOf(const Slot& s, std::uint32_t k) const {
+    return k == 0 ? s.firstNode : cells_[more_[s.more].At(k - 1)].node;
   }
   std::size_t PositionOf(std::uint32_t cell) const;
   bool IsLastMember(std::uint32_t cell) const;                    // in O(1)
