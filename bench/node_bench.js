@@ -28,10 +28,11 @@ for (i = 0; i < kLookups; i++) picks.push(keys[(i * 7919) % kMembers]);
 
 function newObject() { return new ActiveXObject("JKVARIANTOCX.JkVariantNode"); }
 
-// Each measurement fills `store` (a node object or a dictionary) and times one way of using it.
-function timeAdd(store) {
+// Each measurement fills `store` (a node object or a dictionary) and times one way of using it, with
+// the array of names passed in (a local name, as the loop's own variables are).
+function timeAdd(store, names) {
   var started = now();
-  for (var i = 0; i < kMembers; i++) store.Add(keys[i], i);
+  for (var i = 0; i < kMembers; i++) store.Add(names[i], i);
   var t = now() - started;
   check(store.Count == kMembers, "Add kept " + store.Count + " members");
   return t;
@@ -53,21 +54,21 @@ function timeValues(list) {
   return t;
 }
 
-function timeGets(store) {
+function timeGets(store, names) {
   var started = now(), total = 0;
   for (var round = 0; round < kRounds; round++)
-    for (var i = 0; i < kLookups; i++) total += store.Item(picks[i]);
+    for (var i = 0; i < kLookups; i++) total += store.Item(names[i]);
   var t = (now() - started) / kRounds;
   check(total > 0, "the gets read nothing");
   return t;
 }
 
-function timePuts(store) {
+function timePuts(store, names) {
   var started = now();
   for (var round = 1; round <= kRounds; round++)
-    for (var i = 0; i < kLookups; i++) store.Item(picks[i]) = round;
+    for (var i = 0; i < kLookups; i++) store.Item(names[i]) = round;
   var t = (now() - started) / kRounds;
-  check(store.Item(picks[kLookups - 1]) == kRounds, "the puts did not keep their value");
+  check(store.Item(names[kLookups - 1]) == kRounds, "the puts did not keep their value");
   check(store.Count == kMembers, "the puts added members");
   return t;
 }
@@ -118,14 +119,14 @@ var json = readUnicode(WScript.Arguments(0) + "\\api.json");
 var xml = readUnicode(WScript.Arguments(0) + "\\api.xml");
 for (var run = 0; run < kRuns; run++) {
   var node = newObject(), dict = new ActiveXObject("Scripting.Dictionary");
-  keep("addN", timeAdd(node));
-  keep("addD", timeAdd(dict));
+  keep("addN", timeAdd(node, keys));
+  keep("addD", timeAdd(dict, keys));
   keep("namesN", timeNames(node));
   keep("namesD", timeNames(dict));
-  keep("getsN", timeGets(node));
-  keep("getsD", timeGets(dict));
-  keep("putsN", timePuts(node));
-  keep("putsD", timePuts(dict));
+  keep("getsN", timeGets(node, picks));
+  keep("getsD", timeGets(dict, picks));
+  keep("putsN", timePuts(node, picks));
+  keep("putsD", timePuts(dict, picks));
   var list = newObject();
   list.FromJson("[]");
   for (i = 0; i < kMembers; i++) list.Add("", i);

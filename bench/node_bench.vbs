@@ -46,17 +46,20 @@ Function NewList()
   NewList.FromJson "[]"
 End Function
 
-' Each measurement fills `store` (a node object or a dictionary) and times one way of using it.
-Function TimeAdd(store)
-  Dim started
+' Each measurement fills `store` (a node object or a dictionary) and times one way of using it. Wine's
+' VBScript finds a variable by comparing its name with those of the variables in scope, in order,
+' at every use, which costs more than the calls measured: each loop's variables are its function's
+' own and declared first, and the arrays of names are passed in.
+Function TimeAdd(store, names)
+  Dim i, started
   started = Timer
-  For i = 0 To kMembers - 1 : store.Add keys(i), i : Next
+  For i = 0 To kMembers - 1 : store.Add names(i), i : Next
   TimeAdd = Elapsed(started)
   Check store.Count = kMembers, "Add kept " & store.Count & " members"
 End Function
 
 Function TimeNames(store)
-  Dim started, k, total
+  Dim k, total, started
   started = Timer
   total = 0
   For Each k In store : total = total + store(k) : Next
@@ -65,7 +68,7 @@ Function TimeNames(store)
 End Function
 
 Function TimeValues(list)
-  Dim started, v, total
+  Dim v, total, started
   started = Timer
   total = 0
   For Each v In list : total = total + v : Next
@@ -73,31 +76,31 @@ Function TimeValues(list)
   Check total = kTotal, "For Each over the values summed " & total
 End Function
 
-Function TimeGets(store)
-  Dim started, round, total
+Function TimeGets(store, names)
+  Dim i, total, round, started
   started = Timer
   For round = 1 To kRounds
     total = 0
-    For i = 0 To kLookups - 1 : total = total + store(picks(i)) : Next
+    For i = 0 To kLookups - 1 : total = total + store(names(i)) : Next
   Next
   TimeGets = Elapsed(started) / kRounds
   Check total > 0, "the gets read nothing"
 End Function
 
-Function TimePuts(store)
-  Dim started, round
+Function TimePuts(store, names)
+  Dim i, round, started
   started = Timer
   For round = 1 To kRounds
-    For i = 0 To kLookups - 1 : store(picks(i)) = round : Next
+    For i = 0 To kLookups - 1 : store(names(i)) = round : Next
   Next
   TimePuts = Elapsed(started) / kRounds
-  Check store(picks(kLookups - 1)) = kRounds, "the puts did not keep their value"
+  Check store(names(kLookups - 1)) = kRounds, "the puts did not keep their value"
   Check store.Count = kMembers, "the puts added members"
 End Function
 
 ' The API's answer: FromJson, then every record's "size" summed.
 Function TimeApiNode(json, ByRef total)
-  Dim started, doc, record
+  Dim record, started, doc
   started = Timer
   Set doc = NewObject()
   Check doc.FromJson(json), "FromJson refused the API's answer: " & doc.GetErrorString()
@@ -107,7 +110,7 @@ Function TimeApiNode(json, ByRef total)
 End Function
 
 Function TimeApiXml(xml, ByRef total)
-  Dim started, doc, record
+  Dim record, started, doc
   started = Timer
   ' Wine's XML DOM answers no IObjectSafety, which CreateObject asks of it; the host's own does not ask.
   Set doc = WScript.CreateObject("Msxml2.DOMDocument.6.0")
@@ -139,14 +142,14 @@ xml = ReadUnicode(WScript.Arguments(0) & "\api.xml")
 For run = 1 To kRuns
   Set node = NewObject()
   Set dict = CreateObject("Scripting.Dictionary")
-  addN = Least(addN, TimeAdd(node))
-  addD = Least(addD, TimeAdd(dict))
+  addN = Least(addN, TimeAdd(node, keys))
+  addD = Least(addD, TimeAdd(dict, keys))
   namesN = Least(namesN, TimeNames(node))
   namesD = Least(namesD, TimeNames(dict))
-  getsN = Least(getsN, TimeGets(node))
-  getsD = Least(getsD, TimeGets(dict))
-  putsN = Least(putsN, TimePuts(node))
-  putsD = Least(putsD, TimePuts(dict))
+  getsN = Least(getsN, TimeGets(node, picks))
+  getsD = Least(getsD, TimeGets(dict, picks))
+  putsN = Least(putsN, TimePuts(node, picks))
+  putsD = Least(putsD, TimePuts(dict, picks))
   Set list = NewList()
   For i = 0 To kMembers - 1 : list.Add "", i : Next
   valuesN = Least(valuesN, TimeValues(list))

@@ -92,6 +92,9 @@ class Converter {
     if (!found) return S_OK;  // no error recorded
     return Convert(node, *found, Stored{}, out, depth);
   }
+  HRESULT Convert(NodeHandle node, const core::NodeInfo& info, VARIANT* out) {
+    return Convert(node, info, Stored{}, out, 0);
+  }
 
  private:
   // The stored value of a node, when the library told it along with the node's info.
@@ -247,6 +250,13 @@ class Converter {
 HRESULT NodeToVariant(NodeHandle node, VARIANT* out, const FaultSink& faults) {
   VariantClear(out);
   HRESULT hr = Converter(faults).Convert(node, out, 0);
+  if (FAILED(hr)) VariantClear(out);
+  return hr == kNestedTooDeep ? S_OK : hr;
+}
+
+HRESULT NodeToVariant(NodeHandle node, const core::NodeInfo& info, VARIANT* out, const FaultSink& faults) {
+  VariantClear(out);
+  HRESULT hr = Converter(faults).Convert(node, info, out);
   if (FAILED(hr)) VariantClear(out);
   return hr == kNestedTooDeep ? S_OK : hr;
 }

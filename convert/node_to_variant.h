@@ -8,6 +8,7 @@
 
 #include "convert/convert_fault.h"
 #include "base/protocol.h"
+#include "core/core_client.h"
 
 namespace jk {
 
@@ -18,5 +19,7 @@ namespace jk {
 // levels makes the whole value refused: *out is VT_EMPTY and kNestingTooDeep is reported; no part
 // of it is handed out.
 HRESULT NodeToVariant(NodeHandle node, VARIANT* out, const FaultSink& faults);
+// The same for a node whose info the caller has just read (one call of the library fewer).
+HRESULT NodeToVariant(NodeHandle node, const core::NodeInfo& info, VARIANT* out, const FaultSink& faults);
 
 }  // namespace jk

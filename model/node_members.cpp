@@ -229,11 +229,14 @@ HRESULT NodeMembers::MemberValue(NodeRef member, VARIANT* out) {
     return S_OK;
   }
   if (info->type == NT_LIST || info->children > 0) return maker_.MakeNodeObject(std::move(member), out);
-  return OwnValue(member.Get(), out);
+  return BooleanAsBool(member.Get(), NodeToVariant(member.Get(), *info, out, errors_.Faults()), out);
 }
 
 HRESULT NodeMembers::OwnValue(NodeHandle node, VARIANT* out) {
-  const HRESULT hr = NodeToVariant(node, out, errors_.Faults());
+  return BooleanAsBool(node, NodeToVariant(node, out, errors_.Faults()), out);
+}
+
+HRESULT NodeMembers::BooleanAsBool(NodeHandle node, HRESULT hr, VARIANT* out) {
   if (FAILED(hr) || V_VT(out) != VT_I2) return hr;
   std::int32_t marks = 0;
   if (NameOf(node, &marks) && (marks & JK_MARK_BOOLEAN)) {

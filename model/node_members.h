@@ -143,6 +143,8 @@ class NodeMembers {
   HRESULT MemberName(NodeHandle member, VARIANT* out);
   // A node's own value as a VARIANT, a boolean-marked integer as VT_BOOL.
   HRESULT OwnValue(NodeHandle node, VARIANT* out);
+  // A converted value (hr, *out) of the node: a boolean-marked integer becomes a VT_BOOL.
+  HRESULT BooleanAsBool(NodeHandle node, HRESULT hr, VARIANT* out);
   // The members of the node as an array of VARIANTs, their names or as Item hands them out.
   HRESULT MemberArray(bool names, VARIANT* result);
   // Writes value into member in place.
