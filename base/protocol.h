@@ -70,9 +70,10 @@ enum Opcode : std::uint32_t {
   OP_NODE_TO_JSON = 0x10040030,    // JsonRecord: borrows the handle; the text is the library's (below)
   OP_NODE_FROM_JSON = 0x10040031,  // JsonRecord: borrows the text; the new handle comes with one reference
   // Names and marks of nodes, and members found by name.
-  OP_NODE_SET_NAME = 0x10040038,   // NameRecord: borrows the handle and the name
-  OP_NODE_GET_NAME = 0x10040039,   // NameRecord: borrows the handle; name is the caller's buffer
-  OP_MEMBER_BY_NAME = 0x1004003A,  // NameFindRecord: member comes with one reference for the caller
+  OP_NODE_SET_NAME = 0x10040038,         // NameRecord: borrows the handle and the name
+  OP_NODE_GET_NAME = 0x10040039,         // NameRecord: borrows the handle; name is the caller's buffer
+  OP_MEMBER_BY_NAME = 0x1004003A,        // NameFindRecord: member comes with one reference for the caller
+  OP_MEMBER_FACTS_BY_NAME = 0x1004003B,  // MemberFactsRecord: member, when written, comes with a reference
 };
 
 enum NodeType : std::int32_t {
@@ -308,6 +309,22 @@ struct NameFindRecord {
   NodeHandle member;
 };
 
+// OP_MEMBER_FACTS_BY_NAME: the member OP_MEMBER_BY_NAME finds (the same refusals), and what it is
+// in `facts` (as OP_ITEMS_GET gives them) and its marks in `marks`. When those say all of it, a
+// numeric scalar of NT_INT, NT_UINT or NT_REAL or an empty node, with no children, `member` is 0 and
+// no reference is taken; for every other member, `member` is its handle with one reference for the
+// caller. So a reader of a scalar member makes one call.
+struct MemberFactsRecord {
+  NodeHandle handle;
+  std::int32_t index;
+  std::int32_t length;
+  const char16_t* name;
+  NodeHandle member;
+  ItemFacts facts;
+  std::int32_t marks;
+  std::int32_t unused;
+};
+
 // OP_CLIENT_VERSION.
 struct VersionRecord {
   std::int32_t version;
@@ -391,6 +408,16 @@ static_assert(offsetof(NameFindRecord, length) == 12);
 static_assert(offsetof(NameFindRecord, name) == 16);
 static_assert(offsetof(NameFindRecord, member) == 24);  // 32-bit: the 4-byte pointer, then 4 bytes of padding
 static_assert(sizeof(NameFindRecord) == 32);
+
+static_assert(offsetof(MemberFactsRecord, handle) == 0);
+static_assert(offsetof(MemberFactsRecord, index) == 8);
+static_assert(offsetof(MemberFactsRecord, length) == 12);
+static_assert(offsetof(MemberFactsRecord, name) == 16);
+static_assert(offsetof(MemberFactsRecord, member) ==
+              24);  // 32-bit: the 4-byte pointer, then 4 bytes of padding
+static_assert(offsetof(MemberFactsRecord, facts) == 32);
+static_assert(offsetof(MemberFactsRecord, marks) == 64);
+static_assert(sizeof(MemberFactsRecord) == 72);
 
 static_assert(sizeof(VersionRecord) == 4);
 static_assert(offsetof(VersionRecord, version) == 0);

@@ -95,6 +95,10 @@ class Converter {
   HRESULT Convert(NodeHandle node, const core::NodeInfo& info, VARIANT* out) {
     return Convert(node, info, Stored{}, out, 0);
   }
+  HRESULT Convert(NodeHandle node, const ItemFacts& facts, VARIANT* out) {
+    const core::NodeInfo info{facts.id, facts.type, facts.size, facts.count, facts.children};
+    return Convert(node, info, Stored{facts.value, facts.valueBytes}, out, 0);
+  }
 
  private:
   // The stored value of a node, when the library told it along with the node's info.
@@ -250,6 +254,13 @@ class Converter {
 HRESULT NodeToVariant(NodeHandle node, VARIANT* out, const FaultSink& faults) {
   VariantClear(out);
   HRESULT hr = Converter(faults).Convert(node, out, 0);
+  if (FAILED(hr)) VariantClear(out);
+  return hr == kNestedTooDeep ? S_OK : hr;
+}
+
+HRESULT NodeToVariant(NodeHandle node, const ItemFacts& facts, VARIANT* out, const FaultSink& faults) {
+  VariantClear(out);
+  HRESULT hr = Converter(faults).Convert(node, facts, out);
   if (FAILED(hr)) VariantClear(out);
   return hr == kNestedTooDeep ? S_OK : hr;
 }

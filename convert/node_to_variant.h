@@ -19,7 +19,9 @@ namespace jk {
 // levels makes the whole value refused: *out is VT_EMPTY and kNestingTooDeep is reported; no part
 // of it is handed out.
 HRESULT NodeToVariant(NodeHandle node, VARIANT* out, const FaultSink& faults);
-// The same for a node whose info the caller has just read (one call of the library fewer).
+// The same for a node whose info the caller has just read (one call of the library fewer), or whose
+// facts it has (the value they hold is not read again; `node` may be 0 when they hold all of it).
 HRESULT NodeToVariant(NodeHandle node, const core::NodeInfo& info, VARIANT* out, const FaultSink& faults);
+HRESULT NodeToVariant(NodeHandle node, const ItemFacts& facts, VARIANT* out, const FaultSink& faults);
 
 }  // namespace jk

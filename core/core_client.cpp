@@ -200,6 +200,20 @@ NodeRef MemberByName(NodeHandle node, std::u16string_view name, std::int32_t ind
   return Call(OP_MEMBER_BY_NAME, &r) ? NodeRef(r.member) : NodeRef();
 }
 
+std::optional<MemberFacts> MemberFactsByName(NodeHandle node, std::u16string_view name, std::int32_t index) {
+  MemberFactsRecord r{};
+  r.handle = node;
+  r.index = index;
+  r.length = NameLength(name);
+  r.name = name.data();
+  if (!Call(OP_MEMBER_FACTS_BY_NAME, &r)) return std::nullopt;
+  MemberFacts out;
+  out.member = NodeRef(r.member);
+  out.facts = r.facts;
+  out.marks = r.marks;
+  return out;
+}
+
 std::optional<Slot> AllocSlot(std::int32_t owner) {
   SlotRecord r{};
   r.owner = owner;

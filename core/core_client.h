@@ -108,6 +108,14 @@ std::optional<NameFacts> GetName(NodeHandle node, char16_t* buffer, std::int32_t
 // OP_MEMBER_BY_NAME: the index-th (0-based) member of node with the name, with a reference; empty
 // when refused (no such member: 3).
 NodeRef MemberByName(NodeHandle node, std::u16string_view name, std::int32_t index);
+// OP_MEMBER_FACTS_BY_NAME: the same member, told by its facts and marks; `member` is held only when
+// the facts do not say all of it (a list, a node with children, text, an array, a time).
+struct MemberFacts {
+  NodeRef member;
+  ItemFacts facts{};
+  std::int32_t marks = 0;
+};
+std::optional<MemberFacts> MemberFactsByName(NodeHandle node, std::u16string_view name, std::int32_t index);
 
 // OP_SLOT_ALLOC under the owner tag (0: none); nullopt when refused.
 std::optional<Slot> AllocSlot(std::int32_t owner);

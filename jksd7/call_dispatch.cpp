@@ -51,6 +51,7 @@ constexpr Operation kOperations[] = {
     {jk::OP_NODE_TO_JSON, NodeToJson},     {jk::OP_NODE_FROM_JSON, NodeFromJson},
     {jk::OP_NODE_SET_NAME, NodeSetName},   {jk::OP_NODE_GET_NAME, NodeGetName},
     {jk::OP_MEMBER_BY_NAME, MemberByName},
+    {jk::OP_MEMBER_FACTS_BY_NAME, MemberFactsByName},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "jksd7/last_error.h"
 #include "jksd7/member_lookup.h"
 #include "jksd7/node_name.h"
+#include "jksd7/node_ops.h"
 #include "jksd7/node_table.h"
 #include "jksd7/shard_locks.h"
 
@@ -67,24 +68,66 @@ std::int32_t NodeGetName(void* record) {
   });
 }
 
+namespace {
+
+// The member of `handle` that a name, an index among the members of that name, asks for, handed to
+// use(table, locks, member) under the locks that found it: the refusals of every lookup by name.
+template <typename Use>
+std::int32_t OnMemberNamed(jk::NodeHandle handle, const char16_t* name, std::int32_t length,
+                           std::int32_t index, Use use) {
+  MemberKey key;
+  key.kind = MemberKey::Kind::kName;
+  if (const ErrorKind* e = ReadName(name, length, &key.name)) return Fail(*e);
+  if (index < 0) return Fail(err::kPositionRange);
+  NodeTable& table = NodeTable::Instance();
+  return OnNode(handle, NodeLock::kShared,
+                [&](NodeIndex container, const Node&, ShardLocks& locks) -> std::int32_t {
+                  NodeIndex member;
+                  const Pick pick =
+                      PickMember(table, locks, container, key, static_cast<std::uint32_t>(index), &member);
+                  if (pick == Pick::kRetry) return kRetry;
+                  if (pick == Pick::kNone) return Fail(err::kNoSuchMember);
+                  return use(table, locks, member);
+                });
+}
+
+}  // namespace
+
 std::int32_t MemberByName(void* record) {
   if (!record) return Fail(err::kNullRecord);
   auto* r = static_cast<jk::NameFindRecord*>(record);
-  MemberKey key;
-  key.kind = MemberKey::Kind::kName;
-  if (const ErrorKind* e = ReadName(r->name, r->length, &key.name)) return Fail(*e);
-  if (r->index < 0) return Fail(err::kPositionRange);
-  NodeTable& table = NodeTable::Instance();
-  return OnNode(
-      r->handle, NodeLock::kShared, [&](NodeIndex index, const Node&, ShardLocks& locks) -> std::int32_t {
-        NodeIndex member;
-        const Pick pick = PickMember(table, locks, index, key, static_cast<std::uint32_t>(r->index), &member);
-        if (pick == Pick::kRetry) return kRetry;
-        if (pick == Pick::kNone) return Fail(err::kNoSuchMember);
-        if (const ErrorKind* e = table.AddRef(member)) return Fail(*e);
-        r->member = table.HandleOf(member);
-        return 1;
-      });
+  return OnMemberNamed(r->handle, r->name, r->length, r->index,
+                       [&](NodeTable& table, ShardLocks&, NodeIndex member) -> std::int32_t {
+                         if (const ErrorKind* e = table.AddRef(member)) return Fail(*e);
+                         r->member = table.HandleOf(member);
+                         return 1;
+                       });
+}
+
+std::int32_t MemberFactsByName(void* record) {
+  if (!record) return Fail(err::kNullRecord);
+  auto* r = static_cast<jk::MemberFactsRecord*>(record);
+  return OnMemberNamed(r->handle, r->name, r->length, r->index,
+                       [&](NodeTable& table, ShardLocks& locks, NodeIndex member) -> std::int32_t {
+                         if (!locks.TakeSharedOf(member)) return kRetry;
+                         const Node& m = table.At(member);
+                         const jk::ItemFacts facts = FactsOf(m);
+                         // A numeric scalar the facts hold, or an empty node, with nothing else to read.
+                         const bool told =
+                             facts.children == 0 &&
+                             (m.type == jk::NT_EMPTY ||
+                              ((m.type == jk::NT_INT || m.type == jk::NT_UINT || m.type == jk::NT_REAL) &&
+                               facts.valueBytes == facts.size));
+                         jk::NodeHandle handle = 0;
+                         if (!told) {
+                           if (const ErrorKind* e = table.AddRef(member)) return Fail(*e);
+                           handle = table.HandleOf(member);
+                         }
+                         r->facts = facts;
+                         r->marks = MarksOf(m);
+                         r->member = handle;
+                         return 1;
+                       });
 }
 
 }  // namespace jksd7

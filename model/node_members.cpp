@@ -372,6 +372,22 @@ HRESULT NodeMembers::GetItem(const VARIANT& key, VARIANT* result) {
   if (!node) return S_OK;
   const std::optional<Key> k = ReadKey(key);
   if (!k) return S_OK;
+  if (k->byName) {
+    // One call: a scalar member comes with its value, and unheld.
+    std::optional<core::MemberFacts> found = core::MemberFactsByName(node, k->name, 0);
+    if (!found) {
+      RecordLastError();
+      return S_OK;
+    }
+    const ItemFacts& f = found->facts;
+    if (f.type == NT_LIST || f.children > 0) return maker_.MakeNodeObject(std::move(found->member), result);
+    const HRESULT hr = NodeToVariant(found->member.Get(), f, result, errors_.Faults());
+    if (FAILED(hr) || V_VT(result) != VT_I2 || !(found->marks & JK_MARK_BOOLEAN)) return hr;
+    const bool value = V_I2(result) != 0;  // a boolean-marked integer, as JSON's true or false
+    V_VT(result) = VT_BOOL;
+    V_BOOL(result) = value ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
   NodeRef member = Member(node, *k);
   if (!member) return S_OK;
   return MemberValue(std::move(member), result);

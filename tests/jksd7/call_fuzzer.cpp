@@ -58,14 +58,16 @@ constexpr std::int32_t kTypes[] = {jk::NT_EMPTY,
 constexpr std::int32_t kSizes[] = {0, 1, 2, 4, 8, 3, 16, -1};
 constexpr std::int32_t kModes[] = {jk::POS_INDEX, jk::POS_LAST, jk::POS_APPEND, 0};
 constexpr std::uint32_t kOpcodes[] = {
-    jk::OP_CLIENT_VERSION, jk::OP_LAST_ERROR_W,   jk::OP_LAST_ERROR,     jk::OP_SLOT_ALLOC,
-    jk::OP_SLOT_OPEN,      jk::OP_SLOT_CLOSE,     jk::OP_SLOT_END_OWNER, jk::OP_NODE_ADDREF,
-    jk::OP_NODE_RELEASE,   jk::OP_NODE_CREATE,    jk::OP_NODE_ASSIGN,    jk::OP_NODE_INFO,
-    jk::OP_NODE_READ,      jk::OP_ITEM_GET,       jk::OP_ITEM_INSERT,    jk::OP_ITEM_REMOVE,
-    jk::OP_CHILD_INSERT,   jk::OP_PATH_RESOLVE,   jk::OP_NODE_SET_ID,    jk::OP_PATH_EPOCH,
-    jk::OP_ITEMS_GET,      jk::OP_ITEMS_APPEND,   jk::OP_NODES_RELEASE,  jk::OP_ITEMS_REPLACE,
-    jk::OP_NODE_TO_JSON,   jk::OP_NODE_FROM_JSON, jk::OP_NODE_SET_NAME,  jk::OP_NODE_GET_NAME,
-    jk::OP_MEMBER_BY_NAME};
+    jk::OP_CLIENT_VERSION, jk::OP_LAST_ERROR_W,   jk::OP_LAST_ERROR,
+    jk::OP_SLOT_ALLOC,     jk::OP_SLOT_OPEN,      jk::OP_SLOT_CLOSE,
+    jk::OP_SLOT_END_OWNER, jk::OP_NODE_ADDREF,    jk::OP_NODE_RELEASE,
+    jk::OP_NODE_CREATE,    jk::OP_NODE_ASSIGN,    jk::OP_NODE_INFO,
+    jk::OP_NODE_READ,      jk::OP_ITEM_GET,       jk::OP_ITEM_INSERT,
+    jk::OP_ITEM_REMOVE,    jk::OP_CHILD_INSERT,   jk::OP_PATH_RESOLVE,
+    jk::OP_NODE_SET_ID,    jk::OP_PATH_EPOCH,     jk::OP_ITEMS_GET,
+    jk::OP_ITEMS_APPEND,   jk::OP_NODES_RELEASE,  jk::OP_ITEMS_REPLACE,
+    jk::OP_NODE_TO_JSON,   jk::OP_NODE_FROM_JSON, jk::OP_NODE_SET_NAME,
+    jk::OP_NODE_GET_NAME,  jk::OP_MEMBER_BY_NAME, jk::OP_MEMBER_FACTS_BY_NAME};
 // Names given to nodes: those the paths' name terms look for (fuzz_texts.cpp), and others.
 const std::u16string kNodeNames[] = {
     u"a", u"tags", u"\xE9", u"", std::u16string(u"\0\xD800", 2), u"A", u"a b", std::u16string(70, u'n')};

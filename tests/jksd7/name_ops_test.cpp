@@ -2,6 +2,7 @@
 // found by name in member order (items, then children; a node held twice counts twice), and what a
 // name changes elsewhere (the reshape epoch) and leaves as it was (every other read of the node).
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,75 @@ TEST_F(NameOps, MembersAreFoundByNameInMemberOrder) {
   const std::uint64_t marked = Epoch();
   ASSERT_EQ(SetName(list.get(), u"", jk::JK_MARK_OBJECT), 1);
   EXPECT_EQ(Epoch(), marked);
+}
+
+// OP_MEMBER_FACTS_BY_NAME finds what OP_MEMBER_BY_NAME finds and tells it: a numeric scalar or an
+// empty node with no children comes whole in its facts, unheld; any other member with a reference.
+TEST_F(NameOps, MemberFactsTellScalarsWholeAndHoldEveryOtherMember) {
+  Owned list = MakeList();
+  Owned i4 = MakeInt(-7, 4, 5), flag = MakeInt(-1, 2), real = MakeReal(2.5), none = MakeEmpty(),
+        inner = MakeList(), text = MakeWide(u"twelve units"), time = MakeTime(jk::PackedTime{}),
+        parent = MakeInt(1);
+  Owned child = MakeInt(2);
+  ASSERT_EQ(InsertChild(parent.get(), child.get()), 1);
+  const struct {
+    const char16_t* name;
+    const Owned* node;
+    bool told;  // comes whole in its facts
+    std::int32_t marks;
+  } cases[] = {
+      {u"i4", &i4, true, 0},        {u"flag", &flag, true, jk::JK_MARK_BOOLEAN},
+      {u"real", &real, true, 0},    {u"none", &none, true, 0},
+      {u"inner", &inner, false, 0}, {u"text", &text, false, 0},
+      {u"time", &time, false, 0},   {u"parent", &parent, false, 0},
+  };
+  for (const auto& t : cases) {
+    ASSERT_EQ(SetName(t.node->get(), t.name, t.marks), 1);
+    ASSERT_EQ(InsertItem(list.get(), t.node->get()), 1);
+  }
+  const std::int32_t live = jksd7::LiveCount(0);
+  for (const auto& t : cases) {
+    SCOPED_TRACE(std::string(t.name, t.name + std::char_traits<char16_t>::length(t.name)));
+    jk::MemberFactsRecord r{};
+    r.handle = list.get();
+    r.name = t.name;
+    r.length = static_cast<std::int32_t>(std::char_traits<char16_t>::length(t.name));
+    r.member = 77;
+    ASSERT_EQ(Call(jk::OP_MEMBER_FACTS_BY_NAME, &r), 1);
+    const jk::NodeRecord info = Info(t.node->get());
+    EXPECT_EQ(r.facts.type, info.type);
+    EXPECT_EQ(r.facts.size, info.size);
+    EXPECT_EQ(r.facts.id, info.id);
+    EXPECT_EQ(r.marks, t.marks);
+    if (t.told) {
+      EXPECT_EQ(r.member, 0u);
+    } else {
+      EXPECT_EQ(r.member, t.node->get());
+      EXPECT_EQ(Release(r.member), 1);  // the caller's reference
+    }
+  }
+  std::int32_t stored;
+  jk::MemberFactsRecord r{};
+  r.handle = list.get();
+  r.name = u"i4";
+  r.length = 2;
+  ASSERT_EQ(Call(jk::OP_MEMBER_FACTS_BY_NAME, &r), 1);
+  ASSERT_EQ(r.facts.valueBytes, 4);
+  std::memcpy(&stored, r.facts.value, 4);
+  EXPECT_EQ(stored, -7);
+  EXPECT_EQ(jksd7::LiveCount(0), live) << "no member is held after its reference went back";
+  // Its refusals are OP_MEMBER_BY_NAME's.
+  r.name = u"nothing";
+  r.length = 7;
+  EXPECT_EQ(Call(jk::OP_MEMBER_FACTS_BY_NAME, &r), 0);
+  EXPECT_EQ(LastCode(), 3);
+  r.index = -1;
+  EXPECT_EQ(Call(jk::OP_MEMBER_FACTS_BY_NAME, &r), 0);
+  EXPECT_EQ(LastCode(), 34);
+  r.index = 0;
+  r.length = -1;
+  EXPECT_EQ(Call(jk::OP_MEMBER_FACTS_BY_NAME, &r), 0);
+  EXPECT_EQ(LastCode(), 22);
 }
 
 }  // namespace

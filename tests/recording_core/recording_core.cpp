@@ -60,6 +60,8 @@ std::size_t RecordSize(std::uint32_t opcode) {
       return sizeof(NameRecord);
     case OP_MEMBER_BY_NAME:
       return sizeof(NameFindRecord);
+    case OP_MEMBER_FACTS_BY_NAME:
+      return sizeof(MemberFactsRecord);
     case OP_CLIENT_VERSION:
       return sizeof(VersionRecord);
     default:
