@@ -85,6 +85,17 @@ bool ParseClock(std::string_view s, std::uint64_t* us) {
   return true;
 }
 
+// The nearest real, ties to even, for any number of digits and any exponent: values too small for
+// a subnormal are a zero of their sign; one whose nearest real is past the largest one is refused.
+const ErrorKind* ReadReal(const char* first, const char* last, double* out) {
+  double d = 0.0;
+  const auto r = fast_float::from_chars(first, last, d);
+  if (r.ec != std::errc() || r.ptr != last) return &err::kNotANumber;
+  if (std::isinf(d)) return &err::kValueRange;
+  *out = d;
+  return nullptr;
+}
+
 }  // namespace
 
 const ErrorKind* ParseNumber(std::string_view text, Number* out) {
@@ -134,22 +145,14 @@ const ErrorKind* ParseNumber(std::string_view text, Number* out) {
     }
     // Integers beyond 64 bits read as reals.
   }
-  // The nearest real, ties to even, for any number of digits and any exponent: values too small for
-  // a subnormal are a zero of their sign, values whose nearest real is past the largest one infinite.
   double d = 0.0;
-  const auto r = fast_float::from_chars(first, last, d);
-  if (r.ec != std::errc() || r.ptr != last) return &err::kNotANumber;
-  if (std::isinf(d)) return &err::kValueRange;
+  if (const ErrorKind* e = ReadReal(first, last, &d)) return e;
   *out = Number::Real(d);
   return nullptr;
 }
 
 bool RealOfJsonNumber(std::string_view text, double* out) {
-  double d = 0.0;
-  const auto r = fast_float::from_chars(text.data(), text.data() + text.size(), d);
-  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || std::isinf(d)) return false;
-  *out = d;
-  return true;
+  return !ReadReal(text.data(), text.data() + text.size(), out);
 }
 
 bool ParseTimeText(std::string_view text, jk::PackedTime* out) {

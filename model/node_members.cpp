@@ -16,6 +16,13 @@
 namespace jk {
 namespace {
 
+// A 2-byte integer converted from a boolean-marked node, as JSON's true or false: a VT_BOOL.
+void MakeBoolean(VARIANT* out) {
+  const bool value = V_I2(out) != 0;
+  V_VT(out) = VT_BOOL;
+  V_BOOL(out) = value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
 // The longest text a BSTR holds: its byte length is a 32-bit count.
 constexpr std::size_t kMaxBstrChars = 0x7FFFFFFF / sizeof(OLECHAR);
 
@@ -239,11 +246,7 @@ HRESULT NodeMembers::OwnValue(NodeHandle node, VARIANT* out) {
 HRESULT NodeMembers::BooleanAsBool(NodeHandle node, HRESULT hr, VARIANT* out) {
   if (FAILED(hr) || V_VT(out) != VT_I2) return hr;
   std::int32_t marks = 0;
-  if (NameOf(node, &marks) && (marks & JK_MARK_BOOLEAN)) {
-    const bool value = V_I2(out) != 0;
-    V_VT(out) = VT_BOOL;
-    V_BOOL(out) = value ? VARIANT_TRUE : VARIANT_FALSE;
-  }
+  if (NameOf(node, &marks) && (marks & JK_MARK_BOOLEAN)) MakeBoolean(out);
   return S_OK;
 }
 
@@ -382,11 +385,8 @@ HRESULT NodeMembers::GetItem(const VARIANT& key, VARIANT* result) {
     const ItemFacts& f = found->facts;
     if (f.type == NT_LIST || f.children > 0) return maker_.MakeNodeObject(std::move(found->member), result);
     const HRESULT hr = NodeToVariant(found->member.Get(), f, result, errors_.Faults());
-    if (FAILED(hr) || V_VT(result) != VT_I2 || !(found->marks & JK_MARK_BOOLEAN)) return hr;
-    const bool value = V_I2(result) != 0;  // a boolean-marked integer, as JSON's true or false
-    V_VT(result) = VT_BOOL;
-    V_BOOL(result) = value ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    if (SUCCEEDED(hr) && V_VT(result) == VT_I2 && (found->marks & JK_MARK_BOOLEAN)) MakeBoolean(result);
+    return hr;
   }
   NodeRef member = Member(node, *k);
   if (!member) return S_OK;

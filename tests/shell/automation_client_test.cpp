@@ -18,10 +18,6 @@
 namespace jk::test {
 namespace {
 
-std::string Narrow(const std::wstring& s) {
-  return std::string(s.begin(), s.end());
-}
-
 class AutomationClient : public ControlByProgId {
  protected:
   // Puts value into the property and expects success.

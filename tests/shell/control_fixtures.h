@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "framework/com_ptr.h"
 #include "shell/guids.h"
 #include "tests/shell/dispatch_client.h"
@@ -26,6 +28,38 @@ class ControlSuite : public ::testing::Test {
               S_OK);
     return control;
   }
+};
+
+// ASCII text of a wide one, for messages.
+inline std::string Narrow(const std::wstring& s) {
+  return std::string(s.begin(), s.end());
+}
+
+// A new object of a registered class, from its ProgID, as scripts create it.
+inline ComPtr<IDispatch> CreateByProgId(const wchar_t* progId) {
+  CLSID clsid;
+  ComPtr<IDispatch> object;
+  EXPECT_EQ(CLSIDFromProgID(progId, &clsid), S_OK) << Narrow(progId) << " not registered";
+  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, object.PutVoid()), S_OK);
+  return object;
+}
+
+// For suites that count the library's live nodes and slots: the registered control loads the
+// library beside it, which is the one this suite holds loaded, so the counts are the module's.
+class LibrarySuite : public ControlSuite {
+ protected:
+  static void SetUpTestSuite() {
+    ControlSuite::SetUpTestSuite();
+    library_ = LoadLibraryW(L"jksd7.dll");
+    ASSERT_NE(library_, nullptr);
+  }
+  static void TearDownTestSuite() {
+    FreeLibrary(library_);
+    ControlSuite::TearDownTestSuite();
+  }
+
+ private:
+  static inline HMODULE library_ = nullptr;
 };
 
 // Each test has a control created from its ProgID, as scripts create it, in dispatch_.

@@ -25,18 +25,6 @@
 namespace jk::test {
 namespace {
 
-std::string Narrow(const std::wstring& s) {
-  return std::string(s.begin(), s.end());
-}
-
-ComPtr<IDispatch> CreateByProgId(const wchar_t* progId) {
-  CLSID clsid;
-  ComPtr<IDispatch> object;
-  EXPECT_EQ(CLSIDFromProgID(progId, &clsid), S_OK) << Narrow(progId) << " not registered";
-  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, object.PutVoid()), S_OK);
-  return object;
-}
-
 // A key or a value for Item: a name, or a position.
 struct Key {
   std::wstring name;
@@ -68,19 +56,8 @@ std::wstring Shown(const VARIANT& v) {
   return out;
 }
 
-class NodeObject : public ControlSuite {
+class NodeObject : public LibrarySuite {
  protected:
-  static void SetUpTestSuite() {
-    ControlSuite::SetUpTestSuite();
-    // The control loads the library beside it, which is this one: the counts are the module's.
-    library_ = LoadLibraryW(L"jksd7.dll");
-    ASSERT_NE(library_, nullptr);
-  }
-  static void TearDownTestSuite() {
-    FreeLibrary(library_);
-    ControlSuite::TearDownTestSuite();
-  }
-
   void SetUp() override {
     nodes_ = LiveNodes();
     slots_ = LiveSlots();
@@ -162,14 +139,11 @@ class NodeObject : public ControlSuite {
   static LONG ErrorCode(IDispatch* n) { return Call(n, L"GetErrorCode").i4(); }
   static std::wstring ErrorString(IDispatch* n) { return Call(n, L"GetErrorString").text(); }
 
-  static HMODULE library_;
   std::int32_t nodes_ = 0;
   std::int32_t slots_ = 0;
   ComPtr<IDispatch> node_;
   ComPtr<IDispatch> jk_;
 };
-
-HMODULE NodeObject::library_ = nullptr;
 
 // The text of a small document as services send them.
 constexpr wchar_t kApiText[] =

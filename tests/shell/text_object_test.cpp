@@ -22,31 +22,8 @@
 namespace jk::test {
 namespace {
 
-std::string Narrow(const std::wstring& s) {
-  return std::string(s.begin(), s.end());
-}
-
-ComPtr<IDispatch> CreateByProgId(const wchar_t* progId) {
-  CLSID clsid;
-  ComPtr<IDispatch> object;
-  EXPECT_EQ(CLSIDFromProgID(progId, &clsid), S_OK) << Narrow(progId) << " not registered";
-  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, object.PutVoid()), S_OK);
-  return object;
-}
-
-class TextObject : public ControlSuite {
+class TextObject : public LibrarySuite {
  protected:
-  static void SetUpTestSuite() {
-    ControlSuite::SetUpTestSuite();
-    // The control loads the library beside it, which is this one: the counts are the module's.
-    library_ = LoadLibraryW(L"jksd7.dll");
-    ASSERT_NE(library_, nullptr);
-  }
-  static void TearDownTestSuite() {
-    FreeLibrary(library_);
-    ControlSuite::TearDownTestSuite();
-  }
-
   void SetUp() override {
     nodes_ = LiveNodes();
     slots_ = LiveSlots();
@@ -95,14 +72,11 @@ class TextObject : public ControlSuite {
   // The control's value as JSON, through a token of its root.
   std::wstring ControlJson(IDispatch* jk = nullptr) const { return ToJson(Jkvar(jk)); }
 
-  static HMODULE library_;
   std::int32_t nodes_ = 0;
   std::int32_t slots_ = 0;
   ComPtr<IDispatch> text_;
   ComPtr<IDispatch> jk_;
 };
-
-HMODULE TextObject::library_ = nullptr;
 
 TEST_F(TextObject, IsItsOwnClassWithItsOwnInterfaceAndSafeForScripting) {
   CLSID clsid;
