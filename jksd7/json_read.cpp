@@ -1,6 +1,7 @@
-// OP_NODE_FROM_JSON: RapidJSON's SAX reader, iterative (its nesting on a heap stack), hands each
-// value to a handler that keeps the finished nodes in post order, values checked and copied; when
-// the whole text is read, the tree goes into the table at once, under the home shard's lock.
+// OP_NODE_FROM_JSON: a reader hands each value of the text to a handler (TreeReader) that makes
+// the tree's nodes as they finish, in post order, under the home shard's lock. The quick reader
+// (json_scan.h) reads every valid text; a text it refuses is read again by RapidJSON's SAX reader,
+// iterative (its nesting on a heap stack), which names the error.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "jksd7/json_buffer.h"
 #include "jksd7/json_forms.h"
 #include "jksd7/json_input.h"
+#include "jksd7/json_scan.h"
 #include "jksd7/json_text.h"
 #include "jksd7/json_typed.h"
 #include "jksd7/last_error.h"
@@ -258,42 +260,50 @@ class TableBuilder {
   NodeIndex dead_ = kNoIndex;    // dropped nodes, freed once the lock is let go
 };
 
-// RapidJSON's handler: the structure of the text into finished nodes; plain values as they are, and
-// typed objects (json_typed.h) as the nodes they describe.
+// The readers' handler (json_scan.h, and RapidJSON's handler concept): the structure of the text
+// into finished nodes; plain values as they are, and typed objects (json_typed.h) as the nodes they
+// describe.
 class TreeReader {
  public:
   using Ch = char16_t;
 
-  // `maxDepth`: levels past it stop the reading, for a parser that nests on the machine's stack.
-  TreeReader(JsonInput& in, std::size_t maxDepth, TableBuilder& builder)
-      : in_(in), maxDepth_(maxDepth), builder_(builder) {}
+  // `in`: RapidJSON's input, or null for the quick reader (whose refusals name no place).
+  TreeReader(JsonInput* in, TableBuilder& builder) : in_(in), builder_(builder) {}
 
   const ErrorKind* error() const { return error_; }
   std::size_t errorOffset() const { return errorOffset_; }
   // What refused a node the table was to take (no memory, a full table), which stopped the reading.
   const ErrorKind* builderError() const { return builderError_; }
 
-  // RapidJSON's handler concept.
   bool Null() { return Scalar(JsonScalar{JsonScalar::kNull}, {}); }
   bool Bool(bool b) {
     JsonScalar t{JsonScalar::kBool};
     t.flag = b;
     return Scalar(t, {});
   }
-  // Numbers. The input shows each valid number as the stand-in '0' and keeps its text, which is read
-  // here (RapidJSON's own conversion is not used, nor its copy of a number's text, which in 16-bit
-  // units can read memory its stack has moved). A number the input showed as it stands runs on into
-  // more number characters, so the parser refuses the text right after it; it stands as 0 until then.
-  bool Int(int) { return Number(); }
-  bool Int64(std::int64_t) { return Number(); }
-  bool Uint(unsigned) { return Number(); }
-  bool Uint64(std::uint64_t) { return Number(); }
-  bool Double(double) { return Number(); }
-  bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return Number(); }
+  // Numbers. RapidJSON's input shows each valid number as the stand-in '0' and keeps its text, which
+  // is read here (RapidJSON's own conversion is not used, nor its copy of a number's text, which in
+  // 16-bit units can read memory its stack has moved). A number the input showed as it stands runs
+  // on into more number characters, so the parser refuses the text right after it; it stands as 0
+  // until then.
+  bool Int(int) { return InputNumber(); }
+  bool Int64(std::int64_t) { return InputNumber(); }
+  bool Uint(unsigned) { return InputNumber(); }
+  bool Uint64(std::uint64_t) { return InputNumber(); }
+  bool Double(double) { return InputNumber(); }
+  bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return InputNumber(); }
   bool String(const Ch* s, rapidjson::SizeType length, bool) {
-    in_.StringEnded();
-    return Scalar(JsonScalar{JsonScalar::kString}, std::u16string_view(s, length));
+    in_->StringEnded();
+    return String(std::u16string_view(s, length));
   }
+  bool Key(const Ch* s, rapidjson::SizeType length, bool) {
+    in_->StringEnded();
+    return Key(std::u16string_view(s, length));
+  }
+  bool EndObject(rapidjson::SizeType) { return EndObject(); }
+  bool EndArray(rapidjson::SizeType) { return EndArray(); }
+
+  bool String(std::u16string_view text) { return Scalar(JsonScalar{JsonScalar::kString}, text); }
   bool StartObject() {
     Opening();
     if (!Enter(Frame::kObject)) return false;
@@ -301,10 +311,9 @@ class TreeReader {
     f.inObject = frames_.size() > 1 && frames_[frames_.size() - 2].kind == Frame::kObject;
     return true;
   }
-  bool Key(const Ch* s, rapidjson::SizeType length, bool) {
-    in_.StringEnded();
+  bool Key(std::u16string_view name) {
     Frame& f = frames_.back();
-    const std::u16string_view name(s, length);
+    const std::size_t length = name.size();
     if (length > kMaxNameUnits) return Fail(err::kValueTooLarge);
     // A typed object's key is kept as its number; its text is wanted only for a plain object.
     f.keyIsTyped = false;
@@ -329,12 +338,12 @@ class TreeReader {
     }
     if (!f.keyIsTyped) {
       f.keyAt = names_.size();
-      f.keyLength = length;
+      f.keyLength = static_cast<std::uint32_t>(length);
       names_.append(name);
     }
     return true;
   }
-  bool EndObject(rapidjson::SizeType) {
+  bool EndObject() {
     Frame& f = frames_.back();
     bool typed = false, extras = false;
     if (f.typed == Typed::kMaybe) {
@@ -397,7 +406,7 @@ class TreeReader {
     frames_.back().decodes = decodes;
     return true;
   }
-  bool EndArray(rapidjson::SizeType) {
+  bool EndArray() {
     const Frame f = frames_.back();
     frames_.pop_back();
     Pending& p = Push();
@@ -420,7 +429,7 @@ class TreeReader {
   }
 
  private:
-  bool Fail(const ErrorKind& kind) { return FailAt(kind, in_.Tell()); }
+  bool Fail(const ErrorKind& kind) { return FailAt(kind, in_ ? in_->Tell() : 0); }
   bool FailAt(const ErrorKind& kind, std::size_t offset) {
     if (!error_) {
       error_ = &kind;
@@ -430,7 +439,6 @@ class TreeReader {
   }
 
   bool Enter(Frame::Kind kind) {
-    if (frames_.size() >= maxDepth_) return false;
     if (frames_.size() >= kMaxJsonDepth) return Fail(err::kJsonTooDeep);
     frames_.emplace_back().kind = kind;
     return true;
@@ -531,13 +539,19 @@ class TreeReader {
     }
   }
 
-  bool Number() {
+  bool InputNumber() {
     std::u16string_view text;
     std::size_t at;
-    if (!in_.TakeNumber(&text, &at)) {
+    if (!in_->TakeNumber(&text, &at)) {
       text = u"0";
-      at = in_.Tell();
+      at = in_->Tell();
     }
+    return Number(text, at);
+  }
+
+ public:
+  // A number of JSON's grammar, its text starting at `at`.
+  bool Number(std::u16string_view text, std::size_t at) {
     // Integers exact to 64 bits, every other number correctly rounded to the nearest real: too small
     // ones to a zero of their sign or a subnormal, too large ones refused. The text is valid JSON
     // here, so integers of up to 19 digits (which fit 64 bits unsigned) are summed on the way, and
@@ -568,6 +582,7 @@ class TreeReader {
     return Scalar(t, {});
   }
 
+ private:
   // A valid JSON number's text that is an integer of at most 19 digits, as JSON reads it: an I4 or
   // I8 when it fits 64 bits signed, else a U8; "-0" is the real -0.0.
   static bool WholeNumber(std::u16string_view text, JsonScalar* out) {
@@ -827,8 +842,7 @@ class TreeReader {
     p.children = Cand(f).childCount;
   }
 
-  JsonInput& in_;
-  const std::size_t maxDepth_;
+  JsonInput* const in_;
   std::string digits_;  // the text of one number
   std::vector<Frame> frames_;
   std::vector<Candidate> candidates_;  // of the objects in frames_ that may be typed, innermost last
@@ -845,12 +859,13 @@ class TreeReader {
   std::size_t errorOffset_ = 0;
 };
 
-// The levels the recursive parser may take: a few kilobytes of stack each at most.
-constexpr std::size_t kMaxRecursiveDepth = 128;
-
 }  // namespace
 
 std::int32_t NodeFromJson(void* record) {
+  return NodeFromJsonWith(record, JsonReaders::kQuickFirst);
+}
+
+std::int32_t NodeFromJsonWith(void* record, JsonReaders readers) {
   if (!record) return Fail(err::kNullRecord);
   auto* r = static_cast<jk::JsonRecord*>(record);
   if (r->length < 0 || (!r->text && r->length > 0)) return Fail(err::kJsonBadLength);
@@ -858,24 +873,22 @@ std::int32_t NodeFromJson(void* record) {
   static const char16_t kNoText[] = u"";
   const char16_t* text = r->text ? r->text : kNoText;
   const auto length = static_cast<std::size_t>(r->length);
-  // RapidJSON's recursive parser is the faster; it nests on the machine's stack, so it reads texts of
-  // few levels only, and only those it reads without an error: every other text is read again by the
-  // iterative parser, whose nesting is on the heap and whose errors are the ones reported.
-  {
-    JsonInput in(text, length);
+  // The quick reader reads every valid text; what it refuses, RapidJSON's reads again, and its error
+  // is the one reported (the two take the same texts, and hand the handler the same values).
+  if (readers != JsonReaders::kCarefulOnly) {
+    JsonScanner scanner(text, length);
     TableBuilder builder;
-    TreeReader tree(in, kMaxRecursiveDepth, builder);
-    JsonAllocator allocator;
-    rapidjson::GenericReader<Utf16, Utf16, JsonAllocator> reader(&allocator);
-    if (!reader.Parse<rapidjson::kParseDefaultFlags>(in, tree).IsError() && in.Tell() == length) {
+    TreeReader tree(nullptr, builder);
+    if (scanner.Read(tree)) {
       r->handle = builder.Root();
       return 1;
     }
     if (const ErrorKind* e = tree.builderError()) return Fail(*e);  // not the text's fault
+    if (readers == JsonReaders::kQuickOnly) return Fail(err::kJsonSyntax);
   }
   JsonInput in(text, length);
   TableBuilder builder;
-  TreeReader tree(in, std::numeric_limits<std::size_t>::max(), builder);
+  TreeReader tree(&in, builder);
   JsonAllocator allocator;
   rapidjson::GenericReader<Utf16, Utf16, JsonAllocator> reader(&allocator);
   const rapidjson::ParseResult parsed = reader.Parse<rapidjson::kParseIterativeFlag>(in, tree);

@@ -25,8 +25,8 @@
 // kept. An object is read as a typed one only when it is the very text the writer gives the node it
 // describes; any other object, whatever its keys, is the plain object it is. So every text writes
 // back as the same JSON value and every tree reads back as the same tree. Only syntax, depth
-// (kMaxJsonDepth levels) and length refuse a text, and numbers past the largest real; the tree is put
-// into the table only when the whole text has been read, so a refused text leaves no node behind.
+// (kMaxJsonDepth levels) and length refuse a text, and numbers past the largest real; a refused
+// text leaves no node behind (the nodes made before the refusal are dropped).
 //
 // Why RapidJSON (Debian's rapidjson-dev): it is header-only, so it builds into jksd7.dll for both
 // bitnesses with nothing to ship beside it; its SAX reader takes UTF-16 straight from the caller's
@@ -34,6 +34,10 @@
 // its iterative mode keeps the nesting on a heap stack, never the machine's. Its number conversions are
 // not used: its full-precision reading fails on long and tiny numbers and refuses some valid ones, and
 // its writing is not always the shortest; numbers go through fast_float and std::to_chars instead.
+// Why a quick reader of our own before it (json_scan.h): RapidJSON's reader needs a shim around the
+// text for the numbers and escapes it would refuse (json_input.h), reads a UTF-16 text a unit at a
+// time and copies every string; together they took as long again as RapidJSON's own parse. The quick
+// reader only tells valid from not, so RapidJSON's still names every error, at its place.
 #pragma once
 
 #include <cstddef>
@@ -46,5 +50,11 @@ inline constexpr std::size_t kMaxJsonDepth = 1000000;
 
 std::int32_t NodeToJson(void* record);
 std::int32_t NodeFromJson(void* record);
+
+// The readers a text goes through: the quick one, and the careful one for a text it refuses (what
+// OP_NODE_FROM_JSON does); or one alone, for tests that hold the two to the same answers. The quick
+// reader alone refuses with kJsonSyntax, naming no place.
+enum class JsonReaders { kQuickFirst, kQuickOnly, kCarefulOnly };
+std::int32_t NodeFromJsonWith(void* record, JsonReaders readers);
 
 }  // namespace jksd7

@@ -238,7 +238,7 @@ const ErrorKind* NodeTable::Allocate(unsigned shard, NodeIndex* index) {
   n.watcher = kNoIndex;
   n.value.block = nullptr;
   n.members = nullptr;
-  s.live.fetch_add(1, std::memory_order_relaxed);
+  s.live.store(s.live.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   *index = i;
   return nullptr;
 }
@@ -275,7 +275,7 @@ NodeTable::SharedDrop NodeTable::DropCallerRefShared(NodeIndex index) {
 
 void NodeTable::Recycle(Shard& s, NodeIndex index) {
   Node& n = At(index);
-  s.live.fetch_sub(1, std::memory_order_relaxed);
+  s.live.store(s.live.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
   const std::uint32_t chunk = index >> kChunkBits;
   ChunkSlot& slot = SlotAt(chunk);
   // An entry whose generation would wrap is retired, so no old handle can ever match it again: it

@@ -183,6 +183,8 @@ class NodeTable {
     std::uint32_t current = kNoChunk;   // the chunk new entries come from
     std::uint32_t withRoom = kNoChunk;  // other chunks with freed entries
     std::uint32_t bare = kNoChunk;      // ranges of the shard whose memory went to the depot
+    // Changed only under the shard's exclusive lock, read without it (LiveNodes): a load and a store
+    // change it, with no locked instruction.
     std::atomic<std::int64_t> live{0};
     // On a cache line of its own: written only by reshapes, it stays in every reader's cache while
     // the lock and the fields above change with every operation.

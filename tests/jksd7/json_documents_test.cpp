@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "jksd7/json_text.h"
 #include "tests/jksd7/json_client.h"
 #include "tests/jksd7/member_names.h"
 #include "tests/jksd7/test_client.h"
@@ -482,6 +484,66 @@ TEST_F(JsonDocuments, EveryDocumentWritesBackAsTheSameValueAndReadsAsThePlainMap
     if (HasFailure()) break;
   }
   EXPECT_GT(plainDocuments, 5000u);
+}
+
+// What one of the readers makes of a text: the tree, as the writer gives it, or nothing for a refusal.
+std::optional<std::u16string> ReadWith(std::u16string_view text, jksd7::JsonReaders readers) {
+  jk::JsonRecord r{};
+  r.text = text.data();
+  r.length = static_cast<std::int32_t>(text.size());
+  if (jksd7::NodeFromJsonWith(&r, readers) != 1) return std::nullopt;
+  Owned tree(r.handle);
+  std::optional<std::u16string> written = ToJson(tree.get(), 0);
+  EXPECT_TRUE(written) << GetLastError().text;
+  return written;
+}
+
+// The text one unit away: a unit that JSON's grammar turns on put in, taken out, or put in another's
+// place, somewhere.
+std::u16string OneUnitAway(std::u16string text, Xorshift& rng) {
+  static constexpr char16_t kUnits[] = {u'"', u'\\', u'u',  u'/',  u'b', u'D', u'8',   u'C',   u'0', u'9',
+                                        u'-', u'.',  u'e',  u'E',  u'+', u',', u':',   u'{',   u'}', u'[',
+                                        u']', u' ',  u'\t', u'\n', 0,    0x1F, 0xD800, 0xDC00, u'n', u't'};
+  const std::size_t at = text.empty() ? 0 : rng.Below(static_cast<std::uint32_t>(text.size()));
+  const char16_t unit = kUnits[rng.Below(std::size(kUnits))];
+  switch (text.empty() ? 0 : rng.Below(3)) {
+    case 0:
+      text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), unit);
+      break;
+    case 1:
+      text.erase(at, 1);
+      break;
+    default:
+      text[at] = unit;
+  }
+  return text;
+}
+
+TEST_F(JsonDocuments, TheQuickReaderTakesTheTextsTheCarefulOneTakesAsTheSameTrees) {
+  // Every text goes through the quick reader first, and only what it refuses through RapidJSON's:
+  // the two must take the same texts, valid ones and the near misses around them, as the same trees.
+  std::size_t refused = 0;
+  for (std::uint32_t seed = 1; seed <= 5000; ++seed) {
+    SCOPED_TRACE(seed);
+    const std::u16string document = DocumentMaker(seed).Make(4);
+    Xorshift rng = Xorshift::Seeded(seed);
+    for (int k = 0; k < 4; ++k) {
+      const std::u16string text = k == 0 ? document : OneUnitAway(document, rng);
+      const std::optional<std::u16string> quick = ReadWith(text, jksd7::JsonReaders::kQuickOnly);
+      const std::optional<std::u16string> careful = ReadWith(text, jksd7::JsonReaders::kCarefulOnly);
+      ASSERT_EQ(quick.has_value(), careful.has_value()) << AsciiOf(text);
+      if (quick) {
+        EXPECT_EQ(*quick, *careful) << AsciiOf(text);
+      } else {
+        ++refused;
+      }
+      if (k == 0) {
+        EXPECT_TRUE(quick) << AsciiOf(text);
+      }
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(refused, 1000u);  // the near misses hold many refused texts
 }
 
 TEST_F(JsonDocuments, CompactTextsWriteBackUnitForUnit) {

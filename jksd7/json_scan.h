@@ -1,0 +1,241 @@
+// The quick way through a JSON text: a strict RFC 8259 reader of UTF-16 that hands its values to a
+// handler as it meets them, without copying a string that has no escapes, and with no number
+// converted (the handler gets each number's text). It only tells whether the text is one valid
+// value that the handler took whole: where, or why, a text is refused is for the careful reader
+// (RapidJSON's, json_read.cpp), which reads every refused text again and names its error. So this
+// one may refuse more than the careful reader does, never less, and whatever it accepts it must
+// hand over exactly as the careful reader would:
+//
+// - numbers: the text of each, of JSON's grammar, which the handler converts;
+// - strings: each escape as the unit it names ("\uD800" alone too: a string is 16-bit units), every
+//   other unit as it stands, lone surrogates included; no unit below U+0020 unescaped;
+// - white space: space, tab, line feed and carriage return only; nothing after the value, not even
+//   a zero unit.
+//
+// The handler:
+//   bool Null(); bool Bool(bool); bool Number(std::u16string_view text, std::size_t at);
+//   bool String(std::u16string_view); bool Key(std::u16string_view);
+//   bool StartObject(); bool EndObject(); bool StartArray(); bool EndArray();
+// each answering false to stop the reading. A view is good only until the handler returns.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace jksd7 {
+
+// The first unit at or after q that a string cannot hold as it stands: a quote, a backslash or a
+// unit below U+0020; `end` when there is none.
+const char16_t* StringStop(const char16_t* q, const char16_t* end);
+
+class JsonScanner {
+ public:
+  JsonScanner(const char16_t* text, std::size_t length) : begin_(text), end_(text + length) {}
+  JsonScanner(const JsonScanner&) = delete;
+  JsonScanner& operator=(const JsonScanner&) = delete;
+
+  // Whether the text is one valid JSON value, every unit of it read, that the handler took whole.
+  template <typename Handler>
+  bool Read(Handler& h);
+
+ private:
+  enum Kind : std::uint8_t { kArray, kObject };
+
+  static bool IsSpace(char16_t c) { return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t'; }
+  static bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+  const char16_t* SkipSpace(const char16_t* p) const {
+    while (p != end_ && IsSpace(*p)) ++p;
+    return p;
+  }
+  // After the number at p: null when none of JSON's grammar starts there.
+  const char16_t* NumberEnd(const char16_t* p) const;
+  // The string whose units start at p, after its opening quote, into *out; what follows its closing
+  // quote, or null for a string that is not valid.
+  const char16_t* ReadString(const char16_t* p, std::u16string_view* out);
+  // The units of the word at p, which is `word`; what follows it, or null.
+  const char16_t* Word(const char16_t* p, std::u16string_view word) const {
+    if (static_cast<std::size_t>(end_ - p) < word.size()) return nullptr;
+    for (char16_t c : word) {
+      if (*p++ != c) return nullptr;
+    }
+    return p;
+  }
+
+  const char16_t* const begin_;
+  const char16_t* const end_;
+  std::vector<Kind> open_;    // the containers around the value being read, innermost last
+  std::u16string unescaped_;  // a string with escapes, as its units
+};
+
+inline const char16_t* JsonScanner::NumberEnd(const char16_t* p) const {
+  if (*p == u'-') ++p;
+  if (p == end_) return nullptr;
+  if (*p == u'0') {
+    ++p;
+  } else if (*p >= u'1' && *p <= u'9') {
+    while (++p != end_ && IsDigit(*p)) {
+    }
+  } else {
+    return nullptr;
+  }
+  if (p != end_ && *p == u'.') {
+    if (++p == end_ || !IsDigit(*p)) return nullptr;
+    while (++p != end_ && IsDigit(*p)) {
+    }
+  }
+  if (p != end_ && (*p == u'e' || *p == u'E')) {
+    if (++p != end_ && (*p == u'+' || *p == u'-')) ++p;
+    if (p == end_ || !IsDigit(*p)) return nullptr;
+    while (++p != end_ && IsDigit(*p)) {
+    }
+  }
+  return p;
+}
+
+inline const char16_t* JsonScanner::ReadString(const char16_t* p, std::u16string_view* out) {
+  const char16_t* q = StringStop(p, end_);
+  if (q == end_ || *q < u' ') return nullptr;
+  if (*q == u'"') {
+    *out = std::u16string_view(p, static_cast<std::size_t>(q - p));
+    return q + 1;
+  }
+  unescaped_.assign(p, q);
+  for (;;) {  // q at a backslash
+    if (end_ - q < 2) return nullptr;
+    char16_t unit;
+    switch (q[1]) {
+      case u'"':
+      case u'\\':
+      case u'/':
+        unit = q[1];
+        break;
+      case u'b':
+        unit = u'\b';
+        break;
+      case u'f':
+        unit = u'\f';
+        break;
+      case u'n':
+        unit = u'\n';
+        break;
+      case u'r':
+        unit = u'\r';
+        break;
+      case u't':
+        unit = u'\t';
+        break;
+      case u'u': {
+        if (end_ - q < 6) return nullptr;
+        unsigned v = 0;
+        for (int i = 2; i < 6; ++i) {
+          const char16_t c = q[i];
+          unsigned d;
+          if (c >= u'0' && c <= u'9') {
+            d = c - u'0';
+          } else if ((c | 0x20) >= u'a' && (c | 0x20) <= u'f') {
+            d = (c | 0x20) - u'a' + 10;
+          } else {
+            return nullptr;
+          }
+          v = v << 4 | d;
+        }
+        unescaped_.push_back(static_cast<char16_t>(v));
+        q += 6;
+        goto more;
+      }
+      default:
+        return nullptr;
+    }
+    unescaped_.push_back(unit);
+    q += 2;
+  more:
+    p = q;
+    q = StringStop(p, end_);
+    if (q == end_ || *q < u' ') return nullptr;
+    unescaped_.append(p, q);
+    if (*q == u'"') {
+      *out = unescaped_;
+      return q + 1;
+    }
+  }
+}
+
+template <typename Handler>
+bool JsonScanner::Read(Handler& h) {
+  open_.clear();
+  const char16_t* p = begin_;
+  std::u16string_view text;
+value:  // a value starts at p, or white space before it
+  p = SkipSpace(p);
+  if (p == end_) return false;
+  switch (*p) {
+    case u'{':
+      if (!h.StartObject()) return false;
+      p = SkipSpace(p + 1);
+      if (p != end_ && *p == u'}') {
+        ++p;
+        if (!h.EndObject()) return false;
+        goto after;
+      }
+      open_.push_back(kObject);
+      goto key;
+    case u'[':
+      if (!h.StartArray()) return false;
+      p = SkipSpace(p + 1);
+      if (p != end_ && *p == u']') {
+        ++p;
+        if (!h.EndArray()) return false;
+        goto after;
+      }
+      open_.push_back(kArray);
+      goto value;
+    case u'"':
+      if (!(p = ReadString(p + 1, &text)) || !h.String(text)) return false;
+      goto after;
+    case u't':
+      if (!(p = Word(p, u"true")) || !h.Bool(true)) return false;
+      goto after;
+    case u'f':
+      if (!(p = Word(p, u"false")) || !h.Bool(false)) return false;
+      goto after;
+    case u'n':
+      if (!(p = Word(p, u"null")) || !h.Null()) return false;
+      goto after;
+    default: {
+      const char16_t* q = NumberEnd(p);
+      if (!q || !h.Number(std::u16string_view(p, static_cast<std::size_t>(q - p)),
+                          static_cast<std::size_t>(p - begin_)))
+        return false;
+      p = q;
+      goto after;
+    }
+  }
+key:  // a member's key starts at p
+  if (p == end_ || *p != u'"' || !(p = ReadString(p + 1, &text)) || !h.Key(text)) return false;
+  p = SkipSpace(p);
+  if (p == end_ || *p != u':') return false;
+  ++p;
+  goto value;
+after:  // a value ended before p
+  p = SkipSpace(p);
+  if (open_.empty()) return p == end_;
+  if (p == end_) return false;
+  if (*p == u',') {
+    p = SkipSpace(p + 1);
+    if (open_.back() == kObject) goto key;
+    goto value;
+  }
+  if (open_.back() == kObject) {
+    if (*p != u'}' || !h.EndObject()) return false;
+  } else if (*p != u']' || !h.EndArray()) {
+    return false;
+  }
+  ++p;
+  open_.pop_back();
+  goto after;
+}
+
+}  // namespace jksd7
