@@ -377,6 +377,13 @@ class JsonCalls {
     into.Call(into.Id(L"jkvar"), DISPATCH_PROPERTYPUT, {I4(token)}, nullptr);
     return token;
   }
+  // The text control keeps the tree it read last until it reads another: reading a one-node text
+  // lets it go, so that freeing the last run's tree is not timed (as a Document's destruction is
+  // not).
+  void LetGo() const {
+    const Variant small(Text(L"null"));
+    IntResult(text_, fromJson_, DISPATCH_METHOD, {Borrow(small.ref())});
+  }
   std::wstring Write(const Client& from) const {
     Variant r;
     text_.Call(toJson_, DISPATCH_METHOD, {I4(IntResult(from, from.Id(L"jkvar"), DISPATCH_PROPERTYGET))},
@@ -404,6 +411,7 @@ Times Measure(const JsonCalls& calls, const Variant& arg, const std::wstring& ex
   Times t;
   for (int run = 0; run < kRuns; ++run) {
     Client into(Create(kControlProgId));
+    calls.LetGo();
     const double start = Now();
     calls.Redeem(arg.ref(), into);
     t.fromJson = std::min(t.fromJson, Now() - start);

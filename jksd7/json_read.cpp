@@ -93,7 +93,8 @@ struct Pending {
   std::uint32_t items = 0;
   std::uint32_t children = 0;
   std::uint32_t nameLength = 0;
-  std::size_t nameAt = 0;  // in the reader's names
+  std::size_t nameAt = 0;               // in the reader's names...
+  const char16_t* nameUnits = nullptr;  // ...unless the caller's text holds them, here
   std::uint8_t marks = 0;
   bool skip = false;  // a piece of a typed object's text, not a node of the tree
   // An object of just "#jk":"OBJECT" and "items":[...]: the OBJECT it describes when the object of
@@ -151,12 +152,13 @@ inline constexpr std::uint32_t kNoCandidate = ~std::uint32_t{0};
 
 struct Frame {
   enum Kind : std::uint8_t { kArray, kObject } kind = kArray;
-  bool inObject = false;      // the value of an object's member
-  bool decodes = false;       // kArray: the "value" of the typed object below, decoded as it comes
-  Typed typed = Typed::kNo;   // kObject
-  TypedKey key = kMarkerKey;  // kObject, typed: the key whose value comes next
-  std::uint32_t members = 0;  // finished members
-  std::size_t keyAt = 0;      // kObject: the next member's key, in the reader's names
+  bool inObject = false;               // the value of an object's member
+  bool decodes = false;                // kArray: the "value" of the typed object below, decoded as it comes
+  Typed typed = Typed::kNo;            // kObject
+  TypedKey key = kMarkerKey;           // kObject, typed: the key whose value comes next
+  std::uint32_t members = 0;           // finished members
+  std::size_t keyAt = 0;               // kObject: the next member's key, in the reader's names...
+  const char16_t* keyUnits = nullptr;  // ...or in the caller's text, here
   std::uint32_t keyLength = 0;
   bool keyIsTyped = false;                 // the next member's key is `key`, not yet in the reader's names
   std::uint32_t candidate = kNoCandidate;  // kObject whose first key is "#jk": its Candidate
@@ -217,7 +219,10 @@ class TableBuilder {
       n.id = p.id;
       p.value.SwapInto(n);
       if (p.marks) SetMarks(n, p.marks);
-      if (p.nameLength) SetNewNodeName(n, std::u16string_view(names).substr(p.nameAt, p.nameLength));
+      if (p.nameLength) {
+        SetNewNodeName(n, p.nameUnits ? std::u16string_view(p.nameUnits, p.nameLength)
+                                      : std::u16string_view(names).substr(p.nameAt, p.nameLength));
+      }
       if (escaped) {
         Node& list = table_.At(open_.back());
         n.members = list.members;
@@ -298,7 +303,7 @@ class TreeReader {
   }
   bool Key(const Ch* s, rapidjson::SizeType length, bool) {
     in_->StringEnded();
-    return Key(std::u16string_view(s, length));
+    return Key(std::u16string_view(s, length), false);
   }
   bool EndObject(rapidjson::SizeType) { return EndObject(); }
   bool EndArray(rapidjson::SizeType) { return EndArray(); }
@@ -311,7 +316,8 @@ class TreeReader {
     f.inObject = frames_.size() > 1 && frames_[frames_.size() - 2].kind == Frame::kObject;
     return true;
   }
-  bool Key(std::u16string_view name) {
+  // `lasting`: the key's units stay where they are until the reading ends (in the caller's text).
+  bool Key(std::u16string_view name, bool lasting) {
     Frame& f = frames_.back();
     const std::size_t length = name.size();
     if (length > kMaxNameUnits) return Fail(err::kValueTooLarge);
@@ -337,9 +343,14 @@ class TreeReader {
       }
     }
     if (!f.keyIsTyped) {
-      f.keyAt = names_.size();
       f.keyLength = static_cast<std::uint32_t>(length);
-      names_.append(name);
+      if (lasting) {
+        f.keyUnits = name.data();
+      } else {
+        f.keyUnits = nullptr;
+        f.keyAt = names_.size();
+        names_.append(name);
+      }
     }
     return true;
   }
@@ -505,7 +516,8 @@ class TreeReader {
       e = builder_.Put(*direct_, names_);
       // Its key was the last of the names (the keys of the members in it are gone before it): the
       // names are a stack of the keys of the members being read.
-      if (direct_->nameAt + direct_->nameLength == names_.size()) names_.resize(direct_->nameAt);
+      if (!direct_->nameUnits && direct_->nameAt + direct_->nameLength == names_.size())
+        names_.resize(direct_->nameAt);
       direct_.reset();
     } else {
       e = builder_.Put(pending_, names_);  // a typed object's text, just ended
@@ -525,6 +537,7 @@ class TreeReader {
     ++f.members;
     if (f.kind != Frame::kObject) return;
     if (f.keyIsTyped) {
+      f.keyUnits = nullptr;
       f.keyAt = names_.size();
       f.keyLength = static_cast<std::uint32_t>(kTypedKeyNames[f.key].size());
       names_.append(kTypedKeyNames[f.key]);
@@ -532,6 +545,7 @@ class TreeReader {
     }
     Pending& p = Last();
     p.nameAt = f.keyAt;
+    p.nameUnits = f.keyUnits;
     p.nameLength = f.keyLength;
     if (f.typed != Typed::kNo) {
       Cand(f).hasKey[f.key] = true;

@@ -14,9 +14,10 @@
 //
 // The handler:
 //   bool Null(); bool Bool(bool); bool Number(std::u16string_view text, std::size_t at);
-//   bool String(std::u16string_view); bool Key(std::u16string_view);
+//   bool String(std::u16string_view); bool Key(std::u16string_view, bool lasting);
 //   bool StartObject(); bool EndObject(); bool StartArray(); bool EndArray();
-// each answering false to stop the reading. A view is good only until the handler returns.
+// each answering false to stop the reading. A view is good only until the handler returns, but for
+// a key's that is `lasting`: a view of the caller's text, good until the reading ends.
 #pragma once
 
 #include <cstddef>
@@ -214,7 +215,10 @@ value:  // a value starts at p, or white space before it
     }
   }
 key:  // a member's key starts at p
-  if (p == end_ || *p != u'"' || !(p = ReadString(p + 1, &text)) || !h.Key(text)) return false;
+  // A key with no escapes is a view of the text itself, which lasts the whole reading.
+  if (p == end_ || *p != u'"' || !(p = ReadString(p + 1, &text)) ||
+      !h.Key(text, text.data() != unescaped_.data()))
+    return false;
   p = SkipSpace(p);
   if (p == end_ || *p != u':') return false;
   ++p;

@@ -206,15 +206,16 @@ const ErrorKind* NodeTable::NextChunk(unsigned shard) {
 
 const ErrorKind* NodeTable::Allocate(unsigned shard, NodeIndex* index) {
   Shard& s = shards_[shard];
+  ChunkSlot* current;
   for (;;) {
     if (s.current != kNoChunk) {
-      const ChunkSlot& slot = SlotAt(s.current);
-      if (slot.freeHead != kNoIndex || slot.carved < Capacity(s.current)) break;
+      current = &SlotAt(s.current);
+      if (current->freeHead != kNoIndex || current->carved < Capacity(s.current)) break;
       s.current = kNoChunk;  // full: it is listed again when an entry of it is freed
     }
     if (const ErrorKind* e = NextChunk(shard)) return e;
   }
-  ChunkSlot& slot = SlotAt(s.current);
+  ChunkSlot& slot = *current;
   Chunk* chunk = slot.chunk.load(std::memory_order_relaxed);
   NodeIndex i;
   if (slot.freeHead != kNoIndex) {
