@@ -24,6 +24,7 @@
 
 #include "base/packed_time.h"
 #include "base/protocol.h"
+#include "jksd7/json_text.h"
 #include "jksd7/library.h"
 #include "tests/jksd7/fuzz_input.h"
 #include "tests/jksd7/fuzz_texts.h"
@@ -651,6 +652,26 @@ void ExpectJsonRoundTrip(State& s, const std::u16string& text, std::int32_t inde
     Fault("a tree read from JSON wrote another text");
 }
 
+// The quick JSON reader and the careful one (json_text.h) take the same texts as the same trees: a
+// text the quick one took wrongly, or refused wrongly, would read one way here and another there.
+void ExpectReadersAgree(const std::u16string& text) {
+  std::u16string written[2];
+  bool read[2] = {};
+  const jksd7::JsonReaders readers[2] = {jksd7::JsonReaders::kQuickOnly, jksd7::JsonReaders::kCarefulOnly};
+  for (int k = 0; k < 2; ++k) {
+    jk::JsonRecord r{0, 0, static_cast<std::int32_t>(text.size()), text.data()};
+    if (jksd7::NodeFromJsonWith(&r, readers[k]) != 1) continue;
+    read[k] = true;
+    jk::JsonRecord w{r.handle, 0, 0, nullptr};
+    if (jksd7::NodeToJson(&w) == 1) written[k].assign(w.text, static_cast<std::size_t>(w.length));
+    jksd7::Call(0, jk::OP_NODE_RELEASE, jk::HandleArgument(r.handle));
+  }
+  if (read[0] != read[1])
+    Fault("the quick JSON reader %s a text the careful one did not", read[0] ? "took" : "refused");
+  if (written[0] != written[1])
+    Fault("the quick JSON reader and the careful one read a text as different trees");
+}
+
 void JsonStep(State& s, FuzzInput& in) {
   const std::int32_t indent = in.Small(4) == 0 ? in.Small(5) - 1 : 0;
   if (in.Small(2)) {
@@ -661,6 +682,7 @@ void JsonStep(State& s, FuzzInput& in) {
   }
   bool exact;
   const std::u16string given = jksd7test::FuzzJsonText(in, &exact);
+  ExpectReadersAgree(given);
   const jk::NodeHandle h = TreeOf(s, given);
   if (!h) return;
   bool written;
