@@ -16,7 +16,7 @@
 // page, or as an array of its units when the code page does not give its bytes back, and null when it
 // has no bytes at all. Written compactly, or with `indent` spaces a level (at most 256 a line).
 //
-// Reading. Numbers are converted from their own text (json_input.h, number_text.h): integers exact to
+// Reading. Numbers are converted from their own text (number_text.h): integers exact to
 // 64 bits, every other number to the nearest real at any length, past the largest one refused. An
 // integer's text that fits 32 bits is an I4, 64 bits signed an I8, unsigned a U8; every other number
 // is an R8, "-0" the real -0.0. true and false are 2-byte integers -1 and 0 (as a VT_BOOL put stores
