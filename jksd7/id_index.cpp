@@ -60,7 +60,7 @@ void IdIndex::CellList::Clear() {
 }
 
 void IdIndex::Reset(std::size_t members) {
-  ids_.slots.assign(SlotsFor(members), Slot{0, 0, 0, kUnused, kNoIndex});
+  ids_.slots.assign(SlotsFor(members), Slot{0, 0, 0, kUnused, kNoIndex, nullptr});
   ids_.shift = 64 - Log2(static_cast<std::uint32_t>(ids_.slots.size()));
   ids_.occupied = 0;
   names_ = Table{};
@@ -71,7 +71,7 @@ void IdIndex::Reset(std::size_t members) {
   freeCells_.clear();
   cells_.reserve(members + 1);
   freeCells_.reserve(members + 1);
-  cells_.push_back(Cell{nullptr, 0, kNoIndex, 0, false});
+  cells_.push_back(Cell{nullptr, 0, nullptr, kNoIndex, 0, false});
 }
 
 std::uint32_t IdIndex::Probe(const Table& t, std::uint64_t key) {
@@ -95,7 +95,7 @@ IdIndex::Slot& IdIndex::Claim(Table& t, std::uint64_t key) {
     Grow(t);
     i = Probe(t, key);
   }
-  t.slots[i] = Slot{key, 0, 0, kNoList, kNoIndex};
+  t.slots[i] = Slot{key, 0, 0, kNoList, kNoIndex, nullptr};
   ++t.occupied;
   return t.slots[i];
 }
@@ -103,7 +103,7 @@ IdIndex::Slot& IdIndex::Claim(Table& t, std::uint64_t key) {
 void IdIndex::Grow(Table& t) {
   std::uint32_t keys = 0;
   for (const Slot& s : t.slots) keys += s.more != kUnused && s.count != 0;
-  std::vector<Slot> old(SlotsFor(keys + 1), Slot{0, 0, 0, kUnused, kNoIndex});
+  std::vector<Slot> old(SlotsFor(keys + 1), Slot{0, 0, 0, kUnused, kNoIndex, nullptr});
   spareLists_.reserve(more_.size());
   old.swap(t.slots);
   t.shift = 64 - Log2(static_cast<std::uint32_t>(t.slots.size()));
@@ -135,7 +135,7 @@ std::uint32_t IdIndex::NewCell(NodeIndex node, bool inChildren) {
     }
     cell = static_cast<std::uint32_t>(cells_.size() - 1);
   }
-  cells_[cell] = Cell{nullptr, 0, node, 0, inChildren};
+  cells_[cell] = Cell{nullptr, 0, nullptr, node, 0, inChildren};
   return cell;
 }
 
@@ -180,6 +180,7 @@ void IdIndex::InsertAt(Slot& s, std::uint32_t rank, std::uint32_t cell) {
   if (s.count == 0) {
     s.first = cell;
     s.firstNode = cells_[cell].node;
+    s.firstName = cells_[cell].name;
     s.count = 1;
     return;
   }
@@ -198,6 +199,7 @@ void IdIndex::InsertAt(Slot& s, std::uint32_t rank, std::uint32_t cell) {
     list.Insert(0, s.first);
     s.first = cell;
     s.firstNode = cells_[cell].node;
+    s.firstName = cells_[cell].name;
   } else {
     list.Insert(rank - 1, cell);
   }
@@ -210,6 +212,7 @@ void IdIndex::EraseAt(Slot& s, std::uint32_t rank) {
       CellList& list = more_[s.more];
       s.first = list.At(0);
       s.firstNode = cells_[s.first].node;
+      s.firstName = cells_[s.first].name;
       list.Erase(0);
     }
   } else {
@@ -223,10 +226,12 @@ void IdIndex::Append(Table& t, std::uint64_t key, std::uint32_t cell) {
   InsertAt(s, s.count, cell);
 }
 
-void IdIndex::Add(std::uint32_t cell, std::int32_t id, std::uint64_t nameHash) {
+void IdIndex::Add(std::uint32_t cell, std::int32_t id, IndexedName name) {
   Cell& c = cells_[cell];
   c.id = id;
-  c.nameHash = nameHash;
+  c.nameHash = name.hash;
+  c.name = name.block;
+  const std::uint64_t nameHash = name.hash;
   // Room first: a failure leaves the cell listed under neither key, and the index dropped.
   Slot& byId = Claim(ids_, IdKey(id));
   InsertAt(byId, RankOf(byId, cell), cell);
@@ -246,7 +251,8 @@ void IdIndex::Remove(std::uint32_t cell) {
   FreeCell(cell);
 }
 
-bool IdIndex::ChangeKey(Table& t, NodeIndex node, std::uint64_t from, std::uint64_t to) {
+bool IdIndex::ChangeKey(Table& t, NodeIndex node, std::uint64_t from, std::uint64_t to,
+                        const NamedValue* name) {
   const Slot* s = Lookup(t, from);
   if (!s) return false;
   std::vector<std::uint32_t> moving;  // the node's cells, in member order
@@ -262,6 +268,7 @@ bool IdIndex::ChangeKey(Table& t, NodeIndex node, std::uint64_t from, std::uint6
       cells_[cell].id = static_cast<std::int32_t>(static_cast<std::uint32_t>(to));
     } else {
       cells_[cell].nameHash = to;
+      cells_[cell].name = name;
     }
     Slot& target = Claim(t, to);
     InsertAt(target, RankOf(target, cell), cell);
@@ -270,11 +277,11 @@ bool IdIndex::ChangeKey(Table& t, NodeIndex node, std::uint64_t from, std::uint6
 }
 
 bool IdIndex::ChangeId(NodeIndex node, std::int32_t from, std::int32_t to) {
-  return ChangeKey(ids_, node, IdKey(from), IdKey(to));
+  return ChangeKey(ids_, node, IdKey(from), IdKey(to), nullptr);
 }
 
-bool IdIndex::ChangeName(NodeIndex node, std::uint64_t from, std::uint64_t to) {
-  return !hasNames_ || ChangeKey(names_, node, from, to);
+bool IdIndex::ChangeName(NodeIndex node, std::uint64_t from, IndexedName to) {
+  return !hasNames_ || ChangeKey(names_, node, from, to.hash, to.block);
 }
 
 const char* IdIndex::Verify() const {
@@ -312,7 +319,8 @@ const char* IdIndex::Verify() const {
       if (s.more == kUnused || s.count == 0) continue;
       listed += s.count;
       if (!carries(s.first, s.key)) return wrongKey;
-      if (s.firstNode != cells_[s.first].node) return "a key's first member is not its first cell's";
+      if (s.firstNode != cells_[s.first].node || (!byId && s.firstName != cells_[s.first].name))
+        return "a key's first member is not its first cell's";
       if (s.count == 1) continue;
       if (s.more == kNoList) return "a key of several cells without a list of them";
       const CellList& more = more_[s.more];

@@ -10,8 +10,11 @@
 // Two open-addressing tables, one from id and one from a 64-bit hash of the name (NameHash), each to
 // the first cell with that key; further cells of a key that several members carry follow in member
 // order in a list of their own (a flat array, a counted tree once long), so the k-th member with an
-// id is found in O(log k). Names are kept by hash only: the caller tells the real name of a cell's
-// member apart from another name of the same hash (FindNamed). A member entering or leaving
+// id is found in O(log k). Names are kept by hash, and by where the member's name is (its node's
+// name block): the caller tells the real name of a cell's member apart from another name of the same
+// hash (FindNamed), reading it from the block the index hands over, with no look at the member's
+// node, so a lookup waits on the first member's node and its name at once. Whoever changes a
+// member's name block tells the index (ChangeName), even when the hash stays. A member entering or leaving
 // finds its place among the c members of its id with O(log c) comparisons of positions, each
 // O(log n); with distinct ids, the usual case, that is one.
 #pragma once
@@ -24,6 +27,15 @@
 #include "jksd7/members_sequence.h"
 
 namespace jksd7 {
+
+struct NamedValue;  // node.h: a named node's name and value
+
+// What the index keeps of a member's name: the hash of its units (NameHash) and its node's name
+// block, null for a node with no name. The index only hands the block back.
+struct IndexedName {
+  std::uint64_t hash = 0;
+  const NamedValue* block = nullptr;
+};
 
 class IdIndex final : public TreeObserver<MemberEntry> {
  public:
@@ -49,18 +61,20 @@ class IdIndex final : public TreeObserver<MemberEntry> {
       });
     }
   }
-  // Lists every member under the hash of its name, hashOf(node), from now on. Throws
+  // Lists every member under its name, nameOf(node) (an IndexedName), from now on. Throws
   // std::bad_alloc, after which the index must be dropped.
-  template <typename HashOf>
-  void BuildNames(HashOf hashOf) {
-    names_.slots.assign(SlotsFor(cells_.size()), Slot{0, 0, 0, kUnused, kNoIndex});
+  template <typename NameOf>
+  void BuildNames(NameOf nameOf) {
+    names_.slots.assign(SlotsFor(cells_.size()), Slot{0, 0, 0, kUnused, kNoIndex, nullptr});
     names_.shift = 64 - Log2(static_cast<std::uint32_t>(names_.slots.size()));
     names_.occupied = 0;
     hasNames_ = true;
     for (const MemberSeq* seq : {&items_, &children_}) {
       seq->tree()->ForEachPlaced([&](const MemberEntry& e, const void*) {
-        cells_[e.cell].nameHash = hashOf(e.node);
-        Append(names_, cells_[e.cell].nameHash, e.cell);
+        const IndexedName name = nameOf(e.node);
+        cells_[e.cell].nameHash = name.hash;
+        cells_[e.cell].name = name.block;
+        Append(names_, name.hash, e.cell);
       });
     }
   }
@@ -70,14 +84,17 @@ class IdIndex final : public TreeObserver<MemberEntry> {
   bool Find(std::int32_t id, std::uint32_t k, NodeIndex* member) const;
   // How many members have `id`.
   std::uint32_t CountOf(std::int32_t id) const;
-  // With the names listed (HasNames): calls fn(member) for the members whose name has the hash, in
-  // member order, until it answers false.
+  // With the names listed (HasNames): calls fn(member, its name block) for the members whose name
+  // has the hash, in member order, until it answers false.
   template <typename Fn>
   void FindNamed(std::uint64_t nameHash, Fn fn) const {
     const Slot* s = Lookup(names_, nameHash);
     if (!s) return;
-    for (std::uint32_t k = 0; k < s->count; ++k)
-      if (!fn(MemberOf(*s, k))) return;
+    if (s->count == 0 || !fn(s->firstNode, s->firstName)) return;
+    for (std::uint32_t k = 1; k < s->count; ++k) {
+      const Cell& c = cells_[more_[s->more].At(k - 1)];
+      if (!fn(c.node, c.name)) return;
+    }
   }
   // How many members have a name of the hash.
   std::uint32_t CountOfHash(std::uint64_t nameHash) const;
@@ -87,17 +104,18 @@ class IdIndex final : public TreeObserver<MemberEntry> {
   std::uint32_t NewCell(NodeIndex node, bool inChildren);
   // A cell whose member did not enter after all. Never throws.
   void FreeCell(std::uint32_t cell);
-  // The cell's member, whose id is `id` and whose name has the hash (looked at only with the names
+  // The cell's member, whose id is `id` and whose name is `name` (looked at only with the names
   // listed), is in its sequence now. Throws std::bad_alloc, after which the index is no longer right
   // and must be dropped.
-  void Add(std::uint32_t cell, std::int32_t id, std::uint64_t nameHash = 0);
+  void Add(std::uint32_t cell, std::int32_t id, IndexedName name = {});
   // The cell's member is about to leave its sequence: the cell goes. Never throws.
   void Remove(std::uint32_t cell);
   // Every cell of `node` moves from id `from` to `to`; false when none was listed under `from`.
   // Throws std::bad_alloc, after which the index must be dropped.
   bool ChangeId(NodeIndex node, std::int32_t from, std::int32_t to);
-  // The same for a name whose hash changes from `from` to `to`; true without the names listed.
-  bool ChangeName(NodeIndex node, std::uint64_t from, std::uint64_t to);
+  // The same for a name whose hash was `from` and that is now `to` (its block has changed, and its hash
+  // may have); true without the names listed.
+  bool ChangeName(NodeIndex node, std::uint64_t from, IndexedName to);
 
   // Checks what the index keeps against the two sequences it follows: every member has a cell that
   // names it, its sequence and the leaf that holds it; every listed cell carries the id it is listed
@@ -105,17 +123,18 @@ class IdIndex final : public TreeObserver<MemberEntry> {
   // that holds, else what is broken. O(members); the order of a key's cells is left to the tests'
   // scans.
   const char* Verify() const;
-  // Verify, and every cell carries its member's id, and with the names listed its name's hash, as
-  // idOf and hashOf give them now.
-  template <typename IdOf, typename HashOf>
-  const char* VerifyKeys(IdOf idOf, HashOf hashOf) const {
+  // Verify, and every cell carries its member's id, and with the names listed its name, as idOf and
+  // nameOf give them now.
+  template <typename IdOf, typename NameOf>
+  const char* VerifyKeys(IdOf idOf, NameOf nameOf) const {
     if (const char* broken = Verify()) return broken;
     const char* broken = nullptr;
     for (const MemberSeq* seq : {&items_, &children_}) {
       seq->tree()->ForEachPlaced([&](const MemberEntry& e, const void*) {
         if (broken) return;
         if (cells_[e.cell].id != idOf(e.node)) broken = "a cell carries another id than its member's";
-        if (hasNames_ && cells_[e.cell].nameHash != hashOf(e.node))
+        if (hasNames_ &&
+            (cells_[e.cell].nameHash != nameOf(e.node).hash || cells_[e.cell].name != nameOf(e.node).block))
           broken = "a cell carries another name than its member's";
       });
     }
@@ -133,6 +152,7 @@ class IdIndex final : public TreeObserver<MemberEntry> {
   struct Cell {
     const void* leaf;  // the member tree's leaf that holds the member
     std::uint64_t nameHash;
+    const NamedValue* name;  // with the names listed
     NodeIndex node;
     std::int32_t id;
     bool inChildren;
@@ -168,7 +188,10 @@ class IdIndex final : public TreeObserver<MemberEntry> {
     std::uint32_t count;
     std::uint32_t first;
     std::uint32_t more;
-    NodeIndex firstNode;  // the member of `first`, kept here so that a lookup reads no cell for it
+    // The member of `first`, and in the names' table its name block, kept here so that a lookup
+    // reads no cell for them (an id's slot carries a block it never reads).
+    NodeIndex firstNode;
+    const NamedValue* firstName;
   };
   struct Table {
     std::vector<Slot> slots;     // a power of two in size
@@ -184,7 +207,8 @@ class IdIndex final : public TreeObserver<MemberEntry> {
   static const Slot* Lookup(const Table& t, std::uint64_t key);
   Slot& Claim(Table& t, std::uint64_t key);  // the slot of the key, made when needed
   void Grow(Table& t);
-  bool ChangeKey(Table& t, NodeIndex node, std::uint64_t from, std::uint64_t to);
+  // `name`: a name's new block (the names' table only).
+  bool ChangeKey(Table& t, NodeIndex node, std::uint64_t from, std::uint64_t to, const NamedValue* name);
   std::uint32_t CellOf(const Slot& s, std::uint32_t k) const {
     return k == 0 ? s.first : more_[s.more].At(k - 1);
   }

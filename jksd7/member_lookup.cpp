@@ -90,21 +90,24 @@ Pick PickByName(NodeTable& table, ShardLocks& locks, NodeIndex container, std::u
     if (!locks.HoldsExclusive(table.ShardBitOf(container)) || !locks.Take(MemberShards(table, c)))
       return Pick::kRetry;
     try {
-      index->BuildNames([&](NodeIndex member) { return NameHash(NameOf(table.At(member))); });
+      index->BuildNames([&](NodeIndex member) { return IndexedNameOf(table.At(member)); });
     } catch (const std::bad_alloc&) {
       DropIndex(c);  // made again, names and all, by a later lookup
       index = nullptr;
     }
   }
   if (index) {
-    // The members of the name's hash, in member order; each one's real name is read under its shard.
+    // The members of the name's hash, in member order. Each one's real name is read from the block
+    // the index keeps, which a rename changes only with this container's shard held exclusively (a
+    // renamed node's watchers), so it stands while this one holds it; the member that is picked is
+    // then read under its own shard.
     Pick pick = Pick::kNone;
-    index->FindNamed(NameHash(name), [&](NodeIndex m) {
+    index->FindNamed(NameHash(name), [&](NodeIndex m, const NamedValue* block) {
+      if (NameOfBlock(block) != name || k-- != 0) return true;
       if (!locks.TakeSharedOf(m)) {
         pick = Pick::kRetry;
         return false;
       }
-      if (NameOf(table.At(m)) != name || k-- != 0) return true;
       *out = m;
       pick = Pick::kFound;
       return false;
@@ -184,7 +187,7 @@ void NoteInserted(NodeTable& table, NodeIndex container, std::uint32_t cell, Nod
   if (!index) return;
   Node& m = table.At(member);
   try {
-    index->Add(cell, m.id, index->HasNames() ? NameHash(NameOf(m)) : 0);
+    index->Add(cell, m.id, index->HasNames() ? IndexedNameOf(m) : IndexedName{});
     AddWatcher(m, container);
   } catch (const std::bad_alloc&) {
     DropIndex(c);
@@ -206,8 +209,9 @@ void NoteIdChange(NodeTable& table, NodeIndex node, std::int32_t from, std::int3
   MoveInWatchers(table, node, [&](IdIndex& index) { return index.ChangeId(node, from, to); });
 }
 
-void NoteNameChange(NodeTable& table, NodeIndex node, std::uint64_t from, std::uint64_t to) {
-  if (from == to) return;
+void NoteNameChange(NodeTable& table, NodeIndex node, std::uint64_t from, const Node& renamed) {
+  // Told even when the hash stays: the indexes keep the name's block, which is another.
+  const IndexedName to = IndexedNameOf(renamed);
   MoveInWatchers(table, node, [&](IdIndex& index) { return index.ChangeName(node, from, to); });
 }
 

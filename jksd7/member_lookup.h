@@ -57,9 +57,9 @@ ShardMask WatcherShards(const NodeTable& table, const Node& n);
 void NoteIdChange(NodeTable& table, NodeIndex node, std::int32_t from, std::int32_t to);
 
 // With the node's and its watchers' shards held (WatcherShards), once its name has changed from one
-// of hash `from` (NameHash) to one of hash `to`: every index that lists the node moves it. Never
-// throws.
-void NoteNameChange(NodeTable& table, NodeIndex node, std::uint64_t from, std::uint64_t to);
+// of hash `from` (NameHash) to the one `renamed` has now: every index that lists the node moves it,
+// and keeps its new name block. Never throws.
+void NoteNameChange(NodeTable& table, NodeIndex node, std::uint64_t from, const Node& renamed);
 
 // The container's index goes; a path that needs it makes it again.
 void DropIndex(Node& container);

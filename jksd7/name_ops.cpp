@@ -43,7 +43,7 @@ std::int32_t NodeSetName(void* record) {
                     // The indexes know names by their hashes: the old one is taken before its block goes.
                     const std::uint64_t from = NameHash(old);
                     SetNewNodeName(n, name);  // a refusal changes nothing
-                    NoteNameChange(table, index, from, NameHash(name));
+                    NoteNameChange(table, index, from, n);
                     table.NoteReshape(table.ShardOf(index));
                   }
                   SetMarks(n, marks);

@@ -30,6 +30,16 @@ inline std::u16string_view NameOf(const Node& n) {
 // A 64-bit hash of a name's units, for the name indexes (id_index.h).
 std::uint64_t NameHash(std::u16string_view name);
 
+// The name a name block holds (NamedValue, node.h); empty for none.
+inline std::u16string_view NameOfBlock(const NamedValue* block) {
+  if (!block) return {};
+  return {block->Units(), block->length};
+}
+// What the name indexes keep of the node's name: its hash and its block.
+inline IndexedName IndexedNameOf(const Node& n) {
+  return {NameHash(NameOf(n)), IsNamed(n) ? n.value.named : nullptr};
+}
+
 // Names the node (an empty name unnames it). For a node that no container holds, since containers'
 // name indexes are not told. Throws std::bad_alloc, also for a name past kMaxNameUnits, leaving the
 // node as it was.

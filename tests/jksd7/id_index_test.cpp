@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "jksd7/id_index.h"
@@ -18,15 +19,25 @@
 namespace {
 
 using jksd7::IdIndex;
+using jksd7::IndexedName;
 using jksd7::MemberSeq;
 using jksd7::NodeIndex;
 using jksd7test::Verified;
 
-// The members in member order (items, then children): each a node, its id and its name's hash.
+// A name block as the index sees it: a pointer it only hands back. Each name a node takes is a block
+// of its own.
+const jksd7::NamedValue* NewBlock() {
+  static std::uintptr_t made = 0;
+  return reinterpret_cast<const jksd7::NamedValue*>(++made * 16);
+}
+
+// The members in member order (items, then children): each a node, its id and its name's hash and
+// block.
 struct Member {
   NodeIndex node;
   std::int32_t id;
   std::uint64_t name = 0;
+  const jksd7::NamedValue* block = nullptr;
 };
 
 // Two sequences, their index, and the plain array they must agree with.
@@ -52,10 +63,10 @@ struct Container {
       if (m.node == node) return m.id;
     return -1;
   }
-  std::uint64_t NameOf(NodeIndex node) const {
+  IndexedName NameOf(NodeIndex node) const {
     for (const Member& m : model)
-      if (m.node == node) return m.name;
-    return 0;
+      if (m.node == node) return {m.name, m.block};
+    return {};
   }
   void Insert(std::size_t position, NodeIndex node, std::int32_t id, std::uint64_t name = 0) {
     const bool inChildren = position > itemCount || (position == itemCount && node % 2);
@@ -66,8 +77,11 @@ struct Container {
       items.Insert(position, node, cell);
       ++itemCount;
     }
-    index.Add(cell, id, name);
-    model.insert(model.begin() + static_cast<std::ptrdiff_t>(position), {node, id, name});
+    // A node held twice has one name block.
+    const IndexedName held = NameOf(node);
+    const jksd7::NamedValue* block = held.block && held.hash == name ? held.block : NewBlock();
+    index.Add(cell, id, {name, block});
+    model.insert(model.begin() + static_cast<std::ptrdiff_t>(position), {node, id, name, block});
   }
   void Erase(std::size_t position) {
     MemberSeq& seq = position < itemCount ? items : children;
@@ -88,16 +102,18 @@ struct Container {
     }
     EXPECT_EQ(index.ChangeId(node, from, to), held) << "node " << node;
   }
+  // A rename makes a new name block, also when the hash stays (the library tells every rename).
   void ChangeName(NodeIndex node, std::uint64_t to) {
-    const std::uint64_t from = NameOf(node);
-    if (from == to) return;  // the library tells no change that keeps the name's hash
+    const std::uint64_t from = NameOf(node).hash;
+    const jksd7::NamedValue* block = NewBlock();
     bool held = false;
     for (Member& m : model) {
       if (m.node != node) continue;
       m.name = to;
+      m.block = block;
       held = true;
     }
-    EXPECT_EQ(index.ChangeName(node, from, to), held) << "node " << node;
+    EXPECT_EQ(index.ChangeName(node, from, {to, block}), held) << "node " << node;
   }
   // The structures of both member trees, then what the index keeps of them.
   const char* Verify() const {
@@ -111,7 +127,9 @@ struct Container {
     std::unordered_map<NodeIndex, const Member*> keys;
     for (const Member& m : model) keys[m.node] = &m;
     return index.VerifyKeys([&](NodeIndex n) { return keys.at(n)->id; },
-                            [&](NodeIndex n) { return keys.at(n)->name; });
+                            [&](NodeIndex n) {
+                              return IndexedName{keys.at(n)->name, keys.at(n)->block};
+                            });
   }
 };
 
@@ -137,11 +155,11 @@ void ExpectAgrees(const Container& c, const std::string& where) {
   std::set<std::uint64_t> names{0xFEEDull};  // and a hash nobody has
   for (const Member& m : c.model) names.insert(m.name);
   for (std::uint64_t name : names) {
-    std::vector<NodeIndex> scanned, found;
+    std::vector<std::pair<NodeIndex, const jksd7::NamedValue*>> scanned, found;
     for (const Member& m : c.model)
-      if (m.name == name) scanned.push_back(m.node);
-    c.index.FindNamed(name, [&](NodeIndex n) {
-      found.push_back(n);
+      if (m.name == name) scanned.emplace_back(m.node, m.block);
+    c.index.FindNamed(name, [&](NodeIndex n, const jksd7::NamedValue* block) {
+      found.emplace_back(n, block);
       return true;
     });
     EXPECT_EQ(found, scanned) << "name " << name;
