@@ -261,10 +261,24 @@ HRESULT NodeMembers::MemberValue(NodeHandle member, const ItemFacts* facts, VARI
 }
 
 HRESULT NodeMembers::MemberName(NodeHandle member, VARIANT* out) {
-  const std::optional<std::u16string> name = NameOf(member, nullptr);
-  if (!name || name->empty()) return S_OK;
-  V_BSTR(out) = NewText(*name);
-  if (!V_BSTR(out)) return E_OUTOFMEMORY;
+  // Most names fit the first buffer: they go from it into the BSTR, with no copy between.
+  char16_t small[64];
+  const std::optional<core::NameFacts> facts = core::GetName(member, small, 64);
+  if (!facts) {
+    RecordLastError();
+    return S_OK;
+  }
+  if (facts->length == 0) return S_OK;
+  BSTR text;
+  if (facts->length < 64) {
+    text = NewText(std::u16string_view(small, static_cast<std::size_t>(facts->length)));
+  } else {
+    const std::optional<std::u16string> name = NameOf(member, nullptr);
+    if (!name || name->empty()) return S_OK;
+    text = NewText(*name);
+  }
+  if (!text) return E_OUTOFMEMORY;
+  V_BSTR(out) = text;
   V_VT(out) = VT_BSTR;
   return S_OK;
 }
