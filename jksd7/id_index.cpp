@@ -71,7 +71,9 @@ void IdIndex::Reset(std::size_t members) {
   freeCells_.clear();
   cells_.reserve(members + 1);
   freeCells_.reserve(members + 1);
-  cells_.push_back(Cell{nullptr, 0, nullptr, kNoIndex, 0, false});
+  cells_.push_back(Cell{nullptr, 0, nullptr, kNoIndex, 0, false, false});
+  lastNamed_.store(0, std::memory_order_relaxed);
+  namedInTurn_.store(false, std::memory_order_relaxed);
 }
 
 std::uint32_t IdIndex::Probe(const Table& t, std::uint64_t key) {
@@ -135,12 +137,15 @@ std::uint32_t IdIndex::NewCell(NodeIndex node, bool inChildren) {
     }
     cell = static_cast<std::uint32_t>(cells_.size() - 1);
   }
-  cells_[cell] = Cell{nullptr, 0, nullptr, node, 0, inChildren};
+  cells_[cell] = Cell{nullptr, 0, nullptr, node, 0, inChildren, false};
   return cell;
 }
 
 void IdIndex::FreeCell(std::uint32_t cell) {
-  if (cell != 0) freeCells_.push_back(cell);  // within the room reserved for every cell
+  if (cell == 0) return;
+  cells_[cell].node = kNoIndex;  // a free cell is no hint (FindNamed)
+  cells_[cell].firstOfName = false;
+  freeCells_.push_back(cell);  // within the room reserved for every cell
 }
 
 std::size_t IdIndex::PositionOf(std::uint32_t cell) const {
@@ -176,7 +181,12 @@ std::uint32_t IdIndex::RankOf(const Slot& s, std::uint32_t cell) const {
   return 1 + low;
 }
 
-void IdIndex::InsertAt(Slot& s, std::uint32_t rank, std::uint32_t cell) {
+void IdIndex::InsertAt(const Table& t, Slot& s, std::uint32_t rank, std::uint32_t cell) {
+  if (&t == &names_) {
+    const bool first = s.count == 0 || rank == 0;
+    if (first && s.count != 0) cells_[s.first].firstOfName = false;
+    cells_[cell].firstOfName = first;
+  }
   if (s.count == 0) {
     s.first = cell;
     s.firstNode = cells_[cell].node;
@@ -206,11 +216,13 @@ void IdIndex::InsertAt(Slot& s, std::uint32_t rank, std::uint32_t cell) {
   ++s.count;
 }
 
-void IdIndex::EraseAt(Slot& s, std::uint32_t rank) {
+void IdIndex::EraseAt(const Table& t, Slot& s, std::uint32_t rank) {
   if (rank == 0) {
+    if (&t == &names_) cells_[s.first].firstOfName = false;
     if (s.count > 1) {
       CellList& list = more_[s.more];
       s.first = list.At(0);
+      if (&t == &names_) cells_[s.first].firstOfName = true;
       s.firstNode = cells_[s.first].node;
       s.firstName = cells_[s.first].name;
       list.Erase(0);
@@ -223,7 +235,7 @@ void IdIndex::EraseAt(Slot& s, std::uint32_t rank) {
 
 void IdIndex::Append(Table& t, std::uint64_t key, std::uint32_t cell) {
   Slot& s = Claim(t, key);
-  InsertAt(s, s.count, cell);
+  InsertAt(t, s, s.count, cell);
 }
 
 void IdIndex::Add(std::uint32_t cell, std::int32_t id, IndexedName name) {
@@ -234,19 +246,19 @@ void IdIndex::Add(std::uint32_t cell, std::int32_t id, IndexedName name) {
   const std::uint64_t nameHash = name.hash;
   // Room first: a failure leaves the cell listed under neither key, and the index dropped.
   Slot& byId = Claim(ids_, IdKey(id));
-  InsertAt(byId, RankOf(byId, cell), cell);
+  InsertAt(ids_, byId, RankOf(byId, cell), cell);
   if (!hasNames_) return;
   Slot& byName = Claim(names_, nameHash);
-  InsertAt(byName, RankOf(byName, cell), cell);
+  InsertAt(names_, byName, RankOf(byName, cell), cell);
 }
 
 void IdIndex::Remove(std::uint32_t cell) {
   const Cell& c = cells_[cell];
   Slot& byId = ids_.slots[Probe(ids_, IdKey(c.id))];
-  EraseAt(byId, RankOf(byId, cell));
+  EraseAt(ids_, byId, RankOf(byId, cell));
   if (hasNames_) {
     Slot& byName = names_.slots[Probe(names_, c.nameHash)];
-    EraseAt(byName, RankOf(byName, cell));
+    EraseAt(names_, byName, RankOf(byName, cell));
   }
   FreeCell(cell);
 }
@@ -263,7 +275,7 @@ bool IdIndex::ChangeKey(Table& t, NodeIndex node, std::uint64_t from, std::uint6
   if (s->count > 1) more_[s->more].ForEach(consider);
   for (std::uint32_t cell : moving) {
     Slot& source = t.slots[Probe(t, from)];
-    EraseAt(source, RankOf(source, cell));
+    EraseAt(t, source, RankOf(source, cell));
     if (&t == &ids_) {
       cells_[cell].id = static_cast<std::int32_t>(static_cast<std::uint32_t>(to));
     } else {
@@ -271,7 +283,7 @@ bool IdIndex::ChangeKey(Table& t, NodeIndex node, std::uint64_t from, std::uint6
       cells_[cell].name = name;
     }
     Slot& target = Claim(t, to);
-    InsertAt(target, RankOf(target, cell), cell);
+    InsertAt(t, target, RankOf(target, cell), cell);
   }
   return !moving.empty();
 }
@@ -312,6 +324,7 @@ const char* IdIndex::Verify() const {
     auto carries = [&](std::uint32_t cell, std::uint64_t key) {
       return byId ? IdKey(cells_[cell].id) == key : cells_[cell].nameHash == key;
     };
+    std::size_t firsts = 0;  // names' keys with cells: each cell first of its name says so
     const char* wrongKey =
         byId ? "a cell listed under an id it does not carry" : "a cell listed under a name it does not carry";
     std::size_t listed = 0;
@@ -321,6 +334,7 @@ const char* IdIndex::Verify() const {
       if (!carries(s.first, s.key)) return wrongKey;
       if (s.firstNode != cells_[s.first].node || (!byId && s.firstName != cells_[s.first].name))
         return "a key's first member is not its first cell's";
+      if (!byId) ++firsts;
       if (s.count == 1) continue;
       if (s.more == kNoList) return "a key of several cells without a list of them";
       const CellList& more = more_[s.more];
@@ -333,6 +347,15 @@ const char* IdIndex::Verify() const {
     if (listed != members)
       return byId ? "the ids list another number of cells than there are members"
                   : "the names list another number of cells than there are members";
+    if (!byId) {
+      for (const Slot& s : t->slots) {
+        if (s.more != kUnused && s.count != 0 && !cells_[s.first].firstOfName)
+          return "a name's first cell does not say so";
+      }
+      std::size_t flagged = 0;
+      for (const Cell& c : cells_) flagged += c.firstOfName;
+      if (flagged != firsts) return "a cell says it is first of its name and is not";
+    }
   }
   return nullptr;
 }

@@ -19,6 +19,7 @@
 // O(log n); with distinct ids, the usual case, that is one.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -86,11 +87,35 @@ class IdIndex final : public TreeObserver<MemberEntry> {
   std::uint32_t CountOf(std::int32_t id) const;
   // With the names listed (HasNames): calls fn(member, its name block) for the members whose name
   // has the hash, in member order, until it answers false.
+  //
+  // A walk over the members in order asks for the names in the order of the cells, which the build
+  // gave in member order. Once two lookups in a row found the cells one after the other, the cell
+  // after the last one handed out is looked at before the table, and is the answer when it is the
+  // first of its name's hash (what the table's slot would say): such a walk reads the cells in turn
+  // and probes no slot, and lookups in no order read no cell.
   template <typename Fn>
   void FindNamed(std::uint64_t nameHash, Fn fn) const {
-    const Slot* s = Lookup(names_, nameHash);
-    if (!s) return;
-    if (s->count == 0 || !fn(s->firstNode, s->firstName)) return;
+    const Slot* s = nullptr;
+    const std::uint32_t next = lastNamed_.load(std::memory_order_relaxed) + 1;
+    const bool inTurn = namedInTurn_.load(std::memory_order_relaxed);
+    std::uint32_t first = next;
+    NodeIndex node;
+    const NamedValue* name;
+    if (inTurn && next < cells_.size() && cells_[next].firstOfName && cells_[next].nameHash == nameHash) {
+      node = cells_[next].node;
+      name = cells_[next].name;
+    } else {
+      s = Lookup(names_, nameHash);
+      if (!s || s->count == 0) return;
+      first = s->first;
+      node = s->firstNode;
+      name = s->firstName;
+    }
+    // Hints only, written under a shared lock: any thread's will do.
+    lastNamed_.store(first, std::memory_order_relaxed);
+    if ((first == next) != inTurn) namedInTurn_.store(first == next, std::memory_order_relaxed);
+    if (!fn(node, name)) return;
+    if (!s && !(s = Lookup(names_, nameHash))) return;  // the hinted cell is its slot's first
     for (std::uint32_t k = 1; k < s->count; ++k) {
       const Cell& c = cells_[more_[s->more].At(k - 1)];
       if (!fn(c.node, c.name)) return;
@@ -153,9 +178,10 @@ class IdIndex final : public TreeObserver<MemberEntry> {
     const void* leaf;  // the member tree's leaf that holds the member
     std::uint64_t nameHash;
     const NamedValue* name;  // with the names listed
-    NodeIndex node;
+    NodeIndex node;          // kNoIndex for a free cell
     std::int32_t id;
     bool inChildren;
+    bool firstOfName;  // with the names listed: the first cell of its name's hash
   };
 
   // The cells of an id after its first, in member order.
@@ -219,8 +245,9 @@ class IdIndex final : public TreeObserver<MemberEntry> {
   bool IsLastMember(std::uint32_t cell) const;                    // in O(1)
   std::uint32_t RankOf(const Slot& s, std::uint32_t cell) const;  // its cells before the cell's member
   void Append(Table& t, std::uint64_t key, std::uint32_t cell);   // after every cell of the key
-  void InsertAt(Slot& s, std::uint32_t rank, std::uint32_t cell);
-  void EraseAt(Slot& s, std::uint32_t rank);
+  // In the slot of table t; in the names' table they keep the cells' firstOfName.
+  void InsertAt(const Table& t, Slot& s, std::uint32_t rank, std::uint32_t cell);
+  void EraseAt(const Table& t, Slot& s, std::uint32_t rank);
 
   const MemberSeq& items_;
   const MemberSeq& children_;
@@ -230,6 +257,10 @@ class IdIndex final : public TreeObserver<MemberEntry> {
   bool hasNames_ = false;
   std::vector<CellList> more_;             // of both tables
   std::vector<std::uint32_t> spareLists_;  // lists of more_ no key uses
+  // The cell FindNamed handed out first last, and whether it came right after the one before;
+  // written by lookups under a shared lock, so atomic.
+  mutable std::atomic<std::uint32_t> lastNamed_{0};
+  mutable std::atomic<bool> namedInTurn_{false};
 };
 
 }  // namespace jksd7

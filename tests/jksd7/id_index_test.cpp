@@ -165,6 +165,24 @@ void ExpectAgrees(const Container& c, const std::string& where) {
     EXPECT_EQ(found, scanned) << "name " << name;
     EXPECT_EQ(c.index.CountOfHash(name), scanned.size()) << "name " << name;
   }
+  // A walk in member order, as a script's For Each and a get of each name make it: the first member
+  // of each name, whether the cell after the last one handed out is that member or not.
+  for (const Member& m : c.model) {
+    const Member* first = nullptr;
+    for (const Member& o : c.model) {
+      if (o.name == m.name) {
+        first = &o;
+        break;
+      }
+    }
+    std::pair<NodeIndex, const jksd7::NamedValue*> found{jksd7::kNoIndex, nullptr};
+    c.index.FindNamed(m.name, [&](NodeIndex n, const jksd7::NamedValue* block) {
+      found = {n, block};
+      return false;
+    });
+    EXPECT_EQ(found.first, first->node) << "name " << m.name;
+    EXPECT_EQ(found.second, first->block) << "name " << m.name;
+  }
 }
 
 struct Op {
