@@ -243,12 +243,11 @@ void IdIndex::Add(std::uint32_t cell, std::int32_t id, IndexedName name) {
   c.id = id;
   c.nameHash = name.hash;
   c.name = name.block;
-  const std::uint64_t nameHash = name.hash;
   // Room first: a failure leaves the cell listed under neither key, and the index dropped.
   Slot& byId = Claim(ids_, IdKey(id));
   InsertAt(ids_, byId, RankOf(byId, cell), cell);
   if (!hasNames_) return;
-  Slot& byName = Claim(names_, nameHash);
+  Slot& byName = Claim(names_, name.hash);
   InsertAt(names_, byName, RankOf(byName, cell), cell);
 }
 
@@ -334,6 +333,7 @@ const char* IdIndex::Verify() const {
       if (!carries(s.first, s.key)) return wrongKey;
       if (s.firstNode != cells_[s.first].node || (!byId && s.firstName != cells_[s.first].name))
         return "a key's first member is not its first cell's";
+      if (!byId && !cells_[s.first].firstOfName) return "a name's first cell does not say so";
       if (!byId) ++firsts;
       if (s.count == 1) continue;
       if (s.more == kNoList) return "a key of several cells without a list of them";
@@ -348,10 +348,6 @@ const char* IdIndex::Verify() const {
       return byId ? "the ids list another number of cells than there are members"
                   : "the names list another number of cells than there are members";
     if (!byId) {
-      for (const Slot& s : t->slots) {
-        if (s.more != kUnused && s.count != 0 && !cells_[s.first].firstOfName)
-          return "a name's first cell does not say so";
-      }
       std::size_t flagged = 0;
       for (const Cell& c : cells_) flagged += c.firstOfName;
       if (flagged != firsts) return "a cell says it is first of its name and is not";

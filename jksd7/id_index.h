@@ -11,11 +11,11 @@
 // the first cell with that key; further cells of a key that several members carry follow in member
 // order in a list of their own (a flat array, a counted tree once long), so the k-th member with an
 // id is found in O(log k). Names are kept by hash, and by where the member's name is (its node's
-// name block): the caller tells the real name of a cell's member apart from another name of the same
-// hash (FindNamed), reading it from the block the index hands over, with no look at the member's
-// node, so a lookup waits on the first member's node and its name at once. Whoever changes a
-// member's name block tells the index (ChangeName), even when the hash stays. A member entering or leaving
-// finds its place among the c members of its id with O(log c) comparisons of positions, each
+// name block): the caller tells the real name of a cell's member apart from another name of the
+// same hash (FindNamed), reading it from the block the index hands over, with no look at the
+// member's node, so a lookup waits on the first member's node and its name at once. Whoever changes
+// a member's name block tells the index (ChangeName), even when the hash stays. A member entering
+// or leaving finds its place among the c members of its id with O(log c) comparisons of positions, each
 // O(log n); with distinct ids, the usual case, that is one.
 #pragma once
 
@@ -117,7 +117,7 @@ class IdIndex final : public TreeObserver<MemberEntry> {
     if (!fn(node, name)) return;
     if (!s && !(s = Lookup(names_, nameHash))) return;  // the hinted cell is its slot's first
     for (std::uint32_t k = 1; k < s->count; ++k) {
-      const Cell& c = cells_[more_[s->more].At(k - 1)];
+      const Cell& c = cells_[CellOf(*s, k)];
       if (!fn(c.node, c.name)) return;
     }
   }
@@ -138,8 +138,8 @@ class IdIndex final : public TreeObserver<MemberEntry> {
   // Every cell of `node` moves from id `from` to `to`; false when none was listed under `from`.
   // Throws std::bad_alloc, after which the index must be dropped.
   bool ChangeId(NodeIndex node, std::int32_t from, std::int32_t to);
-  // The same for a name whose hash was `from` and that is now `to` (its block has changed, and its hash
-  // may have); true without the names listed.
+  // The same for a name whose hash was `from` and that is now `to` (its block has changed, and its
+  // hash may have); true without the names listed.
   bool ChangeName(NodeIndex node, std::uint64_t from, IndexedName to);
 
   // Checks what the index keeps against the two sequences it follows: every member has a cell that

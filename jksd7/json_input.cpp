@@ -1,8 +1,6 @@
 #include "jksd7/json_input.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "jksd7/json_scan.h"
 
 namespace jksd7 {
 namespace {
@@ -14,29 +12,6 @@ bool IsDigit(char16_t c) {
 bool IsNumberUnit(char16_t c) {
   return IsDigit(c) || c == u'.' || c == u'e' || c == u'E' || c == u'+' || c == u'-';
 }
-// The first quote or backslash at or after q: eight units at a time where the machine can.
-const char16_t* QuoteOrBackslash(const char16_t* q, const char16_t* end) {
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi16(u'"'), backslash = _mm_set1_epi16(u'\\');
-  while (end - q >= 8) {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    const int hits =
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, backslash)));
-    if (hits) return q + __builtin_ctz(static_cast<unsigned>(hits)) / 2;
-    q += 8;
-  }
-#endif
-  while (q != end && *q != u'"' && *q != u'\\') ++q;
-  return q;
-}
-
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 // The units of the JSON number at p (-?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?); 0 when no valid
 // number starts there.
 std::size_t NumberLength(const char16_t* p, const char16_t* end) {
@@ -70,7 +45,7 @@ long EscapedUnit(const char16_t* p, const char16_t* end) {
   if (end - p < 6 || p[0] != u'\\' || p[1] != u'u') return -1;
   long unit = 0;
   for (int i = 2; i < 6; ++i) {
-    const int d = HexDigit(p[i]);
+    const int d = JsonHexDigit(p[i]);
     if (d < 0) return -1;
     unit = unit << 4 | d;
   }
@@ -123,7 +98,7 @@ JsonInput::Ch JsonInput::SlowTake() {
 void JsonInput::Rescan() {
   const char16_t* q = p_;
   if (inString_) {
-    fast_ = QuoteOrBackslash(q, end_);
+    fast_ = StringStop(q, end_);
     return;
   }
   for (;;) {
@@ -131,7 +106,7 @@ void JsonInput::Rescan() {
     if (q == end_ || *q != u'"') break;
     // A string without escapes holds nothing to look at: its units, quotes and all, are read as they
     // stand, and the input stays outside strings.
-    const char16_t* close = QuoteOrBackslash(q + 1, end_);
+    const char16_t* close = StringStop(q + 1, end_);
     if (close == end_ || *close != u'"') break;
     q = close + 1;
   }

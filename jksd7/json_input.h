@@ -61,8 +61,8 @@ class JsonInput {
  private:
   Ch SlowPeek();
   Ch SlowTake();
-  // fast_ up to the next unit that may need looking at: in a string a quote or a backslash, outside
-  // one a quote or a number's first unit.
+  // fast_ up to the next unit that may need looking at: in a string a quote, a backslash or a unit
+  // below U+0020 (StringStop), outside one a quote or a number's first unit.
   void Rescan();
 
   // Most units stand for themselves; a backslash in a string and a number's first unit outside one

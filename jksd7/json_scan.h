@@ -32,6 +32,14 @@ namespace jksd7 {
 // unit below U+0020; `end` when there is none.
 const char16_t* StringStop(const char16_t* q, const char16_t* end);
 
+// The value of a hex digit (either case), or -1 for another unit.
+inline int JsonHexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
 class JsonScanner {
  public:
   JsonScanner(const char16_t* text, std::size_t length) : begin_(text), end_(text + length) {}
@@ -56,6 +64,13 @@ class JsonScanner {
   // The string whose units start at p, after its opening quote, into *out; what follows its closing
   // quote, or null for a string that is not valid.
   const char16_t* ReadString(const char16_t* p, std::u16string_view* out);
+  // The unit the escape at q (a backslash) names, into *unit; what follows the escape, or null.
+  const char16_t* Unescape(const char16_t* q, char16_t* unit) const;
+  static char16_t Closing(Kind kind) { return kind == kObject ? u'}' : u']'; }
+  template <typename Handler>
+  static bool End(Handler& h, Kind kind) {
+    return kind == kObject ? h.EndObject() : h.EndArray();
+  }
   // The units of the word at p, which is `word`; what follows it, or null.
   const char16_t* Word(const char16_t* p, std::u16string_view word) const {
     if (static_cast<std::size_t>(end_ - p) < word.size()) return nullptr;
@@ -96,6 +111,45 @@ inline const char16_t* JsonScanner::NumberEnd(const char16_t* p) const {
   return p;
 }
 
+inline const char16_t* JsonScanner::Unescape(const char16_t* q, char16_t* unit) const {
+  if (end_ - q < 2) return nullptr;
+  switch (q[1]) {
+    case u'"':
+    case u'\\':
+    case u'/':
+      *unit = q[1];
+      return q + 2;
+    case u'b':
+      *unit = u'\b';
+      return q + 2;
+    case u'f':
+      *unit = u'\f';
+      return q + 2;
+    case u'n':
+      *unit = u'\n';
+      return q + 2;
+    case u'r':
+      *unit = u'\r';
+      return q + 2;
+    case u't':
+      *unit = u'\t';
+      return q + 2;
+    case u'u': {
+      if (end_ - q < 6) return nullptr;
+      unsigned v = 0;
+      for (int i = 2; i < 6; ++i) {
+        const int d = JsonHexDigit(q[i]);
+        if (d < 0) return nullptr;
+        v = v << 4 | static_cast<unsigned>(d);
+      }
+      *unit = static_cast<char16_t>(v);
+      return q + 6;
+    }
+    default:
+      return nullptr;
+  }
+}
+
 inline const char16_t* JsonScanner::ReadString(const char16_t* p, std::u16string_view* out) {
   const char16_t* q = StringStop(p, end_);
   if (q == end_ || *q < u' ') return nullptr;
@@ -105,55 +159,9 @@ inline const char16_t* JsonScanner::ReadString(const char16_t* p, std::u16string
   }
   unescaped_.assign(p, q);
   for (;;) {  // q at a backslash
-    if (end_ - q < 2) return nullptr;
     char16_t unit;
-    switch (q[1]) {
-      case u'"':
-      case u'\\':
-      case u'/':
-        unit = q[1];
-        break;
-      case u'b':
-        unit = u'\b';
-        break;
-      case u'f':
-        unit = u'\f';
-        break;
-      case u'n':
-        unit = u'\n';
-        break;
-      case u'r':
-        unit = u'\r';
-        break;
-      case u't':
-        unit = u'\t';
-        break;
-      case u'u': {
-        if (end_ - q < 6) return nullptr;
-        unsigned v = 0;
-        for (int i = 2; i < 6; ++i) {
-          const char16_t c = q[i];
-          unsigned d;
-          if (c >= u'0' && c <= u'9') {
-            d = c - u'0';
-          } else if ((c | 0x20) >= u'a' && (c | 0x20) <= u'f') {
-            d = (c | 0x20) - u'a' + 10;
-          } else {
-            return nullptr;
-          }
-          v = v << 4 | d;
-        }
-        unescaped_.push_back(static_cast<char16_t>(v));
-        q += 6;
-        goto more;
-      }
-      default:
-        return nullptr;
-    }
+    if (!(p = Unescape(q, &unit))) return nullptr;
     unescaped_.push_back(unit);
-    q += 2;
-  more:
-    p = q;
     q = StringStop(p, end_);
     if (q == end_ || *q < u' ') return nullptr;
     unescaped_.append(p, q);
@@ -174,25 +182,19 @@ value:  // a value starts at p, or white space before it
   if (p == end_) return false;
   switch (*p) {
     case u'{':
-      if (!h.StartObject()) return false;
+    case u'[': {
+      const Kind kind = *p == u'{' ? kObject : kArray;
+      if (!(kind == kObject ? h.StartObject() : h.StartArray())) return false;
       p = SkipSpace(p + 1);
-      if (p != end_ && *p == u'}') {
+      if (p != end_ && *p == Closing(kind)) {
         ++p;
-        if (!h.EndObject()) return false;
+        if (!End(h, kind)) return false;
         goto after;
       }
-      open_.push_back(kObject);
-      goto key;
-    case u'[':
-      if (!h.StartArray()) return false;
-      p = SkipSpace(p + 1);
-      if (p != end_ && *p == u']') {
-        ++p;
-        if (!h.EndArray()) return false;
-        goto after;
-      }
-      open_.push_back(kArray);
+      open_.push_back(kind);
+      if (kind == kObject) goto key;
       goto value;
+    }
     case u'"':
       if (!(p = ReadString(p + 1, &text)) || !h.String(text)) return false;
       goto after;
@@ -232,11 +234,7 @@ after:  // a value ended before p
     if (open_.back() == kObject) goto key;
     goto value;
   }
-  if (open_.back() == kObject) {
-    if (*p != u'}' || !h.EndObject()) return false;
-  } else if (*p != u']' || !h.EndArray()) {
-    return false;
-  }
+  if (*p != Closing(open_.back()) || !End(h, open_.back())) return false;
   ++p;
   open_.pop_back();
   goto after;

@@ -1,5 +1,6 @@
 #include "model/node_members.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -261,24 +262,10 @@ HRESULT NodeMembers::MemberValue(NodeHandle member, const ItemFacts* facts, VARI
 }
 
 HRESULT NodeMembers::MemberName(NodeHandle member, VARIANT* out) {
-  // Most names fit the first buffer: they go from it into the BSTR, with no copy between.
-  char16_t small[64];
-  const std::optional<core::NameFacts> facts = core::GetName(member, small, 64);
-  if (!facts) {
-    RecordLastError();
-    return S_OK;
-  }
-  if (facts->length == 0) return S_OK;
-  BSTR text;
-  if (facts->length < 64) {
-    text = NewText(std::u16string_view(small, static_cast<std::size_t>(facts->length)));
-  } else {
-    const std::optional<std::u16string> name = NameOf(member, nullptr);
-    if (!name || name->empty()) return S_OK;
-    text = NewText(*name);
-  }
-  if (!text) return E_OUTOFMEMORY;
-  V_BSTR(out) = text;
+  NameText text;  // most names go from its buffer into the BSTR, with no copy between
+  if (!ReadName(member, &text, nullptr) || text.view.empty()) return S_OK;
+  V_BSTR(out) = NewText(text.view);
+  if (!V_BSTR(out)) return E_OUTOFMEMORY;
   V_VT(out) = VT_BSTR;
   return S_OK;
 }
@@ -643,23 +630,30 @@ BOOL NodeMembers::RemoveAll() {
   return TRUE;
 }
 
-std::optional<std::u16string> NodeMembers::NameOf(NodeHandle node, std::int32_t* marks) {
-  char16_t small[64];
-  std::optional<core::NameFacts> facts = core::GetName(node, small, 64);
+bool NodeMembers::ReadName(NodeHandle node, NameText* text, std::int32_t* marks) {
+  char16_t* units = text->small;
+  std::int32_t room = NameText::kSmall;
+  std::optional<core::NameFacts> facts = core::GetName(node, units, room);
+  if (facts && facts->length >= room) {  // read again, into room of its own
+    room = facts->length + 1;
+    text->longer.assign(static_cast<std::size_t>(room), u'\0');
+    units = text->longer.data();
+    facts = core::GetName(node, units, room);
+  }
   if (!facts) {
     RecordLastError();
-    return std::nullopt;
+    return false;
   }
+  // A name that grew between the two reads is cut to the room it was read into.
+  text->view = std::u16string_view(units, static_cast<std::size_t>(std::min(facts->length, room - 1)));
   if (marks) *marks = facts->marks;
-  if (facts->length < 64) return std::u16string(small, static_cast<std::size_t>(facts->length));
-  std::u16string name(static_cast<std::size_t>(facts->length) + 1, u'\0');
-  facts = core::GetName(node, name.data(), facts->length + 1);
-  if (!facts) {
-    RecordLastError();
-    return std::nullopt;
-  }
-  name.resize(static_cast<std::size_t>(facts->length));
-  return name;
+  return true;
+}
+
+std::optional<std::u16string> NodeMembers::NameOf(NodeHandle node, std::int32_t* marks) {
+  NameText text;
+  if (!ReadName(node, &text, marks)) return std::nullopt;
+  return std::u16string(text.view);
 }
 
 bool NodeMembers::Mark(NodeHandle node, std::int32_t marks) {

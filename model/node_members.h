@@ -162,6 +162,15 @@ class NodeMembers {
   // The position of the first member that is member (after MemberByName found it); nullopt when
   // the library refuses (recorded).
   std::optional<std::int32_t> PositionOf(NodeHandle node, NodeHandle member);
+  // A node's name as ReadName reads it: in `small` when it fits, else in `longer`.
+  struct NameText {
+    static constexpr std::int32_t kSmall = 64;
+    char16_t small[kSmall];
+    std::u16string longer;
+    std::u16string_view view;
+  };
+  // The node's name into *text, and its marks; false when refused (recorded).
+  bool ReadName(NodeHandle node, NameText* text, std::int32_t* marks);
   // The node's name and marks; nullopt when refused (recorded).
   std::optional<std::u16string> NameOf(NodeHandle node, std::int32_t* marks);
   // Sets the marks of node, keeping its name.
