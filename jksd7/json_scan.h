@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,42 +113,26 @@ inline const char16_t* JsonScanner::NumberEnd(const char16_t* p) const {
 }
 
 inline const char16_t* JsonScanner::Unescape(const char16_t* q, char16_t* unit) const {
+  // The one-letter escapes, and the unit each names.
+  static constexpr std::u16string_view kLetters = u"\"\\/bfnrt";
+  static constexpr char16_t kUnits[] = {u'"', u'\\', u'/', u'\b', u'\f', u'\n', u'\r', u'\t'};
+  static_assert(std::size(kUnits) == kLetters.size());
   if (end_ - q < 2) return nullptr;
-  switch (q[1]) {
-    case u'"':
-    case u'\\':
-    case u'/':
-      *unit = q[1];
-      return q + 2;
-    case u'b':
-      *unit = u'\b';
-      return q + 2;
-    case u'f':
-      *unit = u'\f';
-      return q + 2;
-    case u'n':
-      *unit = u'\n';
-      return q + 2;
-    case u'r':
-      *unit = u'\r';
-      return q + 2;
-    case u't':
-      *unit = u'\t';
-      return q + 2;
-    case u'u': {
-      if (end_ - q < 6) return nullptr;
-      unsigned v = 0;
-      for (int i = 2; i < 6; ++i) {
-        const int d = JsonHexDigit(q[i]);
-        if (d < 0) return nullptr;
-        v = v << 4 | static_cast<unsigned>(d);
-      }
-      *unit = static_cast<char16_t>(v);
-      return q + 6;
-    }
-    default:
-      return nullptr;
+  if (q[1] != u'u') {
+    const std::size_t at = kLetters.find(q[1]);
+    if (at == std::u16string_view::npos) return nullptr;
+    *unit = kUnits[at];
+    return q + 2;
   }
+  if (end_ - q < 6) return nullptr;
+  unsigned v = 0;
+  for (int i = 2; i < 6; ++i) {
+    const int d = JsonHexDigit(q[i]);
+    if (d < 0) return nullptr;
+    v = v << 4 | static_cast<unsigned>(d);
+  }
+  *unit = static_cast<char16_t>(v);
+  return q + 6;
 }
 
 inline const char16_t* JsonScanner::ReadString(const char16_t* p, std::u16string_view* out) {
